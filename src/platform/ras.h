@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace platform {
+
+// The Remote Access service as the program calls it: the phonebook, the active connections and
+// hang-up, with the records laid out byte for byte as the callers fill and read them.
+
+using RasHandle = std::uint32_t;
+
+inline constexpr std::uint32_t kRasSuccess = 0;
+inline constexpr std::uint32_t kRasBufferTooSmall = 603;  // the size needed is written back
+inline constexpr std::uint32_t kRasInvalidSize = 632;     // record 0's dwSize is not the record size
+inline constexpr std::uint32_t kRasInvalidHandle = 6;
+
+inline constexpr std::size_t kEntryNameBytes = 257;  // 256 bytes of name and a terminating zero
+inline constexpr std::size_t kEntryNameMaxLength = kEntryNameBytes - 1;
+
+struct RasEntryNameA {
+    std::uint32_t dwSize;
+    char szEntryName[kEntryNameBytes];
+};
+static_assert(sizeof(RasEntryNameA) == 264);
+static_assert(offsetof(RasEntryNameA, dwSize) == 0);
+static_assert(offsetof(RasEntryNameA, szEntryName) == 4);
+
+struct RasConnA {
+    std::uint32_t dwSize;
+    RasHandle hrasconn;
+    char szEntryName[kEntryNameBytes];
+    char szDeviceType[17];
+    char szDeviceName[129];
+};
+static_assert(sizeof(RasConnA) == 412);
+static_assert(offsetof(RasConnA, dwSize) == 0);
+static_assert(offsetof(RasConnA, hrasconn) == 4);
+static_assert(offsetof(RasConnA, szEntryName) == 8);
+
+class RemoteAccess {
+public:
+    virtual ~RemoteAccess() = default;
+
+    // Fills entries[0 .. *entryCount) with the phonebook's entry names. When *sizeInBytes is too
+    // small for them all, answers kRasBufferTooSmall with the size needed in *sizeInBytes.
+    virtual std::uint32_t RasEnumEntriesA(const char* reserved, const char* phonebook,
+                                          RasEntryNameA* entries, std::uint32_t* sizeInBytes,
+                                          std::uint32_t* entryCount) = 0;
+
+    // Fills connections[0 .. *connectionCount) with the active connections, in the same way.
+    virtual std::uint32_t RasEnumConnectionsA(RasConnA* connections, std::uint32_t* sizeInBytes,
+                                              std::uint32_t* connectionCount) = 0;
+
+    virtual std::uint32_t RasHangUpA(RasHandle connection) = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,127 @@
+#pragma once
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QWidget>
+#include <string>
+
+#include "platform/cursor.h"
+#include "platform/forms_runtime.h"
+#include "platform/power.h"
+#include "platform/ras.h"
+#include "platform/shellapi.h"
+#include "shell/label_control.h"
+#include "shell/line_control.h"
+#include "shell/timer_control.h"
+
+// The program's one window. Controls, events and form methods keep the names the program has
+// always used; the bodies of the handlers live with the concern that owns them:
+//   shell/     layout, start-up, tabs, minimise and exit, notification icon, dragging, links
+//   guard/     EnumTelf, EnumConn, ExitConn and the tmrConn tick
+//   schedule/  the check boxes and time fields
+class frmMain : public QWidget {
+    Q_OBJECT
+public:
+    struct Services {
+        platform::RemoteAccess& ras;
+        platform::Power& power;
+        platform::Shell& shell;
+        platform::Cursor& cursor;
+        platform::FormsRuntime runtime;
+    };
+
+    explicit frmMain(Services services);
+    ~frmMain() override;
+
+    // Form events.
+    void Form_Load();
+    void Form_Resize();
+    void Form_MouseMove(int Button, int Shift, float X, float Y);
+    void Form_QueryUnload(int& Cancel, int UnloadMode);
+    void Form_Unload(int& Cancel);
+
+    // Form methods.
+    void EnumTelf();
+    std::string EnumConn();
+    void ExitConn();
+
+    // Control events.
+    void cmdMain_Click();
+    void cmdInfo_Click();
+    void cmdMinw_Click();
+    void cmdExit_Click();
+    void cmdMove_MouseDown(int Button, int Shift, float X, float Y);
+    void cmdMove_MouseUp(int Button, int Shift, float X, float Y);
+    void tmrMove_Timer();
+    void tmrConn_Timer();
+    void chkTime_Click();
+    void chkShut_Click();
+    void txtTime_Change();
+    void txtShut_Change();
+    void lblUrls_Click();
+    void lblMail_Click();
+
+    // The window as the shell layer knows it: a 32-bit handle and the handle of its icon picture.
+    platform::Hwnd hWnd() const;
+    platform::Hicon iconHandle() const;
+    QString Caption() const { return windowTitle(); }
+
+    // Where the authorized-connections file is written at start and read by every tick.
+    QString authorizedFilePath() const { return authorizedFilePath_; }
+
+    const Services& services() const { return services_; }
+
+    // Controls of the window's own surface, back to front as created.
+    shell::LabelControl* Image4;
+    shell::LabelControl* Image3;
+    shell::LabelControl* cmdMove;
+    shell::LabelControl* cmdExit;
+    shell::LabelControl* cmdMinw;
+    shell::LabelControl* imgName;
+    QLabel* lblName;
+    shell::LineControl* linSinx;
+    shell::LineControl* linDext;
+    shell::LineControl* linBttm;
+    shell::LabelControl* cmdMain;
+    shell::LabelControl* cmdInfo;
+    QLabel* Picture1;
+    QWidget* pnlInfo;
+    QWidget* pnlMain;
+
+    // Main panel.
+    QLabel* Label1;
+    QListWidget* lstConn;
+    QCheckBox* chkTime;
+    QLineEdit* txtTime;
+    QCheckBox* chkShut;
+    QLineEdit* txtShut;
+    QLabel* lblConn;
+
+    // Information panel.
+    QLabel* lblInfo;
+    shell::LabelControl* lblMail;
+    shell::LabelControl* lblUrls;
+    QLabel* Label8;
+    QLabel* imgLogo;
+    QLabel* lblTitle;
+    QLabel* lblVersion;
+
+    shell::TimerControl* tmrConn;
+    shell::TimerControl* tmrMove;
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildTitleBar();
+    void buildMainPanel();
+    void buildInfoPanel();
+    void connectEvents();
+
+    Services services_;
+    QString authorizedFilePath_;
+    bool tickRunning_ = false;
+};
