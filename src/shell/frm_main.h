@@ -120,6 +120,8 @@ private:
     void buildMainPanel();
     void buildInfoPanel();
     void connectEvents();
+    bool activeConnectionAuthorized();
+    bool isScheduledMinute(const QString& fieldText) const;
 
     Services services_;
     QString authorizedFilePath_;

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+#include <string>
+#include <vector>
+
+namespace guard {
+
+inline constexpr char kAuthorizedFileName[] = "Dialsentry.dat";
+
+// Replaces the authorized-connections file with one line per name, each ending in CR LF, the
+// bytes exactly as given. The file is swapped in whole or not at all, so a crash or a full disk
+// never leaves a cut list. Answers an empty text, or the reason it could not be written.
+QString writeAuthorizedFile(const QString& path, const std::vector<std::string>& names);
+
+}  // namespace guard

@@ -1,0 +1,69 @@
+#include "guard/authorized_file_reader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <cerrno>
+
+#include "platform/ras.h"
+
+namespace guard {
+
+AuthorizedFileReader::~AuthorizedFileReader() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool AuthorizedFileReader::open(const QString& path) {
+    // Non-blocking, so that opening a FIFO never waits for a writer.
+    fd_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ < 0) return false;
+    struct stat status {};
+    if (::fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd_);
+        fd_ = -1;
+        return false;
+    }
+    return true;
+}
+
+bool AuthorizedFileReader::fill() {
+    if (fd_ < 0) return false;
+    ssize_t got;
+    do {
+        got = ::read(fd_, buffer_.data(), buffer_.size());
+    } while (got < 0 && errno == EINTR);
+    // A read error ends the file: what was read so far is all there is.
+    position_ = 0;
+    length_ = got > 0 ? static_cast<std::size_t>(got) : 0;
+    return length_ > 0;
+}
+
+std::optional<char> AuthorizedFileReader::peek() {
+    if (position_ == length_ && !fill()) return std::nullopt;
+    return buffer_[position_];
+}
+
+bool AuthorizedFileReader::atEnd() { return !peek().has_value(); }
+
+std::optional<std::string> AuthorizedFileReader::readLine() {
+    std::string line;
+    bool tooLong = false;
+    while (const std::optional<char> c = peek()) {
+        skip();
+        if (*c == '\r') {
+            if (peek() == '\n') skip();
+            break;
+        }
+        if (line.size() < platform::kEntryNameMaxLength) {
+            line += *c;
+        } else {
+            tooLong = true;
+        }
+    }
+    if (tooLong) return std::nullopt;
+    return line;
+}
+
+}  // namespace guard

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+
+namespace guard {
+
+// Reads the authorized-connections file line by line. A line ends at CR LF or at a CR alone,
+// the terminator is not part of it, and a last line without one is still a line. Memory stays
+// bounded however long a line is: a line longer than any entry name is consumed unstored.
+// Only a regular file is read, so a FIFO, a device or a folder put in its place cannot block
+// or flood the watch; such a file counts as one that cannot be opened.
+class AuthorizedFileReader {
+public:
+    AuthorizedFileReader() = default;
+    AuthorizedFileReader(const AuthorizedFileReader&) = delete;
+    AuthorizedFileReader& operator=(const AuthorizedFileReader&) = delete;
+    ~AuthorizedFileReader();
+
+    bool open(const QString& path);
+    bool atEnd();
+    // The next line, or nothing for a line too long to be an entry name.
+    std::optional<std::string> readLine();
+
+private:
+    bool fill();
+    std::optional<char> peek();
+    void skip() { ++position_; }
+
+    int fd_ = -1;
+    std::array<char, 64 * 1024> buffer_{};
+    std::size_t position_ = 0;
+    std::size_t length_ = 0;
+};
+
+}  // namespace guard

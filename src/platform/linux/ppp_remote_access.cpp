@@ -1,0 +1,122 @@
+#include "platform/linux/ppp_remote_access.h"
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+namespace platform {
+namespace {
+
+std::vector<std::string> commandLine(const std::filesystem::path& cmdlineFile) {
+    std::ifstream file(cmdlineFile, std::ios::binary);
+    const std::string raw{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    std::vector<std::string> arguments;
+    std::size_t start = 0;
+    while (start < raw.size()) {
+        const std::size_t end = std::min(raw.find('\0', start), raw.size());
+        arguments.push_back(raw.substr(start, end - start));
+        start = end + 1;
+    }
+    return arguments;
+}
+
+// The peer named by `call NAME`; a pppd started without one is named by its whole command
+// line, so that it still shows as active and can never pass for an authorized peer by accident.
+std::string connectionName(const std::vector<std::string>& arguments) {
+    const auto call = std::find(arguments.rbegin(), arguments.rend(), "call");
+    if (call != arguments.rbegin()) return *std::prev(call);
+    std::string joined;
+    for (const std::string& argument : arguments) {
+        if (!joined.empty()) joined += ' ';
+        joined += argument;
+    }
+    return joined;
+}
+
+std::optional<pid_t> pidOf(const std::filesystem::directory_entry& entry) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || !std::all_of(name.begin(), name.end(),
+                                            [](unsigned char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
+    try {
+        return static_cast<pid_t>(std::stol(name));
+    } catch (const std::out_of_range&) {
+        return std::nullopt;
+    }
+}
+
+// A descriptor that keeps naming this very process even if it exits and its pid is reused, so
+// the check and the signal cannot be split by a race.
+int openProcess(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
+
+bool signalProcess(int processFd, int signalNumber) {
+    return ::syscall(SYS_pidfd_send_signal, processFd, signalNumber, nullptr, 0) == 0;
+}
+
+}  // namespace
+
+PppRemoteAccess::PppRemoteAccess(std::filesystem::path peersFolder,
+                                 std::filesystem::path procFolder)
+    : peersFolder_(std::move(peersFolder)), procFolder_(std::move(procFolder)) {}
+
+std::vector<std::string> PppRemoteAccess::peers() const {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(peersFolder_, error)) {
+        if (entry.is_regular_file(error)) names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::optional<std::string> PppRemoteAccess::pppdName(pid_t pid) const {
+    const std::vector<std::string> arguments =
+        commandLine(procFolder_ / std::to_string(pid) / "cmdline");
+    if (arguments.empty() || std::filesystem::path(arguments[0]).filename() != "pppd") {
+        return std::nullopt;
+    }
+    return connectionName(arguments);
+}
+
+std::vector<ActiveConnection> PppRemoteAccess::runningPppds() const {
+    std::vector<ActiveConnection> connections;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(procFolder_, error)) {
+        const std::optional<pid_t> pid = pidOf(entry);
+        if (!pid) continue;
+        if (std::optional<std::string> name = pppdName(*pid)) {
+            connections.push_back({static_cast<RasHandle>(*pid), std::move(*name)});
+        }
+    }
+    std::sort(connections.begin(), connections.end(),
+              [](const auto& a, const auto& b) { return a.handle < b.handle; });
+    return connections;
+}
+
+std::uint32_t PppRemoteAccess::RasEnumEntriesA(const char*, const char*, RasEntryNameA* entries,
+                                               std::uint32_t* sizeInBytes,
+                                               std::uint32_t* entryCount) {
+    return fillEntryNames(peers(), entries, sizeInBytes, entryCount);
+}
+
+std::uint32_t PppRemoteAccess::RasEnumConnectionsA(RasConnA* connections,
+                                                   std::uint32_t* sizeInBytes,
+                                                   std::uint32_t* connectionCount) {
+    return fillConnections(runningPppds(), connections, sizeInBytes, connectionCount);
+}
+
+std::uint32_t PppRemoteAccess::RasHangUpA(RasHandle connection) {
+    const auto pid = static_cast<pid_t>(connection);
+    if (pid <= 0) return kRasInvalidHandle;
+    const int processFd = openProcess(pid);
+    if (processFd < 0) return kRasInvalidHandle;
+    const bool hungUp = pppdName(pid).has_value() && signalProcess(processFd, SIGTERM);
+    ::close(processFd);
+    return hungUp ? kRasSuccess : kRasInvalidHandle;
+}
+
+}  // namespace platform

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+#include "platform/ras.h"
+#include "platform/ras_records.h"
+
+namespace platform {
+
+// Remote Access over pppd. The phonebook is the regular files of the peers folder, in name
+// order; an active connection is a running pppd and the peer it was started for
+// (`pppd call NAME`); its handle is the pid, and hanging up sends SIGTERM, as poff does, only
+// while that pid still belongs to a pppd.
+class PppRemoteAccess : public RemoteAccess {
+public:
+    explicit PppRemoteAccess(std::filesystem::path peersFolder = "/etc/ppp/peers",
+                             std::filesystem::path procFolder = "/proc");
+
+    std::uint32_t RasEnumEntriesA(const char* reserved, const char* phonebook,
+                                  RasEntryNameA* entries, std::uint32_t* sizeInBytes,
+                                  std::uint32_t* entryCount) override;
+    std::uint32_t RasEnumConnectionsA(RasConnA* connections, std::uint32_t* sizeInBytes,
+                                      std::uint32_t* connectionCount) override;
+    std::uint32_t RasHangUpA(RasHandle connection) override;
+
+private:
+    std::vector<std::string> peers() const;
+    std::vector<ActiveConnection> runningPppds() const;
+    // The connection name of a pppd process, or nothing when the pid is not a pppd.
+    std::optional<std::string> pppdName(pid_t pid) const;
+
+    std::filesystem::path peersFolder_;
+    std::filesystem::path procFolder_;
+};
+
+}  // namespace platform

@@ -1,0 +1,220 @@
+#include "shell/frm_main.h"
+
+#include <QCloseEvent>
+#include <QFont>
+#include <QPixmap>
+
+#include "shell/hand_cursor.h"
+#include "shell/pictures.h"
+#include "shell/twips.h"
+
+namespace {
+
+const QColor kWindowGrey(180, 180, 180);
+
+QFont controlFont(const QString& family, double points, bool bold = false) {
+    QFont font(family);
+    font.setPointSizeF(points);
+    font.setBold(bold);
+    return font;
+}
+
+void setBackColor(QWidget* control, const QColor& color) {
+    QPalette palette = control->palette();
+    palette.setColor(QPalette::Window, color);
+    control->setPalette(palette);
+    control->setAutoFillBackground(true);
+}
+
+void setForeColor(QWidget* control, const QColor& color) {
+    QPalette palette = control->palette();
+    palette.setColor(QPalette::WindowText, color);
+    control->setPalette(palette);
+}
+
+shell::LabelControl* image(QWidget* parent, const char* picture) {
+    auto* control = new shell::LabelControl(parent);
+    control->setPixmap(QPixmap(QString::fromLatin1(picture)));
+    return control;
+}
+
+shell::LabelControl* tabLabel(QWidget* parent, const QString& caption) {
+    auto* control = new shell::LabelControl(parent);
+    control->setText(caption);
+    control->setAlignment(Qt::AlignCenter);
+    control->setFont(controlFont(QStringLiteral("Impact"), 8.25));
+    control->setCursor(shell::handCursor());
+    return control;
+}
+
+QCheckBox* checkBox(QWidget* parent, const QString& caption) {
+    auto* control = new QCheckBox(caption, parent);
+    control->setFont(controlFont(QStringLiteral("MS Sans Serif"), 8.25, true));
+    return control;
+}
+
+QLineEdit* timeField(QWidget* parent) {
+    auto* control = new QLineEdit(QStringLiteral("00:00"), parent);
+    control->setMaxLength(5);
+    control->setEnabled(false);
+    control->setFont(controlFont(QStringLiteral("MS Sans Serif"), 8.25, true));
+    return control;
+}
+
+}  // namespace
+
+frmMain::frmMain(Services services) : QWidget(nullptr), services_(std::move(services)) {
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    setWindowTitle(QStringLiteral(" Quorvel - Dialsentry"));
+    setWindowIcon(QIcon(QString::fromLatin1(shell::pictures::kProgramIcon)));
+    setFixedSize(shell::toPixels(8520), shell::toPixels(4365));
+    setProperty(shell::kTwipsProperty, QRect(0, 0, 8520, 4365));
+
+    buildTitleBar();
+    // The picture boxes are windows of their own above everything drawn on the surface.
+    Picture1 = new QLabel(this);
+    shell::placeTwips(Picture1, 120, 360, 1815, 3855);
+    Picture1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Picture1->setLineWidth(1);
+    Picture1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Picture1->setPixmap(QPixmap(QString::fromLatin1(shell::pictures::kSidePicture)));
+    pnlInfo = new QWidget(this);
+    shell::placeTwips(pnlInfo, 2040, 720, 4935, 3495);
+    pnlMain = new QWidget(this);
+    shell::placeTwips(pnlMain, 2040, 720, 4935, 3495);
+    buildMainPanel();
+    buildInfoPanel();
+
+    tmrConn = new shell::TimerControl(this);
+    tmrMove = new shell::TimerControl(this);
+    connectEvents();
+}
+
+frmMain::~frmMain() = default;
+
+// The surface's pictures, labels and lines, created back to front so that each lies above
+// the ones created before it.
+void frmMain::buildTitleBar() {
+    Image4 = image(this, shell::pictures::kTab);
+    shell::placeTwips(Image4, 5280, 360, 1590, 300);
+    Image3 = image(this, shell::pictures::kTab);
+    shell::placeTwips(Image3, 3480, 360, 1590, 300);
+    cmdMove = image(this, shell::pictures::kTitleBar);
+    cmdMove->setScaledContents(true);
+    shell::placeTwips(cmdMove, 0, 0, 7000, 300);
+    cmdExit = image(this, shell::pictures::kExit);
+    shell::placeTwips(cmdExit, 6675, 30, 255, 225);
+    cmdExit->setCursor(shell::handCursor());
+    cmdMinw = image(this, shell::pictures::kMinimise);
+    shell::placeTwips(cmdMinw, 6420, 30, 255, 225);
+    cmdMinw->setCursor(shell::handCursor());
+    imgName = image(this, shell::pictures::kTitlePlate);
+    shell::placeTwips(imgName, 1680, 0, 3600, 300);
+
+    lblName = new QLabel(QStringLiteral("Quorvel - Dialsentry"), this);
+    shell::placeTwips(lblName, 1800, 30, 3375, 255);
+    lblName->setAlignment(Qt::AlignCenter);
+    lblName->setFont(controlFont(QStringLiteral("Arial"), 9, true));
+    setForeColor(lblName, QColor(255, 198, 62));
+
+    linSinx = new shell::LineControl(this, QColor(255, 255, 255));
+    linDext = new shell::LineControl(this, QColor(128, 128, 128));
+    linBttm = new shell::LineControl(this, QColor(128, 128, 128));
+
+    cmdMain = tabLabel(this, QStringLiteral("Principale"));
+    shell::placeTwips(cmdMain, 3480, 390, 1575, 255);
+    cmdInfo = tabLabel(this, QStringLiteral("Informazioni"));
+    shell::placeTwips(cmdInfo, 5280, 390, 1575, 255);
+}
+
+void frmMain::buildMainPanel() {
+    Label1 = new QLabel(QStringLiteral("Connessioni autorizzate"), pnlMain);
+    shell::placeTwips(Label1, 0, 0, 3615, 375);
+    Label1->setFont(controlFont(QStringLiteral("MS Sans Serif"), 9.75, true));
+    setForeColor(Label1, QColor(0, 0, 192));
+
+    lstConn = new QListWidget(pnlMain);
+    shell::placeTwips(lstConn, 0, 360, 4815, 1980);
+    lstConn->setFont(controlFont(QStringLiteral("MS Sans Serif"), 9.75));
+
+    chkTime = checkBox(pnlMain, QStringLiteral("chiusura connessione alle ore"));
+    shell::placeTwips(chkTime, 0, 2505, 2895, 255);
+    txtTime = timeField(pnlMain);
+    shell::placeTwips(txtTime, 2880, 2490, 615, 285);
+    chkShut = checkBox(pnlMain, QStringLiteral("spegnimento computer alle"));
+    shell::placeTwips(chkShut, 0, 2820, 2895, 255);
+    txtShut = timeField(pnlMain);
+    shell::placeTwips(txtShut, 2880, 2800, 615, 285);
+
+    lblConn = new QLabel(QStringLiteral("Nessuna connessione attiva"), pnlMain);
+    shell::placeTwips(lblConn, 0, 3240, 4845, 255);
+    lblConn->setFont(controlFont(QStringLiteral("MS Sans Serif"), 9.75, true));
+    setForeColor(lblConn, QColor(192, 0, 0));
+
+    setTabOrder(chkTime, lstConn);
+    setTabOrder(lstConn, txtTime);
+    setTabOrder(txtTime, txtShut);
+    setTabOrder(txtShut, chkShut);
+}
+
+void frmMain::connectEvents() {
+    connect(cmdMain, &shell::LabelControl::Click, this, &frmMain::cmdMain_Click);
+    connect(cmdInfo, &shell::LabelControl::Click, this, &frmMain::cmdInfo_Click);
+    connect(cmdMinw, &shell::LabelControl::Click, this, &frmMain::cmdMinw_Click);
+    connect(cmdExit, &shell::LabelControl::Click, this, &frmMain::cmdExit_Click);
+    connect(cmdMove, &shell::LabelControl::MouseDown, this, &frmMain::cmdMove_MouseDown);
+    connect(cmdMove, &shell::LabelControl::MouseUp, this, &frmMain::cmdMove_MouseUp);
+    connect(tmrMove, &shell::TimerControl::Timer, this, &frmMain::tmrMove_Timer);
+    connect(tmrConn, &shell::TimerControl::Timer, this, &frmMain::tmrConn_Timer);
+    connect(chkTime, &QCheckBox::clicked, this, &frmMain::chkTime_Click);
+    connect(chkShut, &QCheckBox::clicked, this, &frmMain::chkShut_Click);
+    connect(txtTime, &QLineEdit::textChanged, this, &frmMain::txtTime_Change);
+    connect(txtShut, &QLineEdit::textChanged, this, &frmMain::txtShut_Change);
+    connect(lblUrls, &shell::LabelControl::Click, this, &frmMain::lblUrls_Click);
+    connect(lblMail, &shell::LabelControl::Click, this, &frmMain::lblMail_Click);
+}
+
+void frmMain::Form_Load() {
+    setBackColor(this, kWindowGrey);
+    setBackColor(pnlMain, kWindowGrey);
+    setBackColor(pnlInfo, kWindowGrey);
+    setBackColor(chkTime, kWindowGrey);
+    setBackColor(chkShut, kWindowGrey);
+
+    QRect form = shell::twipsGeometry(this);
+    form.setWidth(shell::twipsGeometry(cmdMove).width());
+    setProperty(shell::kTwipsProperty, form);
+    setFixedSize(shell::twipsToPixels(form).size());
+
+    const int width = form.width();
+    const int height = form.height();
+    linSinx->setEnds(5, 0, 5, height);
+    linDext->setEnds(width - 10, 0, width - 10, height);
+    linBttm->setEnds(0, height - 20, width, height - 20);
+
+    pnlMain->raise();
+    EnumTelf();
+    tmrConn->setInterval(1000);
+}
+
+void frmMain::cmdMain_Click() { pnlMain->raise(); }
+
+void frmMain::cmdInfo_Click() { pnlInfo->raise(); }
+
+void frmMain::cmdMinw_Click() { setWindowState(windowState() | Qt::WindowMinimized); }
+
+void frmMain::cmdExit_Click() { services_.runtime.endProgram(); }
+
+void frmMain::Form_Unload(int& /*Cancel*/) { services_.runtime.endProgram(); }
+
+void frmMain::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange) Form_Resize();
+}
+
+void frmMain::closeEvent(QCloseEvent* event) {
+    int cancel = 0;
+    Form_QueryUnload(cancel, 0);
+    Form_Unload(cancel);
+    event->accept();
+}

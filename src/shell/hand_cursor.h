@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QCursor>
+
+namespace shell {
+
+// The hand pointer shown over every clickable label and image.
+QCursor handCursor();
+
+}  // namespace shell

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ras.h"
+#include "platform/ras_records.h"
+
+namespace doubles {
+
+// An in-memory Remote Access service: the phonebook and the active connections are plain
+// lists, every call is recorded with what the caller handed in, and a hang-up ends the
+// connection unless told otherwise.
+class FakeRemoteAccess final : public platform::RemoteAccess {
+public:
+    enum class Kind { EnumEntries, EnumConnections, HangUp };
+    struct Call {
+        Kind kind;
+        bool reservedNull = false;
+        bool phonebookNull = false;
+        std::uint32_t recordSize = 0;  // dwSize of record 0 as handed in
+        std::uint32_t sizeIn = 0;
+        std::uint32_t countIn = 0;
+        platform::RasHandle handle = 0;
+    };
+
+    std::vector<std::string> entries;
+    std::vector<platform::ActiveConnection> connections;
+
+    // Answers and hooks.
+    std::optional<std::uint32_t> enumConnectionsFailure;  // answered with a count of 0
+    std::optional<std::uint32_t> hangUpFailure;           // the connection stays
+    std::function<void()> onEnumConnections;              // runs before each answer
+
+    std::vector<Call> calls;
+
+    std::uint32_t RasEnumEntriesA(const char* reserved, const char* phonebook,
+                                  platform::RasEntryNameA* records, std::uint32_t* sizeInBytes,
+                                  std::uint32_t* entryCount) override;
+    std::uint32_t RasEnumConnectionsA(platform::RasConnA* records, std::uint32_t* sizeInBytes,
+                                      std::uint32_t* connectionCount) override;
+    std::uint32_t RasHangUpA(platform::RasHandle connection) override;
+
+    std::vector<platform::RasHandle> hungUp() const;
+    std::size_t count(Kind kind) const;
+};
+
+}  // namespace doubles
