@@ -3,9 +3,9 @@
 
 #include "platform/forms_runtime.h"
 #include "platform/linux/logind_power.h"
-#include "platform/linux/ppp_remote_access.h"
 #include "platform/linux/qt_cursor.h"
 #include "platform/linux/qt_shell.h"
+#include "platform/linux/remote_access_choice.h"
 #include "shell/frm_main.h"
 
 int main(int argc, char* argv[]) {
@@ -15,11 +15,12 @@ int main(int argc, char* argv[]) {
     // Hidden behind the notification icon is not closed: only cmdExit or a close ends the run.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    platform::PppRemoteAccess ras;
+    const std::unique_ptr<platform::RemoteAccess> ras =
+        platform::linux_backend::chooseRemoteAccess();
     platform::LogindPower power;
-    platform::QtShell shell;
-    platform::QtCursor cursor;
-    frmMain form({ras, power, shell, cursor, platform::FormsRuntime::standard()});
+    platform::linux_backend::QtShell shell;
+    platform::linux_backend::QtCursor cursor;
+    frmMain form({*ras, power, shell, cursor, platform::FormsRuntime::standard()});
 
     form.Form_Load();
     form.move(QApplication::primaryScreen()->geometry().center() - form.rect().center());

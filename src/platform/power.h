@@ -38,7 +38,7 @@ struct Luid {
 static_assert(sizeof(Luid) == 8);
 
 struct LuidAndAttributes {
-    Luid Luid;
+    platform::Luid Luid;  // qualified: the member takes the type's name
     std::uint32_t Attributes;
 };
 static_assert(sizeof(LuidAndAttributes) == 12);

@@ -9,7 +9,7 @@
 #include <iterator>
 #include <system_error>
 
-namespace platform {
+namespace platform::linux_backend {
 namespace {
 
 std::vector<std::string> commandLine(const std::filesystem::path& cmdlineFile) {
@@ -119,4 +119,4 @@ std::uint32_t PppRemoteAccess::RasHangUpA(RasHandle connection) {
     return hungUp ? kRasSuccess : kRasInvalidHandle;
 }
 
-}  // namespace platform
+}  // namespace platform::linux_backend

@@ -9,7 +9,7 @@
 #include "platform/ras.h"
 #include "platform/ras_records.h"
 
-namespace platform {
+namespace platform::linux_backend {
 
 // Remote Access over pppd. The phonebook is the regular files of the peers folder, in name
 // order; an active connection is a running pppd and the peer it was started for
@@ -37,4 +37,4 @@ private:
     std::filesystem::path procFolder_;
 };
 
-}  // namespace platform
+}  // namespace platform::linux_backend
