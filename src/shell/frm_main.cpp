@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QPixmap>
 
+#include "shell/control_font.h"
 #include "shell/hand_cursor.h"
 #include "shell/pictures.h"
 #include "shell/twips.h"
@@ -11,13 +12,6 @@
 namespace {
 
 const QColor kWindowGrey(180, 180, 180);
-
-QFont controlFont(const QString& family, double points, bool bold = false) {
-    QFont font(family);
-    font.setPointSizeF(points);
-    font.setBold(bold);
-    return font;
-}
 
 void setBackColor(QWidget* control, const QColor& color) {
     QPalette palette = control->palette();
@@ -42,14 +36,14 @@ shell::LabelControl* tabLabel(QWidget* parent, const QString& caption) {
     auto* control = new shell::LabelControl(parent);
     control->setText(caption);
     control->setAlignment(Qt::AlignCenter);
-    control->setFont(controlFont(QStringLiteral("Impact"), 8.25));
+    control->setFont(shell::controlFont(QStringLiteral("Impact"), 8.25));
     control->setCursor(shell::handCursor());
     return control;
 }
 
 QCheckBox* checkBox(QWidget* parent, const QString& caption) {
     auto* control = new QCheckBox(caption, parent);
-    control->setFont(controlFont(QStringLiteral("MS Sans Serif"), 8.25, true));
+    control->setFont(shell::controlFont(QStringLiteral("MS Sans Serif"), 8.25, true));
     return control;
 }
 
@@ -57,7 +51,7 @@ QLineEdit* timeField(QWidget* parent) {
     auto* control = new QLineEdit(QStringLiteral("00:00"), parent);
     control->setMaxLength(5);
     control->setEnabled(false);
-    control->setFont(controlFont(QStringLiteral("MS Sans Serif"), 8.25, true));
+    control->setFont(shell::controlFont(QStringLiteral("MS Sans Serif"), 8.25, true));
     return control;
 }
 
@@ -114,7 +108,7 @@ void frmMain::buildTitleBar() {
     lblName = new QLabel(QStringLiteral("Quorvel - Dialsentry"), this);
     shell::placeTwips(lblName, 1800, 30, 3375, 255);
     lblName->setAlignment(Qt::AlignCenter);
-    lblName->setFont(controlFont(QStringLiteral("Arial"), 9, true));
+    lblName->setFont(shell::controlFont(QStringLiteral("Arial"), 9, true));
     setForeColor(lblName, QColor(255, 198, 62));
 
     linSinx = new shell::LineControl(this, QColor(255, 255, 255));
@@ -130,12 +124,12 @@ void frmMain::buildTitleBar() {
 void frmMain::buildMainPanel() {
     Label1 = new QLabel(QStringLiteral("Connessioni autorizzate"), pnlMain);
     shell::placeTwips(Label1, 0, 0, 3615, 375);
-    Label1->setFont(controlFont(QStringLiteral("MS Sans Serif"), 9.75, true));
+    Label1->setFont(shell::controlFont(QStringLiteral("MS Sans Serif"), 9.75, true));
     setForeColor(Label1, QColor(0, 0, 192));
 
     lstConn = new QListWidget(pnlMain);
     shell::placeTwips(lstConn, 0, 360, 4815, 1980);
-    lstConn->setFont(controlFont(QStringLiteral("MS Sans Serif"), 9.75));
+    lstConn->setFont(shell::controlFont(QStringLiteral("MS Sans Serif"), 9.75));
 
     chkTime = checkBox(pnlMain, QStringLiteral("chiusura connessione alle ore"));
     shell::placeTwips(chkTime, 0, 2505, 2895, 255);
@@ -148,7 +142,7 @@ void frmMain::buildMainPanel() {
 
     lblConn = new QLabel(QStringLiteral("Nessuna connessione attiva"), pnlMain);
     shell::placeTwips(lblConn, 0, 3240, 4845, 255);
-    lblConn->setFont(controlFont(QStringLiteral("MS Sans Serif"), 9.75, true));
+    lblConn->setFont(shell::controlFont(QStringLiteral("MS Sans Serif"), 9.75, true));
     setForeColor(lblConn, QColor(192, 0, 0));
 
     setTabOrder(chkTime, lstConn);
