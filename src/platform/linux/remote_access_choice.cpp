@@ -1,0 +1,23 @@
+#include "platform/linux/remote_access_choice.h"
+
+#include <QDBusConnectionInterface>
+
+#include "platform/linux/nm_remote_access.h"
+#include "platform/linux/ppp_remote_access.h"
+
+namespace platform::linux_backend {
+
+std::unique_ptr<RemoteAccess> chooseRemoteAccess(QDBusConnection bus) {
+    QDBusConnectionInterface* daemon = bus.isConnected() ? bus.interface() : nullptr;
+    if (daemon != nullptr &&
+        daemon->isServiceRegistered(QStringLiteral("org.freedesktop.NetworkManager")).value()) {
+        return std::make_unique<NmRemoteAccess>(std::move(bus));
+    }
+    return std::make_unique<PppRemoteAccess>();
+}
+
+std::unique_ptr<RemoteAccess> chooseRemoteAccess() {
+    return chooseRemoteAccess(QDBusConnection::systemBus());
+}
+
+}  // namespace platform::linux_backend

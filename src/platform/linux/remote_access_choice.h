@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <memory>
+
+#include "platform/ras.h"
+
+namespace platform::linux_backend {
+
+// NetworkManager when it owns its name on the bus at start, pppd otherwise (also when there is
+// no bus at all). The choice holds for the whole run.
+std::unique_ptr<RemoteAccess> chooseRemoteAccess(QDBusConnection bus);
+
+// The same on the system bus.
+std::unique_ptr<RemoteAccess> chooseRemoteAccess();
+
+}  // namespace platform::linux_backend
