@@ -5,11 +5,21 @@
 namespace guard {
 
 QString writeAuthorizedFile(const QString& path, const std::vector<std::string>& names) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return file.errorString();
+    QByteArray content;
     for (const std::string& name : names) {
-        file.write(name.data(), static_cast<qint64>(name.size()));
-        file.write("\r\n", 2);
+        content.append(name.data(), static_cast<qsizetype>(name.size()));
+        content.append("\r\n", 2);
+    }
+    // Unbuffered, so that a short write on a full disk is seen here: a buffered flush that
+    // gets only part of its bytes out reports no error, and the cut file would be committed.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return file.errorString();
+    if (file.write(content) != content.size()) {
+        const QString reason = file.error() == QFileDevice::NoError
+                                   ? QStringLiteral("scrittura incompleta, disco pieno")
+                                   : file.errorString();
+        file.cancelWriting();
+        return reason;
     }
     if (!file.commit()) return file.errorString();
     return {};

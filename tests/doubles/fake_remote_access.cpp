@@ -14,6 +14,7 @@ std::uint32_t FakeRemoteAccess::RasEnumEntriesA(const char* reserved, const char
                      .recordSize = records ? records->dwSize : 0,
                      .sizeIn = *sizeInBytes,
                      .countIn = *entryCount});
+    if (onEnumEntries) onEnumEntries();
     return platform::fillEntryNames(entries, records, sizeInBytes, entryCount);
 }
 

@@ -33,6 +33,7 @@ public:
     // Answers and hooks.
     std::optional<std::uint32_t> enumConnectionsFailure;  // answered with a count of 0
     std::optional<std::uint32_t> hangUpFailure;           // the connection stays
+    std::function<void()> onEnumEntries;                  // runs before each answer
     std::function<void()> onEnumConnections;              // runs before each answer
 
     std::vector<Call> calls;
