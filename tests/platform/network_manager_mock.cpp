@@ -1,0 +1,102 @@
+#include "platform/network_manager_mock.h"
+
+#include <gtest/gtest.h>
+
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QVariantMap>
+
+namespace {
+
+const QString kService = QStringLiteral("org.freedesktop.NetworkManager");
+const QString kManagerPath = QStringLiteral("/org/freedesktop/NetworkManager");
+const QString kManagerInterface = QStringLiteral("org.freedesktop.NetworkManager");
+const QString kSettingsPath = QStringLiteral("/org/freedesktop/NetworkManager/Settings");
+const QString kDevicePath = QStringLiteral("/org/freedesktop/NetworkManager/Devices/eth0");
+const QString kMockInterface = QStringLiteral("org.freedesktop.DBus.Mock");
+
+QVariant objectPath(const QString& path) {
+    return QVariant::fromValue(QDBusObjectPath(path));
+}
+
+QString pathResult(const QDBusMessage& reply) {
+    return reply.arguments().value(0).value<QDBusObjectPath>().path();
+}
+
+}  // namespace
+
+NetworkManagerMock::NetworkManagerMock(QDBusConnection bus) : bus_(std::move(bus)) {}
+
+void NetworkManagerMock::addEthernetDevice() {
+    call(kManagerPath, kMockInterface, QStringLiteral("AddEthernetDevice"),
+         {QStringLiteral("eth0"), QStringLiteral("eth0"), QVariant::fromValue(qint32{100})});
+}
+
+QString NetworkManagerMock::addProfile(const QString& id) {
+    // a{sa{sv}}: the connection section is what the service requires of every profile.
+    QMap<QString, QVariantMap> settings;
+    settings[QStringLiteral("connection")] = {
+        {QStringLiteral("id"), id}, {QStringLiteral("type"), QStringLiteral("802-3-ethernet")}};
+    QDBusArgument argument;
+    argument << settings;
+    return pathResult(call(kSettingsPath, QStringLiteral("org.freedesktop.NetworkManager.Settings"),
+                           QStringLiteral("AddConnection"), {QVariant::fromValue(argument)}));
+}
+
+QString NetworkManagerMock::activate(const QString& profilePath) {
+    return pathResult(
+        call(kManagerPath, kManagerInterface, QStringLiteral("ActivateConnection"),
+             {objectPath(profilePath), objectPath(kDevicePath), objectPath(QStringLiteral("/"))}));
+}
+
+void NetworkManagerMock::deactivate(const QString& activePath) {
+    call(kManagerPath, kMockInterface, QStringLiteral("RemoveActiveConnection"),
+         {kDevicePath, activePath});
+}
+
+QStringList NetworkManagerMock::activeConnections() {
+    const QDBusMessage reply =
+        call(kManagerPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+             {kManagerInterface, QStringLiteral("ActiveConnections")});
+    const auto value = reply.arguments().value(0).value<QDBusVariant>().variant();
+    QList<QDBusObjectPath> paths;
+    value.value<QDBusArgument>() >> paths;
+    QStringList result;
+    for (const QDBusObjectPath& path : paths) result << path.path();
+    return result;
+}
+
+QStringList NetworkManagerMock::deactivateCalls() {
+    const QDBusMessage reply = call(kManagerPath, kMockInterface, QStringLiteral("GetMethodCalls"),
+                                    {QStringLiteral("DeactivateConnection")});
+    // a(tav): when the call came, and its arguments.
+    const auto log = reply.arguments().value(0).value<QDBusArgument>();
+    QStringList paths;
+    log.beginArray();
+    while (!log.atEnd()) {
+        quint64 when = 0;
+        QVariantList arguments;
+        log.beginStructure();
+        log >> when >> arguments;
+        log.endStructure();
+        paths << arguments.value(0).value<QDBusObjectPath>().path();
+    }
+    log.endArray();
+    return paths;
+}
+
+void NetworkManagerMock::clearCalls() {
+    call(kManagerPath, kMockInterface, QStringLiteral("ClearCalls"));
+}
+
+QDBusMessage NetworkManagerMock::call(const QString& path, const QString& interface,
+                                      const QString& method, const QVariantList& arguments) {
+    QDBusMessage request = QDBusMessage::createMethodCall(kService, path, interface, method);
+    request.setArguments(arguments);
+    const QDBusMessage reply = bus_.call(request, QDBus::Block, 10000);
+    EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage)
+        << method.toStdString() << ": " << reply.errorMessage().toStdString();
+    return reply;
+}

@@ -1,0 +1,265 @@
+#include "platform/linux/nm_remote_access.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/network_manager_test.h"
+
+using platform::ActiveConnection;
+using platform::RasConnA;
+using platform::RasEntryNameA;
+using platform::linux_backend::NmRemoteAccess;
+
+namespace {
+
+struct Phonebook {
+    std::uint32_t result;
+    std::vector<std::string> names;
+};
+
+struct Connections {
+    std::uint32_t result;
+    std::vector<ActiveConnection> active;
+};
+
+// Both enumerations as the program makes them: 256 zero-filled records, record 0's size set.
+Phonebook enumEntries(platform::RemoteAccess& ras) {
+    std::vector<RasEntryNameA> records(256);
+    records[0].dwSize = sizeof(RasEntryNameA);
+    auto size = static_cast<std::uint32_t>(records.size() * sizeof(RasEntryNameA));
+    std::uint32_t count = 0;
+    Phonebook phonebook{ras.RasEnumEntriesA(nullptr, nullptr, records.data(), &size, &count), {}};
+    for (std::uint32_t i = 0; i < count; ++i) phonebook.names.emplace_back(records[i].szEntryName);
+    return phonebook;
+}
+
+Connections enumConnections(platform::RemoteAccess& ras) {
+    std::vector<RasConnA> records(256);
+    records[0].dwSize = sizeof(RasConnA);
+    auto size = static_cast<std::uint32_t>(records.size() * sizeof(RasConnA));
+    std::uint32_t count = 0;
+    Connections connections{ras.RasEnumConnectionsA(records.data(), &size, &count), {}};
+    for (std::uint32_t i = 0; i < count; ++i) {
+        connections.active.push_back({records[i].hrasconn, records[i].szEntryName});
+    }
+    return connections;
+}
+
+std::vector<std::string> namesOf(const Connections& connections) {
+    std::vector<std::string> names;
+    for (const ActiveConnection& connection : connections.active) names.push_back(connection.name);
+    return names;
+}
+
+// Keeps a stopped service from outliving a failed check.
+class StoppedProcess {
+  public:
+    explicit StoppedProcess(pid_t pid) : pid_(pid) { ::kill(pid_, SIGSTOP); }
+    ~StoppedProcess() { resume(); }
+    StoppedProcess(const StoppedProcess&) = delete;
+    StoppedProcess& operator=(const StoppedProcess&) = delete;
+    void resume() {
+        if (pid_ > 0) ::kill(pid_, SIGCONT);
+        pid_ = 0;
+    }
+
+  private:
+    pid_t pid_;
+};
+
+using NmRemoteAccessTest = NetworkManagerTest;
+
+TEST_F(NmRemoteAccessTest, ListsEveryProfileInTheServicesOrder) {
+    for (const char* id : {"Zeta", "Alpha", "Mid"}) nm_->addProfile(QString::fromUtf8(id));
+    NmRemoteAccess ras(QDBusConnection::systemBus());
+
+    const Phonebook phonebook = enumEntries(ras);
+
+    EXPECT_EQ(phonebook.result, platform::kRasSuccess);
+    EXPECT_EQ(phonebook.names, (std::vector<std::string>{"Zeta", "Alpha", "Mid"}));
+}
+
+TEST_F(NmRemoteAccessTest, PhonebookTooBigForTheBufferAsksForTheSizeNeeded) {
+    for (const char* id : {"One", "Two", "Three"}) nm_->addProfile(QString::fromUtf8(id));
+    NmRemoteAccess ras(QDBusConnection::systemBus());
+    std::vector<RasEntryNameA> records(3);
+    records[0].dwSize = sizeof(RasEntryNameA);
+    std::uint32_t size = sizeof(RasEntryNameA);
+    std::uint32_t count = 0;
+
+    EXPECT_EQ(ras.RasEnumEntriesA(nullptr, nullptr, records.data(), &size, &count),
+              platform::kRasBufferTooSmall);
+    EXPECT_EQ(size, 3 * sizeof(RasEntryNameA));
+    EXPECT_EQ(records[0].szEntryName[0], '\0');
+
+    ASSERT_EQ(ras.RasEnumEntriesA(nullptr, nullptr, records.data(), &size, &count),
+              platform::kRasSuccess);
+    ASSERT_EQ(count, 3u);
+    EXPECT_STREQ(records[2].szEntryName, "Three");
+}
+
+TEST_F(NmRemoteAccessTest, ListsActiveConnectionsInOrderWithStableDistinctHandles) {
+    nm_->addEthernetDevice();
+    const QString home = nm_->addProfile(QStringLiteral("Home"));
+    const QString work = nm_->addProfile(QStringLiteral("Work"));
+    nm_->activate(work);
+    nm_->activate(home);
+    NmRemoteAccess ras(QDBusConnection::systemBus());
+
+    const Connections first = enumConnections(ras);
+    const Connections second = enumConnections(ras);
+
+    ASSERT_EQ(first.result, platform::kRasSuccess);
+    EXPECT_EQ(namesOf(first), (std::vector<std::string>{"Work", "Home"}));
+    ASSERT_EQ(second.active.size(), 2u);
+    EXPECT_NE(first.active[0].handle, 0u);
+    EXPECT_NE(first.active[0].handle, first.active[1].handle);
+    EXPECT_EQ(second.active[0].handle, first.active[0].handle);
+    EXPECT_EQ(second.active[1].handle, first.active[1].handle);
+}
+
+TEST_F(NmRemoteAccessTest, NoActiveConnectionIsCountZeroAndSuccess) {
+    nm_->addProfile(QStringLiteral("Home"));
+    NmRemoteAccess ras(QDBusConnection::systemBus());
+
+    const Connections connections = enumConnections(ras);
+
+    EXPECT_EQ(connections.result, platform::kRasSuccess);
+    EXPECT_TRUE(connections.active.empty());
+}
+
+TEST_F(NmRemoteAccessTest, HandleOfAnEndedConnectionIsNeverGivenToAnother) {
+    nm_->addEthernetDevice();
+    const QString home = nm_->addProfile(QStringLiteral("Home"));
+    const QString work = nm_->addProfile(QStringLiteral("Work"));
+    const QString homePath = nm_->activate(home);
+    NmRemoteAccess ras(QDBusConnection::systemBus());
+    const Connections before = enumConnections(ras);
+    ASSERT_EQ(before.active.size(), 1u);
+
+    nm_->deactivate(homePath);
+    EXPECT_TRUE(enumConnections(ras).active.empty());
+    // The mock hands the freed path to the next connection, which makes the point sharper.
+    ASSERT_EQ(nm_->activate(work), homePath);
+    const Connections after = enumConnections(ras);
+
+    ASSERT_EQ(namesOf(after), std::vector<std::string>{"Work"});
+    EXPECT_NE(after.active[0].handle, before.active[0].handle);
+    EXPECT_EQ(ras.RasHangUpA(before.active[0].handle), platform::kRasInvalidHandle);
+    EXPECT_TRUE(nm_->deactivateCalls().isEmpty());
+}
+
+// Both enumerations map a name the same way, so the phonebook and the active connection agree.
+TEST_F(NmRemoteAccessTest, NamesAreMappedTheSameWayInBothEnumerations) {
+    std::string longName = "a";
+    for (int i = 0; i < 200; ++i) longName += "\xC3\xA9";  // é
+    const struct {
+        std::string id;
+        std::string entryName;
+    } cases[] = {
+        {"Caf\xC3\xA9 \xE2\x98\x8E Z\xC3\xBCrich", "Caf\xC3\xA9 \xE2\x98\x8E Z\xC3\xBCrich"},
+        {std::string(256, 'x'), std::string(256, 'x')},
+        // 401 bytes: cut to 255, since byte 256 would split an é.
+        {longName, longName.substr(0, 255)},
+        {"Casa\nUfficio", "Casa\xEF\xBF\xBDUfficio"},
+        {"Casa\r\nUfficio", "Casa\xEF\xBF\xBD\xEF\xBF\xBDUfficio"},
+    };
+    nm_->addEthernetDevice();
+    std::vector<std::string> expected;
+    for (const auto& c : cases) {
+        nm_->activate(nm_->addProfile(QString::fromStdString(c.id)));
+        expected.push_back(c.entryName);
+    }
+    NmRemoteAccess ras(QDBusConnection::systemBus());
+
+    EXPECT_EQ(enumEntries(ras).names, expected);
+    EXPECT_EQ(namesOf(enumConnections(ras)), expected);
+}
+
+TEST_F(NmRemoteAccessTest, HangUpDeactivatesExactlyThatConnection) {
+    nm_->addEthernetDevice();
+    const QString homePath = nm_->activate(nm_->addProfile(QStringLiteral("Home")));
+    const QString workPath = nm_->activate(nm_->addProfile(QStringLiteral("Work")));
+    NmRemoteAccess ras(QDBusConnection::systemBus());
+    const Connections connections = enumConnections(ras);
+    ASSERT_EQ(namesOf(connections), (std::vector<std::string>{"Home", "Work"}));
+
+    EXPECT_EQ(ras.RasHangUpA(connections.active[1].handle), platform::kRasSuccess);
+
+    EXPECT_EQ(nm_->deactivateCalls(), QStringList{workPath});
+    EXPECT_EQ(nm_->activeConnections(), QStringList{homePath});
+}
+
+TEST_F(NmRemoteAccessTest, UnknownHandleIsRefusedWithoutAsking) {
+    nm_->addEthernetDevice();
+    nm_->activate(nm_->addProfile(QStringLiteral("Home")));
+    NmRemoteAccess ras(QDBusConnection::systemBus());
+    const Connections connections = enumConnections(ras);
+    ASSERT_EQ(connections.active.size(), 1u);
+
+    EXPECT_EQ(ras.RasHangUpA(connections.active[0].handle + 1), platform::kRasInvalidHandle);
+    EXPECT_EQ(ras.RasHangUpA(0), platform::kRasInvalidHandle);
+
+    EXPECT_TRUE(nm_->deactivateCalls().isEmpty());
+    EXPECT_EQ(nm_->activeConnections().size(), 1);
+}
+
+TEST_F(NmRemoteAccessTest, VanishedServiceFailsEveryCallAndItsReturnIsSeen) {
+    nm_->addEthernetDevice();
+    const QString homePath = nm_->activate(nm_->addProfile(QStringLiteral("Home")));
+    NmRemoteAccess ras(QDBusConnection::systemBus());
+    const Connections before = enumConnections(ras);
+    ASSERT_EQ(before.active.size(), 1u);
+
+    stopService();
+
+    const Phonebook phonebook = enumEntries(ras);
+    EXPECT_NE(phonebook.result, platform::kRasSuccess);
+    EXPECT_TRUE(phonebook.names.empty());
+    const Connections gone = enumConnections(ras);
+    EXPECT_NE(gone.result, platform::kRasSuccess);
+    EXPECT_TRUE(gone.active.empty());
+    EXPECT_NE(ras.RasHangUpA(before.active[0].handle), platform::kRasSuccess);
+
+    startService();
+    nm_->addEthernetDevice();
+    // The restarted service numbers its connections afresh: the same path, another connection.
+    ASSERT_EQ(nm_->activate(nm_->addProfile(QStringLiteral("Work"))), homePath);
+    // A handle from before names the old service's connection, never the new one at that path.
+    EXPECT_NE(ras.RasHangUpA(before.active[0].handle), platform::kRasSuccess);
+    EXPECT_TRUE(nm_->deactivateCalls().isEmpty());
+
+    EXPECT_EQ(enumEntries(ras).names, std::vector<std::string>{"Work"});
+    const Connections back = enumConnections(ras);
+    ASSERT_EQ(back.result, platform::kRasSuccess);
+    ASSERT_EQ(namesOf(back), std::vector<std::string>{"Work"});
+    EXPECT_NE(back.active[0].handle, before.active[0].handle);
+    EXPECT_EQ(ras.RasHangUpA(before.active[0].handle), platform::kRasInvalidHandle);
+    EXPECT_TRUE(nm_->deactivateCalls().isEmpty());
+}
+
+// After one call times out the service counts as hung for a while: calls then fail at once, so
+// a tick's many enumerations do not each wait out a timeout.
+TEST_F(NmRemoteAccessTest, HungServiceFailsAndIsLeftAloneForThePause) {
+    nm_->addEthernetDevice();
+    nm_->activate(nm_->addProfile(QStringLiteral("Home")));
+    using std::chrono::hours;
+    using std::chrono::milliseconds;
+    NmRemoteAccess paused(QDBusConnection::systemBus(), {milliseconds(200), hours(1)});
+    NmRemoteAccess unpaused(QDBusConnection::systemBus(), {milliseconds(2000), milliseconds(0)});
+
+    StoppedProcess service(servicePid());
+    const Connections hung = enumConnections(paused);
+    EXPECT_NE(hung.result, platform::kRasSuccess);
+    EXPECT_TRUE(hung.active.empty());
+    EXPECT_NE(enumConnections(unpaused).result, platform::kRasSuccess);
+    service.resume();
+
+    EXPECT_NE(enumConnections(paused).result, platform::kRasSuccess);
+    EXPECT_EQ(namesOf(enumConnections(unpaused)), std::vector<std::string>{"Home"});
+}
+
+}  // namespace
