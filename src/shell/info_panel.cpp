@@ -1,0 +1,94 @@
+// The information panel: title, notice, disclaimer and logo, and the two links that hand the
+// maker's web page and contact mail to the shell.
+
+#include <QFont>
+#include <QPixmap>
+
+#include "shell/control_font.h"
+#include "shell/frm_main.h"
+#include "shell/hand_cursor.h"
+#include "shell/pictures.h"
+#include "shell/twips.h"
+
+namespace {
+
+constexpr char kContactMail[] = DIALSENTRY_CONTACT_MAIL;
+constexpr char kMailTarget[] = "mailto:" DIALSENTRY_CONTACT_MAIL;
+constexpr char kWebPage[] = DIALSENTRY_WEB_PAGE;
+
+const QString kDisclaimer = QStringLiteral(
+    "ATTENZIONE: Quorvel non si assume alcuna responsabilità per danni materiali o morali a cose "
+    "o persone arrecati a se stessi o a terzi per utilizzo improprio del presente software da "
+    "parte dell'utente.");
+
+QFont defaultFont() {
+    return shell::controlFont(QStringLiteral("MS Sans Serif"), 8.25);
+}
+
+void setTextColor(QWidget* control, const QColor& color) {
+    QPalette palette = control->palette();
+    palette.setColor(QPalette::WindowText, color);
+    control->setPalette(palette);
+}
+
+QLabel* label(QWidget* panel, const QString& text, const QFont& font) {
+    auto* control = new QLabel(text, panel);
+    control->setFont(font);
+    return control;
+}
+
+shell::LabelControl* link(QWidget* panel, const QString& text) {
+    auto* control = new shell::LabelControl(panel);
+    control->setText(text);
+    control->setAlignment(Qt::AlignCenter);
+    control->setFont(shell::controlFont(QStringLiteral("MS Sans Serif"), 8.25, false, true));
+    setTextColor(control, QColor(0, 0, 255));
+    control->setCursor(shell::handCursor());
+    return control;
+}
+
+}  // namespace
+
+// Children are created back to front, so each lies above the ones created before it.
+void frmMain::buildInfoPanel() {
+    lblInfo = label(pnlInfo, kDisclaimer, defaultFont());
+    shell::placeTwips(lblInfo, 120, 1440, 4605, 1770);
+    lblInfo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lblInfo->setWordWrap(true);
+    setTextColor(lblInfo, Qt::black);
+
+    lblMail = link(pnlInfo, QString::fromUtf8(kContactMail));
+    shell::placeTwips(lblMail, 2880, 2760, 1815, 255);
+    lblUrls = link(pnlInfo, QStringLiteral("Quorvel"));
+    shell::placeTwips(lblUrls, 0, 2760, 1815, 255);
+
+    Label8 = label(pnlInfo, QStringLiteral("Informazioni"),
+                   shell::controlFont(QStringLiteral("MS Sans Serif"), 9.75, true));
+    shell::placeTwips(Label8, 0, 0, 1335, 375);
+    setTextColor(Label8, QColor(0, 0, 192));
+
+    imgLogo = new QLabel(pnlInfo);
+    shell::placeTwips(imgLogo, 120, 480, 540, 540);
+    imgLogo->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    imgLogo->setLineWidth(1);
+    imgLogo->setAlignment(Qt::AlignCenter);
+    imgLogo->setPixmap(QPixmap(QString::fromLatin1(shell::pictures::kProgramIcon)));
+
+    lblTitle = label(pnlInfo, QStringLiteral("Quorvel®  Dialsentry 2.0"),
+                     shell::controlFont(QStringLiteral("Impact"), 12));
+    shell::placeTwips(lblTitle, 840, 480, 3885, 360);
+    setTextColor(lblTitle, QColor(192, 0, 0));
+
+    lblVersion = label(pnlInfo, QStringLiteral("Versione 2.0 per Linux, distribuzione gratuita"),
+                       defaultFont());
+    shell::placeTwips(lblVersion, 840, 840, 3885, 225);
+}
+
+void frmMain::lblUrls_Click() {
+    services_.shell.ShellExecuteA(0, "open", kWebPage, nullptr, nullptr, platform::kSwShowNormal);
+}
+
+void frmMain::lblMail_Click() {
+    services_.shell.ShellExecuteA(0, "open", kMailTarget, nullptr, nullptr,
+                                  platform::kSwShowNormal);
+}

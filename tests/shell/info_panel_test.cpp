@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <vector>
+
+#include "doubles/form_harness.h"
+#include "shell/pictures.h"
+#include "shell/twips.h"
+
+namespace {
+
+using doubles::FakeShell;
+using doubles::FormHarness;
+
+class InfoPanel : public ::testing::Test {
+  protected:
+    void SetUp() override { harness.create(); }
+    frmMain& form() { return *harness.form; }
+
+    FormHarness harness;
+};
+
+TEST_F(InfoPanel, EveryChildHasItsPlaceAndSizeInTwips) {
+    const std::vector<std::pair<QWidget*, QRect>> places = {
+        {form().Label8, {0, 0, 1335, 375}},        {form().imgLogo, {120, 480, 540, 540}},
+        {form().lblTitle, {840, 480, 3885, 360}},  {form().lblVersion, {840, 840, 3885, 225}},
+        {form().lblInfo, {120, 1440, 4605, 1770}}, {form().lblUrls, {0, 2760, 1815, 255}},
+        {form().lblMail, {2880, 2760, 1815, 255}},
+    };
+    for (const auto& [control, twips] : places) {
+        SCOPED_TRACE(control->metaObject()->className());
+        EXPECT_EQ(control->parentWidget(), form().pnlInfo);
+        EXPECT_EQ(shell::twipsGeometry(control), twips);
+        EXPECT_EQ(control->geometry(), shell::twipsToPixels(twips));
+    }
+}
+
+TEST_F(InfoPanel, ChildrenLieFrontToBackInTheirOrder) {
+    const std::vector<QObject*> backToFront = {form().lblInfo,   form().lblMail, form().lblUrls,
+                                               form().Label8,    form().imgLogo, form().lblTitle,
+                                               form().lblVersion};
+    std::vector<QObject*> stacking;
+    for (QObject* child : form().pnlInfo->children()) {
+        if (child->isWidgetType()) stacking.push_back(child);
+    }
+    EXPECT_EQ(stacking, backToFront);
+    // The links lie over the disclaimer's rectangle and take the clicks there.
+    const QRect linkOverDisclaimer = form().lblUrls->geometry();
+    ASSERT_TRUE(form().lblInfo->geometry().contains(linkOverDisclaimer.center()));
+    EXPECT_EQ(form().pnlInfo->childAt(linkOverDisclaimer.center()), form().lblUrls);
+    EXPECT_EQ(form().pnlInfo->childAt(form().lblMail->geometry().center()), form().lblMail);
+}
+
+TEST_F(InfoPanel, ShowsTheTitleTheDisclaimerAndTheContactMail) {
+    EXPECT_EQ(form().Label8->text(), QStringLiteral("Informazioni"));
+    EXPECT_EQ(form().lblTitle->text(), QStringLiteral("Quorvel®  Dialsentry 2.0"));
+    EXPECT_FALSE(form().lblVersion->text().isEmpty());
+    EXPECT_FALSE(form().lblVersion->text().contains(QLatin1Char('\n')));
+    EXPECT_EQ(form().lblInfo->text(),
+              QStringLiteral("ATTENZIONE: Quorvel non si assume alcuna responsabilità per danni "
+                             "materiali o morali a cose o persone arrecati a se stessi o a terzi "
+                             "per utilizzo improprio del presente software da parte "
+                             "dell'utente."));
+    EXPECT_TRUE(form().lblInfo->wordWrap());
+    EXPECT_EQ(form().lblUrls->text(), QStringLiteral("Quorvel"));
+    EXPECT_EQ(form().lblMail->text(), QStringLiteral(DIALSENTRY_CONTACT_MAIL));
+}
+
+TEST_F(InfoPanel, TheLogoIsTheProgramIconAtNaturalSize) {
+    const QPixmap logo = form().imgLogo->pixmap();
+    EXPECT_EQ(logo.size(), QSize(32, 32));
+    EXPECT_EQ(logo.toImage(),
+              QPixmap(QString::fromLatin1(shell::pictures::kProgramIcon)).toImage());
+    EXPECT_FALSE(form().imgLogo->hasScaledContents());
+    EXPECT_EQ(form().imgLogo->frameShape(), QFrame::Panel);
+}
+
+TEST_F(InfoPanel, LinksAreUnderlinedBlueWithTheHandPointer) {
+    for (QLabel* link :
+         {static_cast<QLabel*>(form().lblUrls), static_cast<QLabel*>(form().lblMail)}) {
+        SCOPED_TRACE(link->text().toStdString());
+        EXPECT_TRUE(link->font().underline());
+        EXPECT_EQ(link->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+        EXPECT_EQ(link->alignment(), Qt::AlignCenter);
+        EXPECT_EQ(link->cursor().shape(), Qt::BitmapCursor);
+        EXPECT_EQ(link->cursor().hotSpot(),
+                  QPoint(shell::pictures::kHandHotspotX, shell::pictures::kHandHotspotY));
+    }
+}
+
+TEST_F(InfoPanel, ClicksOutsideTheLinksDoNothing) {
+    form().show();
+    form().cmdInfo_Click();
+    for (QWidget* control : std::vector<QWidget*>{form().Label8, form().imgLogo, form().lblTitle,
+                                                  form().lblVersion, form().lblInfo}) {
+        QTest::mouseClick(control, Qt::LeftButton, {}, QPoint(2, 2));
+    }
+    EXPECT_TRUE(harness.shell.executeCalls.empty());
+}
+
+struct LinkCase {
+    const char* name;
+    shell::LabelControl* frmMain::*link;
+    const char* target;
+};
+
+class Links : public InfoPanel, public ::testing::WithParamInterface<LinkCase> {};
+
+TEST_P(Links, AClickHandsTheTargetToTheShellAndChangesNothing) {
+    form().show();
+    form().cmdInfo_Click();
+    const QPoint place = form().pos();
+    shell::LabelControl* link = form().*(GetParam().link);
+
+    QTest::mouseClick(link, Qt::LeftButton, {}, link->rect().center());
+    harness.shell.executeAnswer = 2;  // no program for it: still no message, no change
+    QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(1, 1));
+
+    ASSERT_EQ(harness.shell.executeCalls.size(), 2U);
+    for (const FakeShell::ExecuteCall& call : harness.shell.executeCalls) {
+        EXPECT_EQ(call.owner, 0U);
+        EXPECT_EQ(call.operation, "open");
+        EXPECT_EQ(call.file, GetParam().target);
+        EXPECT_EQ(call.parameters, std::nullopt);
+        EXPECT_EQ(call.directory, std::nullopt);
+        EXPECT_EQ(call.showCommand, 1);
+    }
+    EXPECT_TRUE(harness.messages.isEmpty());
+    EXPECT_EQ(form().pos(), place);
+    EXPECT_TRUE(form().isVisible());
+    EXPECT_TRUE(harness.shell.notifyCalls.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, Links,
+    ::testing::Values(LinkCase{"WebPage", &frmMain::lblUrls, DIALSENTRY_WEB_PAGE},
+                      LinkCase{"Mail", &frmMain::lblMail, "mailto:" DIALSENTRY_CONTACT_MAIL}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+}  // namespace
