@@ -1,0 +1,104 @@
+// From the window to logind: the watch tick at the shutdown minute, with chkShut checked, asks
+// the logind mock on the private bus for exactly one PowerOff; unchecked, it asks nothing.
+
+#include <gtest/gtest.h>
+
+#include <QtTest/QTest>
+
+#include "doubles/fake_cursor.h"
+#include "doubles/fake_remote_access.h"
+#include "doubles/fake_shell.h"
+#include "platform/linux/logind_power.h"
+#include "shell/frm_main.h"
+#include "support/private_system_bus.h"
+
+namespace {
+
+const QString kLogind = QStringLiteral("org.freedesktop.login1");
+const QString kPath = QStringLiteral("/org/freedesktop/login1");
+
+class ScheduledShutdown : public ::testing::Test {
+  protected:
+    static inline testsupport::PrivateSystemBus* bus = nullptr;
+
+    static void SetUpTestSuite() {
+        bus = new testsupport::PrivateSystemBus;
+        QString error;
+        if (!bus->start(&error) ||
+            bus->startTemplate(QStringLiteral("logind"), {}, &error) != kLogind) {
+            bus->stop();
+            FAIL() << error.toStdString();
+        }
+    }
+    static void TearDownTestSuite() {
+        delete bus;
+        bus = nullptr;
+    }
+
+    void SetUp() override {
+        QString error;
+        ASSERT_TRUE(bus->isSystemBus(&error)) << error.toStdString();
+        ASSERT_TRUE(bus->clearCalls(kLogind, kPath));
+        platform::FormsRuntime runtime = platform::FormsRuntime::standard();
+        runtime.msgBox = [this](const QString& prompt) { messages << prompt; };
+        runtime.now = [this] { return clock; };
+        runtime.endProgram = [] { FAIL() << "the program ended"; };
+        form = std::make_unique<frmMain>(frmMain::Services{ras, power, shell, cursor, runtime});
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    }
+
+    qsizetype powerOffs() const {
+        const auto calls = bus->methodCalls(kLogind, kPath, QStringLiteral("PowerOff"));
+        EXPECT_TRUE(calls.has_value());
+        return calls ? calls->size() : -1;
+    }
+
+    // The user checks chkShut and types the time.
+    void schedule(const QString& typed) {
+        QTest::mouseClick(form->chkShut, Qt::LeftButton);
+        QTest::keyClicks(form->txtShut, typed);
+    }
+
+    doubles::FakeRemoteAccess ras;  // no connection is active
+    platform::LogindPower power;    // the program's backend, on the (private) system bus
+    doubles::FakeShell shell;
+    doubles::FakeCursor cursor;
+    QDateTime clock{QDate(2026, 12, 15), QTime(22, 45, 10)};
+    QStringList messages;
+    std::unique_ptr<frmMain> form;
+};
+
+TEST_F(ScheduledShutdown, OneTickInTheMinuteMakesOnePowerOff) {
+    schedule(QStringLiteral("22.45"));
+    ASSERT_EQ(form->txtShut->text(), QStringLiteral("22:45"));
+    form->tmrConn_Timer();
+    EXPECT_EQ(powerOffs(), 1);
+    const auto calls = bus->methodCalls(kLogind, kPath, QStringLiteral("PowerOff"));
+    ASSERT_TRUE(calls && !calls->isEmpty());
+    EXPECT_EQ(calls->first(), QVariantList{QVariant(false)});  // never interactive
+
+    clock = clock.addSecs(49);  // 22:45:59, the same minute: every tick asks again
+    form->tmrConn_Timer();
+    EXPECT_EQ(powerOffs(), 2);
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(ScheduledShutdown, UncheckedOrAnotherMinuteAsksNothing) {
+    schedule(QStringLiteral("22:46"));
+    form->tmrConn_Timer();  // 22:45
+    EXPECT_EQ(powerOffs(), 0);
+
+    QTest::mouseClick(form->chkShut, Qt::LeftButton);  // unchecked, text kept
+    ASSERT_FALSE(form->chkShut->isChecked());
+    clock = clock.addSecs(60);  // 22:46, the field's minute
+    form->tmrConn_Timer();
+    EXPECT_EQ(powerOffs(), 0);
+
+    schedule(QStringLiteral("9:5"));  // checked again with a one-digit time, read as 09:05
+    clock.setTime(QTime(9, 5, 30));
+    form->tmrConn_Timer();
+    EXPECT_EQ(powerOffs(), 1);
+}
+
+}  // namespace
