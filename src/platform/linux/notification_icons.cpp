@@ -1,5 +1,7 @@
 #include "platform/linux/notification_icons.h"
 
+#include <QApplication>
+#include <QWidget>
 #include <cstring>
 #include <set>
 
@@ -34,6 +36,16 @@ QString tooltip(const NotifyIconDataA& record) {
                              static_cast<qsizetype>(strnlen(record.szTip, sizeof record.szTip)));
 }
 
+// In an XEmbed tray the icon is a small window of its own, which Qt leaves nameless. It takes the
+// tooltip as its name, so that window lists and scripts can tell whose icon it is.
+void nameIconWindow(const QWidgetList& before, const QString& name) {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (!before.contains(widget) && widget->objectName() == u"QSystemTrayIconSys") {
+            widget->setWindowTitle(name);
+        }
+    }
+}
+
 }  // namespace
 
 NotificationIcons::NotificationIcons(TrayProbe trayAvailable,
@@ -56,7 +68,9 @@ bool NotificationIcons::add(const NotifyIconDataA& record) {
         connect(icon, &QSystemTrayIcon::activated, this,
                 [this, owner](QSystemTrayIcon::ActivationReason reason) { report(owner, reason); });
     }
+    const QWidgetList before = QApplication::topLevelWidgets();
     icon->show();
+    nameIconWindow(before, icon->toolTip());
     icons_.emplace(key, icon);
     hostCheck_.start();
     return true;
