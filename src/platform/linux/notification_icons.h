@@ -21,6 +21,7 @@ namespace platform::linux_backend {
 // - Mouse events on an icon reach its owner window as the program's callback message (the mouse
 //   move) at X = the mouse message number: left press 513, double click 515, right press 516,
 //   middle press 519.
+// - Where the tray embeds the icon as a window of its own, that window is named after the tooltip.
 // - While icons exist the tray host is checked on a slow timer. When it has gone away, the icons
 //   are dropped and each owner is told that its icon is lost.
 class NotificationIcons final : public QObject {
