@@ -7,6 +7,8 @@
 #include <csignal>
 #include <fstream>
 #include <iterator>
+#include <sstream>
+#include <tuple>
 #include <system_error>
 
 namespace platform::linux_backend {
@@ -29,13 +31,29 @@ std::vector<std::string> commandLine(const std::filesystem::path& cmdlineFile) {
 // line, so that it still shows as active and can never pass for an authorized peer by accident.
 std::string connectionName(const std::vector<std::string>& arguments) {
     const auto call = std::find(arguments.rbegin(), arguments.rend(), "call");
-    if (call != arguments.rbegin()) return *std::prev(call);
+    if (call != arguments.rend() && call != arguments.rbegin()) return *std::prev(call);
     std::string joined;
     for (const std::string& argument : arguments) {
         if (!joined.empty()) joined += ' ';
         joined += argument;
     }
     return joined;
+}
+
+// The process's start, in clock ticks since boot: field 22 of its stat line, counted after the
+// command name, which is in parentheses and may itself hold blanks and parentheses.
+unsigned long long startTime(const std::filesystem::path& statFile) {
+    std::ifstream file(statFile);
+    std::string line;
+    std::getline(file, line);
+    const std::size_t nameEnd = line.rfind(')');
+    if (nameEnd == std::string::npos) return 0;
+    std::istringstream fields(line.substr(nameEnd + 1));
+    std::string skipped;
+    for (int field = 3; field < 22; ++field) fields >> skipped;
+    unsigned long long ticks = 0;
+    fields >> ticks;
+    return ticks;
 }
 
 std::optional<pid_t> pidOf(const std::filesystem::directory_entry& entry) {
@@ -82,18 +100,28 @@ std::optional<std::string> PppRemoteAccess::pppdName(pid_t pid) const {
     return connectionName(arguments);
 }
 
+// Newest first: the connection just made is the one the guard judges, so a rogue connection
+// cannot hide behind an authorized one that was up before it.
 std::vector<ActiveConnection> PppRemoteAccess::runningPppds() const {
-    std::vector<ActiveConnection> connections;
+    struct Running {
+        unsigned long long started;
+        ActiveConnection connection;
+    };
+    std::vector<Running> running;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(procFolder_, error)) {
         const std::optional<pid_t> pid = pidOf(entry);
         if (!pid) continue;
         if (std::optional<std::string> name = pppdName(*pid)) {
-            connections.push_back({static_cast<RasHandle>(*pid), std::move(*name)});
+            running.push_back({startTime(entry.path() / "stat"),
+                               {static_cast<RasHandle>(*pid), std::move(*name)}});
         }
     }
-    std::sort(connections.begin(), connections.end(),
-              [](const auto& a, const auto& b) { return a.handle < b.handle; });
+    std::sort(running.begin(), running.end(), [](const Running& a, const Running& b) {
+        return std::tie(a.started, a.connection.handle) > std::tie(b.started, b.connection.handle);
+    });
+    std::vector<ActiveConnection> connections;
+    for (Running& r : running) connections.push_back(std::move(r.connection));
     return connections;
 }
 

@@ -13,7 +13,7 @@ namespace platform::linux_backend {
 
 // Remote Access over pppd. The phonebook is the regular files of the peers folder, in name
 // order; an active connection is a running pppd and the peer it was started for
-// (`pppd call NAME`); its handle is the pid, and hanging up sends SIGTERM, as poff does, only
+// (`pppd call NAME`), newest first; its handle is the pid, and hanging up sends SIGTERM, as poff does, only
 // while that pid still belongs to a pppd.
 class PppRemoteAccess : public RemoteAccess {
 public:
