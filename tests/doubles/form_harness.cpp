@@ -21,7 +21,11 @@ frmMain& FormHarness::create() {
         .msgBox = [this](const QString& prompt) { messages << prompt; },
         .appPath = [this] { return appPath; },
         .userDataPath = [this] { return userDataPath; },
-        .endProgram = [] { throw ProgramEnded{}; },
+        .endProgram =
+            [this] {
+                ++endProgramCalls;
+                if (onEndProgram) onEndProgram();
+            },
         .now = [this] { return clock; },
     };
     form = std::make_unique<frmMain>(frmMain::Services{ras, power, shell, cursor, runtime});

@@ -41,6 +41,10 @@ public:
     QStringList messages;
     std::function<void()> onDoEvents;
     int doEventsCalls = 0;
+    // "End the program" is counted, then runs onEndProgram, which throws ProgramEnded unless
+    // the test puts something else there.
+    std::function<void()> onEndProgram = [] { throw ProgramEnded{}; };
+    int endProgramCalls = 0;
     QString appPath;       // the program's folder as the form sees it; appFolder() by default
     QString userDataPath;  // dataFolder() by default
 

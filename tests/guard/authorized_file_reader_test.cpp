@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"longer_line_unstored", "a\r\n" + kLongLine + "\r\nb\r\n",
                  {"a", std::nullopt, "b"}},
         ReadCase{"binary", std::string("\0\xff\r\n", 4), {std::string("\0\xff", 2)}}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& testInfo) { return std::string(testInfo.param.label); });
 
 TEST(ReadingLines, ACrLfSplitAcrossReadsIsOneTerminator) {
     // The reader takes 64 KiB at a time; put a CR at the last byte of the first read.

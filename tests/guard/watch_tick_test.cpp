@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(Names, MatchingNames,
                                            NameCase{"trailing_blank", "isp ", false},
                                            NameCase{"prefix", "is", false},
                                            NameCase{"other", "rogue", false}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.label); });
 
 TEST_F(WatchTick, OnlyTheFirstConnectionIsJudgedButAllAreHungUp) {
     harness.ras.connections = {{1, "isp"}, {2, "rogue"}};
@@ -189,7 +189,9 @@ TEST_P(Schedules, TheShutdownTimePowersOffInItsMinute) {
     harness.clock.setTime(GetParam().clock);
     form->tmrConn_Timer();
     EXPECT_EQ(harness.power.count("ExitWindowsEx"), GetParam().acts ? 1 : 0);
-    if (GetParam().acts) EXPECT_EQ(harness.power.calls.back(), "ExitWindowsEx(flags=5 reserved=0)");
+    if (GetParam().acts) {
+        EXPECT_EQ(harness.power.calls.back(), "ExitWindowsEx(flags=5 reserved=0)");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -201,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ScheduleCase{"midnight_design_value", true, "00:00", QTime(0, 0, 30), true},
                       ScheduleCase{"hour_out_of_range", true, "25:00", QTime(1, 0, 0), false},
                       ScheduleCase{"empty", true, "", QTime(0, 0, 0), false}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& testInfo) { return std::string(testInfo.param.label); });
 
 TEST_F(WatchTick, AtTheSameMinuteTheHangUpComesBeforeTheShutdown) {
     harness.ras.connections = {{6, "isp"}};

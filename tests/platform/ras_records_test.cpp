@@ -39,8 +39,8 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"newline", "evil\nisp", "evil\xEF\xBF\xBDisp"},
         NameCase{"carriage return", "evil\r\nisp", "evil\xEF\xBF\xBD\xEF\xBF\xBDisp"},
         NameCase{"zero byte", std::string("a\0b", 3), "a\xEF\xBF\xBD" "b"}),
-    [](const auto& info) {
-        std::string name = info.param.label;
+    [](const auto& testInfo) {
+        std::string name = testInfo.param.label;
         for (char& c : name) {
             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
         }
