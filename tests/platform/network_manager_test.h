@@ -7,9 +7,15 @@
 #include <QDBusConnectionInterface>
 #include <memory>
 #include <optional>
+#include <ostream>
 
 #include "platform/network_manager_mock.h"
 #include "support/private_system_bus.h"
+
+// Failed checks show strings as text.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
 
 // A test that runs against dbusmock's networkmanager template: a private bus stands in for the
 // system bus of the whole test program, and every test starts with a service of its own.

@@ -115,6 +115,8 @@ TEST_F(NmGuardTest, AuthorizedConnectionIsLeftAlone) {
         EXPECT_EQ(frm.lblConn->text(), activeLabel(cases[i].shown));
         EXPECT_TRUE(nm_->deactivateCalls().isEmpty());
         nm_->deactivate(active);
+        frm.tmrConn_Timer();
+        EXPECT_EQ(frm.lblConn->text(), kNoConnection);
     }
 }
 
@@ -135,6 +137,8 @@ TEST_F(NmGuardTest, VanishedServiceHangsUpNothingAndItsReturnIsWatchedAgain) {
     frm.tmrConn_Timer();
     EXPECT_EQ(nm_->deactivateCalls(), QStringList{intruder});
     EXPECT_EQ(frm.lblConn->text(), kInterrupted);
+    frm.tmrConn_Timer();
+    EXPECT_EQ(frm.lblConn->text(), kNoConnection);
 
     nm_->activate(home);
     frm.tmrConn_Timer();

@@ -72,10 +72,10 @@ std::uint32_t NmRemoteAccess::RasEnumConnectionsA(RasConnA* connections, std::ui
 }
 
 std::uint32_t NmRemoteAccess::RasHangUpA(RasHandle connection) {
-    const auto known =
-        std::find_if(handles_.begin(), handles_.end(),
-                     [connection](const auto& entry) { return entry.second == connection; });
-    if (known == handles_.end()) return kRasInvalidHandle;
+    const auto known = std::find_if(known_.begin(), known_.end(), [connection](const auto& entry) {
+        return entry.second.handle == connection;
+    });
+    if (known == known_.end()) return kRasInvalidHandle;
     // Sent to the instance that listed the connection: after a restart the same path may name
     // another connection, and the old owner's name then simply has no one behind it.
     QDBusMessage request = QDBusMessage::createMethodCall(owner_, kManagerPath, kManagerInterface,
@@ -123,30 +123,33 @@ std::optional<std::vector<ActiveConnection>> NmRemoteAccess::activeConnections()
     if (!paths) return std::nullopt;
     if (reply->service() != owner_) {
         owner_ = reply->service();
-        handles_.clear();
+        known_.clear();
     }
     forgetEndedConnections(*paths);
 
     std::vector<ActiveConnection> active;
     active.reserve(paths->size());
     for (const QString& path : *paths) {
-        const auto idReply = getProperty(owner_, path, kActiveInterface, QStringLiteral("Id"));
-        if (!idReply) return std::nullopt;
-        const QVariant id = propertyValue(*idReply);
-        if (id.userType() != QMetaType::QString) return std::nullopt;
-        active.push_back({handleFor(path), utf8(id.toString())});
+        auto connection = activeConnection(path);
+        if (!connection) return std::nullopt;
+        active.push_back(std::move(*connection));
     }
     return active;
 }
 
-RasHandle NmRemoteAccess::handleFor(const QString& activePath) {
-    const auto [entry, added] = handles_.try_emplace(activePath, lastHandle_ + 1);
-    if (added) ++lastHandle_;
-    return entry->second;
+std::optional<ActiveConnection> NmRemoteAccess::activeConnection(const QString& activePath) {
+    if (const auto known = known_.find(activePath); known != known_.end()) return known->second;
+    const auto reply = getProperty(owner_, activePath, kActiveInterface, QStringLiteral("Id"));
+    if (!reply) return std::nullopt;
+    const QVariant id = propertyValue(*reply);
+    if (id.userType() != QMetaType::QString) return std::nullopt;
+    const ActiveConnection connection{++lastHandle_, utf8(id.toString())};
+    known_.emplace(activePath, connection);
+    return connection;
 }
 
 void NmRemoteAccess::forgetEndedConnections(const std::vector<QString>& activePaths) {
-    std::erase_if(handles_, [&activePaths](const auto& entry) {
+    std::erase_if(known_, [&activePaths](const auto& entry) {
         return std::find(activePaths.begin(), activePaths.end(), entry.first) == activePaths.end();
     });
 }

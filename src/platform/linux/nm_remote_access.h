@@ -22,9 +22,14 @@ namespace platform::linux_backend {
 // has timed out the service counts as hung for a while, and calls fail at once instead of each
 // waiting out its own timeout, so a hung service costs the window at most one timeout now and then.
 //
-// Round trips: an enumeration of the active connections is one Properties.Get of ActiveConnections
-// plus one Properties.Get of Id per active connection; the phonebook is one ListConnections plus
-// one GetSettings per profile; a hang-up is one DeactivateConnection.
+// An active connection is its object path on one NetworkManager instance, which never gives a path
+// to another connection while it runs. Its handle and its name are fixed when it is first seen:
+// the name is the one it was connected under, as a profile renamed meanwhile does not make it
+// another connection.
+//
+// Round trips: an enumeration of the active connections is one Properties.Get of ActiveConnections,
+// plus one Properties.Get of Id for each connection not seen before; the phonebook is one
+// ListConnections plus one GetSettings per profile; a hang-up is one DeactivateConnection.
 class NmRemoteAccess : public RemoteAccess {
   public:
     // Answered when NetworkManager cannot be asked or its answer cannot be read.
@@ -49,7 +54,7 @@ class NmRemoteAccess : public RemoteAccess {
     std::optional<std::vector<std::string>> profileNames();
     std::optional<std::vector<ActiveConnection>> activeConnections();
     std::optional<std::string> profileName(const QString& profilePath);
-    RasHandle handleFor(const QString& activePath);
+    std::optional<ActiveConnection> activeConnection(const QString& activePath);
     void forgetEndedConnections(const std::vector<QString>& activePaths);
 
     std::optional<QDBusMessage> call(QDBusMessage message);
@@ -60,10 +65,10 @@ class NmRemoteAccess : public RemoteAccess {
     Timing timing_;
     std::chrono::steady_clock::time_point hungUntil_{};
 
-    // Handles name active connections of one NetworkManager instance: its unique bus name. A
-    // restarted service numbers its active connections afresh, so a new owner ends every handle.
+    // The active connections seen, by path, on one NetworkManager instance: its unique bus name.
+    // A restarted service numbers its active connections afresh, so a new owner ends them all.
     QString owner_;
-    std::map<QString, RasHandle> handles_;
+    std::map<QString, ActiveConnection> known_;
     RasHandle lastHandle_ = 0;
 };
 
