@@ -45,7 +45,9 @@ std::optional<char> AuthorizedFileReader::peek() {
     return buffer_[position_];
 }
 
-bool AuthorizedFileReader::atEnd() { return !peek().has_value(); }
+bool AuthorizedFileReader::atEnd() {
+    return !peek().has_value();
+}
 
 std::optional<std::string> AuthorizedFileReader::readLine() {
     std::string line;

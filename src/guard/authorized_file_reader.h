@@ -14,7 +14,7 @@ namespace guard {
 // Only a regular file is read, so a FIFO, a device or a folder put in its place cannot block
 // or flood the watch; such a file counts as one that cannot be opened.
 class AuthorizedFileReader {
-public:
+  public:
     AuthorizedFileReader() = default;
     AuthorizedFileReader(const AuthorizedFileReader&) = delete;
     AuthorizedFileReader& operator=(const AuthorizedFileReader&) = delete;
@@ -25,7 +25,7 @@ public:
     // The next line, or nothing for a line too long to be an entry name.
     std::optional<std::string> readLine();
 
-private:
+  private:
     bool fill();
     std::optional<char> peek();
     void skip() { ++position_; }

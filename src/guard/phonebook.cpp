@@ -31,7 +31,8 @@ std::vector<std::string> readPhonebook(platform::RemoteAccess& ras) {
         std::vector<std::string> names;
         const std::uint32_t filled = std::min(count, records);
         names.reserve(filled);
-        for (std::uint32_t i = 0; i < filled; ++i) names.push_back(entryName(buffer[i].szEntryName));
+        for (std::uint32_t i = 0; i < filled; ++i)
+            names.push_back(entryName(buffer[i].szEntryName));
         return names;
     }
     return {};

@@ -13,9 +13,9 @@ void frmMain::tmrConn_Timer() {
 
     const std::string first = EnumConn();
     const std::string shown = EnumConn();
-    lblConn->setText(first.empty() ? QStringLiteral("Nessuna connessione attiva")
-                                   : QStringLiteral("Connessione attiva: ") +
-                                         QString::fromStdString(shown));
+    lblConn->setText(first.empty()
+                         ? QStringLiteral("Nessuna connessione attiva")
+                         : QStringLiteral("Connessione attiva: ") + QString::fromStdString(shown));
 
     if (!EnumConn().empty() && !activeConnectionAuthorized()) {
         ExitConn();
@@ -43,6 +43,5 @@ bool frmMain::activeConnectionAuthorized() {
 }
 
 bool frmMain::isScheduledMinute(const QString& fieldText) const {
-    return schedule::readTimeText(fieldText) ==
-           schedule::timeText(services_.runtime.now().time());
+    return schedule::readTimeText(fieldText) == schedule::timeText(services_.runtime.now().time());
 }

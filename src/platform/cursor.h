@@ -10,7 +10,7 @@ struct Point {
 };
 
 class Cursor {
-public:
+  public:
     virtual ~Cursor() = default;
 
     // The cursor's position on the screen, in pixels.

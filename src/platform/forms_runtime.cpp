@@ -13,8 +13,8 @@ FormsRuntime FormsRuntime::standard() {
         .doEvents = [] { QCoreApplication::processEvents(); },
         .msgBox =
             [](const QString& prompt) {
-                QMessageBox::information(QApplication::activeWindow(),
-                                         QStringLiteral("Dialsentry"), prompt);
+                QMessageBox::information(QApplication::activeWindow(), QStringLiteral("Dialsentry"),
+                                         prompt);
             },
         .appPath = [] { return QCoreApplication::applicationDirPath(); },
         .userDataPath =

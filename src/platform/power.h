@@ -51,7 +51,7 @@ static_assert(sizeof(TokenPrivileges) == 16);
 static_assert(offsetof(TokenPrivileges, Privileges) == 4);
 
 class Power {
-public:
+  public:
     virtual ~Power() = default;
 
     virtual Bool GetVersionExA(OsVersionInfoA* versionInfo) = 0;

@@ -12,7 +12,7 @@ using RasHandle = std::uint32_t;
 
 inline constexpr std::uint32_t kRasSuccess = 0;
 inline constexpr std::uint32_t kRasBufferTooSmall = 603;  // the size needed is written back
-inline constexpr std::uint32_t kRasInvalidSize = 632;     // record 0's dwSize is not the record size
+inline constexpr std::uint32_t kRasInvalidSize = 632;  // record 0's dwSize is not the record size
 inline constexpr std::uint32_t kRasInvalidHandle = 6;
 
 inline constexpr std::size_t kEntryNameBytes = 257;  // 256 bytes of name and a terminating zero
@@ -39,7 +39,7 @@ static_assert(offsetof(RasConnA, hrasconn) == 4);
 static_assert(offsetof(RasConnA, szEntryName) == 8);
 
 class RemoteAccess {
-public:
+  public:
     virtual ~RemoteAccess() = default;
 
     // Fills entries[0 .. *entryCount) with the phonebook's entry names. When *sizeInBytes is too

@@ -8,7 +8,9 @@ namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
-bool isUtf8Continuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+bool isUtf8Continuation(char byte) {
+    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
 
 template <typename Record>
 std::uint32_t checkBuffer(const Record* records, std::size_t count, std::uint32_t* sizeInBytes,
@@ -65,9 +67,8 @@ std::uint32_t fillEntryNames(const std::vector<std::string>& names, RasEntryName
     return kRasSuccess;
 }
 
-std::uint32_t fillConnections(const std::vector<ActiveConnection>& connections,
-                              RasConnA* records, std::uint32_t* sizeInBytes,
-                              std::uint32_t* connectionCount) {
+std::uint32_t fillConnections(const std::vector<ActiveConnection>& connections, RasConnA* records,
+                              std::uint32_t* sizeInBytes, std::uint32_t* connectionCount) {
     const std::uint32_t result =
         checkBuffer(records, connections.size(), sizeInBytes, connectionCount);
     if (result != kRasSuccess) return result;

@@ -25,8 +25,7 @@ std::string toEntryName(std::string_view backendName);
 // written but the size needed and the count (kRasBufferTooSmall).
 std::uint32_t fillEntryNames(const std::vector<std::string>& names, RasEntryNameA* entries,
                              std::uint32_t* sizeInBytes, std::uint32_t* entryCount);
-std::uint32_t fillConnections(const std::vector<ActiveConnection>& connections,
-                              RasConnA* records, std::uint32_t* sizeInBytes,
-                              std::uint32_t* connectionCount);
+std::uint32_t fillConnections(const std::vector<ActiveConnection>& connections, RasConnA* records,
+                              std::uint32_t* sizeInBytes, std::uint32_t* connectionCount);
 
 }  // namespace platform

@@ -38,7 +38,7 @@ static_assert(offsetof(NotifyIconDataA, hIcon) == 20);
 static_assert(offsetof(NotifyIconDataA, szTip) == 24);
 
 class Shell {
-public:
+  public:
     virtual ~Shell() = default;
 
     virtual std::int32_t Shell_NotifyIconA(std::uint32_t message, const NotifyIconDataA* data) = 0;

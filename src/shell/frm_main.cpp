@@ -191,15 +191,25 @@ void frmMain::Form_Load() {
     tmrConn->setInterval(1000);
 }
 
-void frmMain::cmdMain_Click() { pnlMain->raise(); }
+void frmMain::cmdMain_Click() {
+    pnlMain->raise();
+}
 
-void frmMain::cmdInfo_Click() { pnlInfo->raise(); }
+void frmMain::cmdInfo_Click() {
+    pnlInfo->raise();
+}
 
-void frmMain::cmdMinw_Click() { setWindowState(windowState() | Qt::WindowMinimized); }
+void frmMain::cmdMinw_Click() {
+    setWindowState(windowState() | Qt::WindowMinimized);
+}
 
-void frmMain::cmdExit_Click() { services_.runtime.endProgram(); }
+void frmMain::cmdExit_Click() {
+    services_.runtime.endProgram();
+}
 
-void frmMain::Form_Unload(int& /*Cancel*/) { services_.runtime.endProgram(); }
+void frmMain::Form_Unload(int& /*Cancel*/) {
+    services_.runtime.endProgram();
+}
 
 void frmMain::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);

@@ -23,7 +23,7 @@
 //   schedule/  the check boxes and time fields
 class frmMain : public QWidget {
     Q_OBJECT
-public:
+  public:
     struct Services {
         platform::RemoteAccess& ras;
         platform::Power& power;
@@ -111,11 +111,11 @@ public:
     shell::TimerControl* tmrConn;
     shell::TimerControl* tmrMove;
 
-protected:
+  protected:
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     void buildTitleBar();
     void buildMainPanel();
     void buildInfoPanel();

@@ -8,15 +8,15 @@ namespace shell {
 // use. Positions are reported in twips relative to the control.
 class LabelControl : public QLabel {
     Q_OBJECT
-public:
+  public:
     explicit LabelControl(QWidget* parent);
 
-Q_SIGNALS:
+  Q_SIGNALS:
     void Click();
     void MouseDown(int button, int shift, float x, float y);
     void MouseUp(int button, int shift, float x, float y);
 
-protected:
+  protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 };

@@ -8,7 +8,7 @@ namespace shell {
 // A one-pixel line of the form's surface between two end points given in twips.
 class LineControl : public QWidget {
     Q_OBJECT
-public:
+  public:
     LineControl(QWidget* parent, QColor color);
 
     void setEnds(int x1, int y1, int x2, int y2);
@@ -18,10 +18,10 @@ public:
     int Y2() const { return y2_; }
     QColor color() const { return color_; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     QColor color_;
     int x1_ = 0, y1_ = 0, x2_ = 0, y2_ = 0;
 };

@@ -10,7 +10,7 @@ namespace shell {
 // free tag text rides along.
 class TimerControl : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit TimerControl(QObject* parent);
 
     int Interval() const { return interval_; }
@@ -18,10 +18,10 @@ public:
 
     QString Tag;
 
-Q_SIGNALS:
+  Q_SIGNALS:
     void Timer();
 
-private:
+  private:
     QTimer timer_;
     int interval_ = 0;
 };

@@ -16,7 +16,9 @@ constexpr int toPixels(double twips) {
     return static_cast<int>(twips >= 0 ? twips / kTwipsPerPixel + 0.5
                                        : twips / kTwipsPerPixel - 0.5);
 }
-constexpr double toTwips(double pixels) { return pixels * kTwipsPerPixel; }
+constexpr double toTwips(double pixels) {
+    return pixels * kTwipsPerPixel;
+}
 
 inline QRect twipsToPixels(const QRect& twips) {
     return QRect(toPixels(twips.x()), toPixels(twips.y()), toPixels(twips.width()),

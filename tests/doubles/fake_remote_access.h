@@ -15,7 +15,7 @@ namespace doubles {
 // lists, every call is recorded with what the caller handed in, and a hang-up ends the
 // connection unless told otherwise.
 class FakeRemoteAccess final : public platform::RemoteAccess {
-public:
+  public:
     enum class Kind { EnumEntries, EnumConnections, HangUp };
     struct Call {
         Kind kind;

@@ -28,7 +28,8 @@ frmMain& FormHarness::create() {
             },
         .now = [this] { return clock; },
     };
-    form = std::make_unique<frmMain>(frmMain::Services{ras, power, shell, cursor, runtime});
+    form =
+        std::make_unique<frmMain>(frmMain::Services{*remoteAccess, power, shell, cursor, runtime});
     return *form;
 }
 

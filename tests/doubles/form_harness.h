@@ -21,7 +21,7 @@ struct ProgramEnded {};
 // data folder are temporary, the clock is the test's, message boxes are recorded and
 // "let pending events run" runs the test's hook.
 class FormHarness {
-public:
+  public:
     FormHarness();
 
     frmMain& create();  // builds the window, not yet loaded
@@ -45,12 +45,13 @@ public:
     // the test puts something else there.
     std::function<void()> onEndProgram = [] { throw ProgramEnded{}; };
     int endProgramCalls = 0;
+    platform::RemoteAccess* remoteAccess = &ras;  // a real backend may stand in for the fake
     QString appPath;       // the program's folder as the form sees it; appFolder() by default
     QString userDataPath;  // dataFolder() by default
 
     std::unique_ptr<frmMain> form;
 
-private:
+  private:
     QTemporaryDir folder_;
 };
 

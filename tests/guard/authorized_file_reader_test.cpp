@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <optional>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 #include "guard/authorized_file_reader.h"
@@ -35,8 +35,9 @@ struct ReadCase {
     std::string bytes;
     Lines lines;
 };
-void PrintTo(const ReadCase& c, std::ostream* out) { *out << c.label; }
-
+void PrintTo(const ReadCase& c, std::ostream* out) {
+    *out << c.label;
+}
 
 class ReadingLines : public ::testing::TestWithParam<ReadCase> {};
 
@@ -50,16 +51,15 @@ const std::string kLongLine(300, 'x');
 INSTANTIATE_TEST_SUITE_P(
     Files, ReadingLines,
     ::testing::Values(
-        ReadCase{"empty", "", {}},
-        ReadCase{"crlf", "isp\r\noffice\r\n", {"isp", "office"}},
+        ReadCase{"empty", "", {}}, ReadCase{"crlf", "isp\r\noffice\r\n", {"isp", "office"}},
         ReadCase{"lone_cr", "isp\roffice\r", {"isp", "office"}},
         ReadCase{"last_line_unterminated", "isp\r\noffice", {"isp", "office"}},
         ReadCase{"lf_is_part_of_the_line", "isp\noffice\r\n", {"isp\noffice"}},
         ReadCase{"empty_lines", "\r\n\r\r\n", {"", "", ""}},
         ReadCase{"trailing_blank_kept", "isp \r\n", {"isp "}},
         ReadCase{"256_bytes_kept", std::string(256, 'n') + "\r\n", {std::string(256, 'n')}},
-        ReadCase{"longer_line_unstored", "a\r\n" + kLongLine + "\r\nb\r\n",
-                 {"a", std::nullopt, "b"}},
+        ReadCase{
+            "longer_line_unstored", "a\r\n" + kLongLine + "\r\nb\r\n", {"a", std::nullopt, "b"}},
         ReadCase{"binary", std::string("\0\xff\r\n", 4), {std::string("\0\xff", 2)}}),
     [](const auto& testInfo) { return std::string(testInfo.param.label); });
 

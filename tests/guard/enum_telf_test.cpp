@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <QDir>
 #include <QFile>
 #include <csignal>
 #include <string>
-#include <sys/resource.h>
 #include <vector>
 
 #include "doubles/form_harness.h"
@@ -47,12 +47,12 @@ TEST_P(Snapshot, WritesOneCrLfLinePerEntryAndListsThemInOrder) {
     EXPECT_EQ(form.authorizedFilePath(), harness.appFile());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Phonebooks, Snapshot,
-    ::testing::Values(std::vector<std::string>{"isp"},
-                      std::vector<std::string>{"isp", "Office", "casa mia"},
-                      std::vector<std::string>{std::string(256, 'n')},
-                      std::vector<std::string>{"Uffici\xC3\xB2", "caf\xC3\xA9 \xE2\x82\xAC"}));
+INSTANTIATE_TEST_SUITE_P(Phonebooks, Snapshot,
+                         ::testing::Values(std::vector<std::string>{"isp"},
+                                           std::vector<std::string>{"isp", "Office", "casa mia"},
+                                           std::vector<std::string>{std::string(256, 'n')},
+                                           std::vector<std::string>{"Uffici\xC3\xB2",
+                                                                    "caf\xC3\xA9 \xE2\x82\xAC"}));
 
 TEST(Snapshot, AsksTheServiceWithAFreshBufferOf256Records) {
     FormHarness harness;
@@ -137,7 +137,7 @@ TEST(Snapshot, AnEmptyPhonebookInAnUnwritableFolderIsReadFromTheUserDataFolder) 
 
 // A file size limit makes every write past it fail, as a full disk does.
 class FullDisk {
-public:
+  public:
     explicit FullDisk(rlim_t bytes) {
         getrlimit(RLIMIT_FSIZE, &saved_);
         previous_ = std::signal(SIGXFSZ, SIG_IGN);
@@ -150,7 +150,7 @@ public:
         std::signal(SIGXFSZ, previous_);
     }
 
-private:
+  private:
     rlimit saved_{};
     void (*previous_)(int) = nullptr;
 };
@@ -167,7 +167,8 @@ TEST(Snapshot, AWriteThatFailsEverywhereKeepsTheOldFileAndSaysWhy) {
     EXPECT_EQ(fileBytes(harness.appFile()), old);
     EXPECT_FALSE(QFile::exists(harness.dataFile()));
     ASSERT_EQ(harness.messages.size(), 1);
-    EXPECT_TRUE(harness.messages[0].contains(harness.appFile())) << harness.messages[0].toStdString();
+    EXPECT_TRUE(harness.messages[0].contains(harness.appFile()))
+        << harness.messages[0].toStdString();
     EXPECT_EQ(harness.form->authorizedFilePath(), harness.appFile());
     EXPECT_EQ(QDir(harness.appFolder()).entryList(QDir::Files), QStringList{"Dialsentry.dat"});
 }

@@ -16,7 +16,7 @@ const QString kInterrupted = QStringLiteral("CONNESSIONE INTERROTTA!");
 
 // A window loaded with `isp` and `Office` in the phonebook, so Dialsentry.dat holds both.
 class WatchTick : public ::testing::Test {
-protected:
+  protected:
     WatchTick() {
         harness.ras.entries = {"isp", "Office"};
         form = &harness.load();
@@ -68,8 +68,9 @@ struct NameCase {
     std::string active;
     bool authorized;
 };
-void PrintTo(const NameCase& c, std::ostream* out) { *out << c.label; }
-
+void PrintTo(const NameCase& c, std::ostream* out) {
+    *out << c.label;
+}
 
 class MatchingNames : public WatchTick, public ::testing::WithParamInterface<NameCase> {};
 
@@ -168,8 +169,9 @@ struct ScheduleCase {
     QTime clock;
     bool acts;
 };
-void PrintTo(const ScheduleCase& c, std::ostream* out) { *out << c.label; }
-
+void PrintTo(const ScheduleCase& c, std::ostream* out) {
+    *out << c.label;
+}
 
 class Schedules : public WatchTick, public ::testing::WithParamInterface<ScheduleCase> {};
 

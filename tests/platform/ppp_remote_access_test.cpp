@@ -46,7 +46,7 @@ Listed connections(PppRemoteAccess& ras) {
 
 // A peers folder and a private /proc, both temporary.
 class Pppd : public ::testing::Test {
-protected:
+  protected:
     QString peers() const { return folder.filePath(QStringLiteral("peers")); }
     QString proc() const { return folder.filePath(QStringLiteral("proc")); }
 
@@ -89,18 +89,18 @@ TEST_F(Pppd, ARunningPppdIsActiveUnderItsPeerWithItsPidAsHandle) {
     const auto isp = startPppd({"call", "isp"});
     const auto office = startPppd({"nodetach", "call", "office", "debug"});
     const auto bare = startPppd({"/dev/ttyS1", "38400"});
-    const auto sleeper = std::make_unique<StandInProcess>(QStringLiteral("/bin/sleep"),
-                                                          QStringList{"sleep", "30"});
+    const auto sleeper =
+        std::make_unique<StandInProcess>(QStringLiteral("/bin/sleep"), QStringList{"sleep", "30"});
     support::exposeProcess(proc(), sleeper->pid());
 
     const Listed listed = connections(ras);
     // Newest first; a pppd without `call` is named by its command line.
-    EXPECT_EQ(listed.names, (std::vector<std::string>{"/usr/sbin/pppd /dev/ttyS1 38400", "office",
-                                                      "isp"}));
-    EXPECT_EQ(listed.handles, (std::vector<platform::RasHandle>{
-                                  static_cast<platform::RasHandle>(bare->pid()),
-                                  static_cast<platform::RasHandle>(office->pid()),
-                                  static_cast<platform::RasHandle>(isp->pid())}));
+    EXPECT_EQ(listed.names,
+              (std::vector<std::string>{"/usr/sbin/pppd /dev/ttyS1 38400", "office", "isp"}));
+    EXPECT_EQ(listed.handles,
+              (std::vector<platform::RasHandle>{static_cast<platform::RasHandle>(bare->pid()),
+                                                static_cast<platform::RasHandle>(office->pid()),
+                                                static_cast<platform::RasHandle>(isp->pid())}));
 }
 
 TEST_F(Pppd, HangingUpSendsSigtermToThatPppd) {
@@ -113,8 +113,8 @@ TEST_F(Pppd, HangingUpSendsSigtermToThatPppd) {
 
 TEST_F(Pppd, APidThatNoLongerBelongsToAPppdIsNeverSignalled) {
     // The pid now belongs to another program, as after the pppd ended and the pid was reused.
-    const auto other = std::make_unique<StandInProcess>(QStringLiteral("/bin/sleep"),
-                                                        QStringList{"sleep", "30"});
+    const auto other =
+        std::make_unique<StandInProcess>(QStringLiteral("/bin/sleep"), QStringList{"sleep", "30"});
     support::exposeProcess(proc(), other->pid());
     EXPECT_NE(ras.RasHangUpA(static_cast<platform::RasHandle>(other->pid())), 0u);
     EXPECT_EQ(other->endingSignal(200), std::nullopt);

@@ -16,8 +16,9 @@ struct NameCase {
     std::string backendName;
     std::string entryName;
 };
-void PrintTo(const NameCase& c, std::ostream* out) { *out << c.label; }
-
+void PrintTo(const NameCase& c, std::ostream* out) {
+    *out << c.label;
+}
 
 class EntryNameMapping : public ::testing::TestWithParam<NameCase> {};
 
@@ -38,7 +39,9 @@ INSTANTIATE_TEST_SUITE_P(
                  std::string(255, 'a')},
         NameCase{"newline", "evil\nisp", "evil\xEF\xBF\xBDisp"},
         NameCase{"carriage return", "evil\r\nisp", "evil\xEF\xBF\xBD\xEF\xBF\xBDisp"},
-        NameCase{"zero byte", std::string("a\0b", 3), "a\xEF\xBF\xBD" "b"}),
+        NameCase{"zero byte", std::string("a\0b", 3),
+                 "a\xEF\xBF\xBD"
+                 "b"}),
     [](const auto& testInfo) {
         std::string name = testInfo.param.label;
         for (char& c : name) {

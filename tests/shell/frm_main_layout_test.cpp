@@ -13,8 +13,7 @@ using doubles::FormHarness;
 const QColor kWindowGrey(180, 180, 180);
 
 QColor backColor(const QWidget* control) {
-    return control->autoFillBackground() ? control->palette().color(QPalette::Window)
-                                         : QColor();
+    return control->autoFillBackground() ? control->palette().color(QPalette::Window) : QColor();
 }
 
 TEST(FormLoad, SnapshotsThePhonebookBeforeTheWatchStartsAndLetsNoEventRun) {
@@ -48,7 +47,7 @@ TEST(FormLoad, SnapshotsThePhonebookBeforeTheWatchStartsAndLetsNoEventRun) {
 }
 
 class LoadedWindow : public ::testing::Test {
-protected:
+  protected:
     LoadedWindow() : form(harness.load()) {}
     FormHarness harness;
     frmMain& form;
@@ -63,8 +62,8 @@ TEST_F(LoadedWindow, IsAsWideAsItsTitleBarAndPaintedGrey) {
              &form, form.pnlMain, form.pnlInfo, form.chkTime, form.chkShut}) {
         EXPECT_EQ(backColor(grey), kWindowGrey) << grey->metaObject()->className();
     }
-    for (const QWidget* system : std::initializer_list<const QWidget*>{
-             form.txtTime, form.txtShut, form.lstConn}) {
+    for (const QWidget* system :
+         std::initializer_list<const QWidget*>{form.txtTime, form.txtShut, form.lstConn}) {
         EXPECT_NE(system->palette().color(QPalette::Active, QPalette::Base), kWindowGrey);
     }
 }
@@ -75,11 +74,10 @@ TEST_F(LoadedWindow, BorderLinesFollowTheNarrowedWindow) {
         QRect ends;  // x1, y1 as the corner, x2, y2 as the opposite one
         QColor color;
     };
-    for (const Line& l : {Line{form.linSinx, QRect(QPoint(5, 0), QPoint(5, 4365)), Qt::white},
-                          Line{form.linDext, QRect(QPoint(6990, 0), QPoint(6990, 4365)),
-                               QColor(128, 128, 128)},
-                          Line{form.linBttm, QRect(QPoint(0, 4345), QPoint(7000, 4345)),
-                               QColor(128, 128, 128)}}) {
+    for (const Line& l :
+         {Line{form.linSinx, QRect(QPoint(5, 0), QPoint(5, 4365)), Qt::white},
+          Line{form.linDext, QRect(QPoint(6990, 0), QPoint(6990, 4365)), QColor(128, 128, 128)},
+          Line{form.linBttm, QRect(QPoint(0, 4345), QPoint(7000, 4345)), QColor(128, 128, 128)}}) {
         EXPECT_EQ(QRect(QPoint(l.line->X1(), l.line->Y1()), QPoint(l.line->X2(), l.line->Y2())),
                   l.ends);
         EXPECT_EQ(l.line->color(), l.color);
@@ -96,13 +94,11 @@ TEST_F(LoadedWindow, PicturesHaveTheirDesignedPixelSizes) {
         QSize picture;
         QSize control_size;
     };
-    for (const Picture& p : {Picture{form.imgName, {240, 20}, {240, 20}},
-                             Picture{form.cmdMinw, {17, 15}, {17, 15}},
-                             Picture{form.cmdExit, {17, 15}, {17, 15}},
-                             Picture{form.Image3, {106, 20}, {106, 20}},
-                             Picture{form.Image4, {106, 20}, {106, 20}},
-                             Picture{form.cmdMove, {618, 20}, {467, 20}},
-                             Picture{form.Picture1, {119, 255}, {121, 257}}}) {
+    for (const Picture& p :
+         {Picture{form.imgName, {240, 20}, {240, 20}}, Picture{form.cmdMinw, {17, 15}, {17, 15}},
+          Picture{form.cmdExit, {17, 15}, {17, 15}}, Picture{form.Image3, {106, 20}, {106, 20}},
+          Picture{form.Image4, {106, 20}, {106, 20}}, Picture{form.cmdMove, {618, 20}, {467, 20}},
+          Picture{form.Picture1, {119, 255}, {121, 257}}}) {
         EXPECT_EQ(p.control->pixmap().size(), p.picture);
         EXPECT_EQ(p.control->size(), p.control_size);
     }
@@ -115,22 +111,17 @@ TEST_F(LoadedWindow, ControlsSitWhereTheyWereDesigned) {
         const QWidget* control;
         QRect twips;
     };
-    for (const Placed& p : {Placed{form.cmdMove, {0, 0, 7000, 300}},
-                            Placed{form.imgName, {1680, 0, 3600, 300}},
-                            Placed{form.lblName, {1800, 30, 3375, 255}},
-                            Placed{form.cmdMinw, {6420, 30, 255, 225}},
-                            Placed{form.cmdExit, {6675, 30, 255, 225}},
-                            Placed{form.cmdMain, {3480, 390, 1575, 255}},
-                            Placed{form.cmdInfo, {5280, 390, 1575, 255}},
-                            Placed{form.Picture1, {120, 360, 1815, 3855}},
-                            Placed{form.pnlMain, {2040, 720, 4935, 3495}},
-                            Placed{form.pnlInfo, {2040, 720, 4935, 3495}},
-                            Placed{form.lstConn, {0, 360, 4815, 1980}},
-                            Placed{form.chkTime, {0, 2505, 2895, 255}},
-                            Placed{form.txtTime, {2880, 2490, 615, 285}},
-                            Placed{form.chkShut, {0, 2820, 2895, 255}},
-                            Placed{form.txtShut, {2880, 2800, 615, 285}},
-                            Placed{form.lblConn, {0, 3240, 4845, 255}}}) {
+    for (const Placed& p :
+         {Placed{form.cmdMove, {0, 0, 7000, 300}}, Placed{form.imgName, {1680, 0, 3600, 300}},
+          Placed{form.lblName, {1800, 30, 3375, 255}}, Placed{form.cmdMinw, {6420, 30, 255, 225}},
+          Placed{form.cmdExit, {6675, 30, 255, 225}}, Placed{form.cmdMain, {3480, 390, 1575, 255}},
+          Placed{form.cmdInfo, {5280, 390, 1575, 255}},
+          Placed{form.Picture1, {120, 360, 1815, 3855}},
+          Placed{form.pnlMain, {2040, 720, 4935, 3495}},
+          Placed{form.pnlInfo, {2040, 720, 4935, 3495}}, Placed{form.lstConn, {0, 360, 4815, 1980}},
+          Placed{form.chkTime, {0, 2505, 2895, 255}}, Placed{form.txtTime, {2880, 2490, 615, 285}},
+          Placed{form.chkShut, {0, 2820, 2895, 255}}, Placed{form.txtShut, {2880, 2800, 615, 285}},
+          Placed{form.lblConn, {0, 3240, 4845, 255}}}) {
         EXPECT_EQ(p.control->geometry(), shell::twipsToPixels(p.twips))
             << p.control->metaObject()->className();
     }
@@ -160,8 +151,8 @@ TEST_F(LoadedWindow, SurfaceLayersLieInTheirDesignedOrder) {
     const QObjectList& stack = form.children();  // back to front
     const std::vector<const QObject*> frontFirst = {
         form.pnlMain, form.pnlInfo, form.Picture1, form.cmdInfo, form.cmdMain,
-        form.linBttm, form.linDext, form.linSinx, form.lblName, form.imgName,
-        form.cmdMinw, form.cmdExit, form.cmdMove, form.Image3,  form.Image4};
+        form.linBttm, form.linDext, form.linSinx,  form.lblName, form.imgName,
+        form.cmdMinw, form.cmdExit, form.cmdMove,  form.Image3,  form.Image4};
     for (std::size_t i = 1; i < frontFirst.size(); ++i) {
         EXPECT_GT(stack.indexOf(frontFirst[i - 1]), stack.indexOf(frontFirst[i])) << i;
     }

@@ -11,7 +11,7 @@ namespace support {
 // A child process the test starts with the argument vector it chooses (argv[0] included) and
 // reaps itself. How it ended tells whether, and by which signal, it was stopped.
 class StandInProcess {
-public:
+  public:
     StandInProcess(const QString& program, const QStringList& arguments);
     StandInProcess(const StandInProcess&) = delete;
     StandInProcess& operator=(const StandInProcess&) = delete;
@@ -22,7 +22,7 @@ public:
     // waiting up to timeoutMs.
     std::optional<int> endingSignal(int timeoutMs);
 
-private:
+  private:
     void waitForExec(const QStringList& arguments) const;
 
     pid_t pid_ = -1;

@@ -8,8 +8,8 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
-#include <tuple>
 #include <system_error>
+#include <tuple>
 
 namespace platform::linux_backend {
 namespace {
@@ -59,7 +59,8 @@ unsigned long long startTime(const std::filesystem::path& statFile) {
 std::optional<pid_t> pidOf(const std::filesystem::directory_entry& entry) {
     const std::string name = entry.path().filename().string();
     if (name.empty() || !std::all_of(name.begin(), name.end(),
-                                            [](unsigned char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
+                                     [](unsigned char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
     try {
         return static_cast<pid_t>(std::stol(name));
     } catch (const std::out_of_range&) {
@@ -69,7 +70,9 @@ std::optional<pid_t> pidOf(const std::filesystem::directory_entry& entry) {
 
 // A descriptor that keeps naming this very process even if it exits and its pid is reused, so
 // the check and the signal cannot be split by a race.
-int openProcess(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
+int openProcess(pid_t pid) {
+    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+}
 
 bool signalProcess(int processFd, int signalNumber) {
     return ::syscall(SYS_pidfd_send_signal, processFd, signalNumber, nullptr, 0) == 0;

@@ -1,9 +1,9 @@
 #pragma once
 
+#include <sys/types.h>
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 #include "platform/ras.h"
@@ -13,10 +13,10 @@ namespace platform::linux_backend {
 
 // Remote Access over pppd. The phonebook is the regular files of the peers folder, in name
 // order; an active connection is a running pppd and the peer it was started for
-// (`pppd call NAME`), newest first; its handle is the pid, and hanging up sends SIGTERM, as poff does, only
-// while that pid still belongs to a pppd.
+// (`pppd call NAME`), newest first; its handle is the pid, and hanging up sends SIGTERM, as poff
+// does, only while that pid still belongs to a pppd.
 class PppRemoteAccess : public RemoteAccess {
-public:
+  public:
     explicit PppRemoteAccess(std::filesystem::path peersFolder = "/etc/ppp/peers",
                              std::filesystem::path procFolder = "/proc");
 
@@ -27,7 +27,7 @@ public:
                                       std::uint32_t* connectionCount) override;
     std::uint32_t RasHangUpA(RasHandle connection) override;
 
-private:
+  private:
     std::vector<std::string> peers() const;
     std::vector<ActiveConnection> runningPppds() const;
     // The connection name of a pppd process, or nothing when the pid is not a pppd.
