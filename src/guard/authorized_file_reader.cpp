@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/ras.h"
@@ -20,7 +21,8 @@ bool AuthorizedFileReader::open(const QString& path) {
     fd_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd_ < 0) return false;
     struct stat status {};
-    if (::fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (::fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode) ||
+        static_cast<std::size_t>(status.st_size) > kMaxFileBytes) {
         ::close(fd_);
         fd_ = -1;
         return false;
@@ -29,14 +31,16 @@ bool AuthorizedFileReader::open(const QString& path) {
 }
 
 bool AuthorizedFileReader::fill() {
-    if (fd_ < 0) return false;
+    if (fd_ < 0 || total_ >= kMaxFileBytes) return false;
+    const std::size_t wanted = std::min(buffer_.size(), kMaxFileBytes - total_);
     ssize_t got;
     do {
-        got = ::read(fd_, buffer_.data(), buffer_.size());
+        got = ::read(fd_, buffer_.data(), wanted);
     } while (got < 0 && errno == EINTR);
     // A read error ends the file: what was read so far is all there is.
     position_ = 0;
     length_ = got > 0 ? static_cast<std::size_t>(got) : 0;
+    total_ += length_;
     return length_ > 0;
 }
 

@@ -11,10 +11,14 @@ namespace guard {
 // Reads the authorized-connections file line by line. A line ends at CR LF or at a CR alone,
 // the terminator is not part of it, and a last line without one is still a line. Memory stays
 // bounded however long a line is: a line longer than any entry name is consumed unstored.
-// Only a regular file is read, so a FIFO, a device or a folder put in its place cannot block
-// or flood the watch; such a file counts as one that cannot be opened.
+// Only a regular file of at most kMaxFileBytes is read, so a FIFO, a device, a folder or a
+// huge file put in its place cannot block or flood the watch; such a file counts as one that
+// cannot be opened. A file that grows while it is read ends at that size.
 class AuthorizedFileReader {
   public:
+    // Far above any phonebook: 65,000 names of 256 bytes.
+    static constexpr std::size_t kMaxFileBytes = 16 * 1024 * 1024;
+
     AuthorizedFileReader() = default;
     AuthorizedFileReader(const AuthorizedFileReader&) = delete;
     AuthorizedFileReader& operator=(const AuthorizedFileReader&) = delete;
@@ -34,6 +38,7 @@ class AuthorizedFileReader {
     std::array<char, 64 * 1024> buffer_{};
     std::size_t position_ = 0;
     std::size_t length_ = 0;
+    std::size_t total_ = 0;
 };
 
 }  // namespace guard

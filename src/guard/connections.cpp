@@ -1,5 +1,5 @@
 #include <algorithm>
-#include <vector>
+#include <memory>
 
 #include "guard/phonebook.h"
 #include "shell/frm_main.h"
@@ -8,8 +8,8 @@ namespace {
 
 // One zero-filled buffer of 256 connection records per call, as the service expects it.
 struct ConnectionBuffer {
-    std::vector<platform::RasConnA> records =
-        std::vector<platform::RasConnA>(guard::kBufferRecords);
+    std::unique_ptr<platform::RasConnA[]> records =
+        std::make_unique<platform::RasConnA[]>(guard::kBufferRecords);
     std::uint32_t size = 0;
     std::uint32_t count = 0;
 
@@ -19,7 +19,7 @@ struct ConnectionBuffer {
     }
 
     std::uint32_t enumerate(platform::RemoteAccess& ras) {
-        return ras.RasEnumConnectionsA(records.data(), &size, &count);
+        return ras.RasEnumConnectionsA(records.get(), &size, &count);
     }
 
     std::uint32_t filled() const { return std::min(count, guard::kBufferRecords); }

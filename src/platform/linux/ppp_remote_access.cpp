@@ -1,30 +1,52 @@
 #include "platform/linux/ppp_remote_access.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <csignal>
-#include <fstream>
 #include <iterator>
+#include <memory>
 #include <sstream>
+#include <string_view>
 #include <system_error>
 #include <tuple>
 
 namespace platform::linux_backend {
 namespace {
 
-std::vector<std::string> commandLine(const std::filesystem::path& cmdlineFile) {
-    std::ifstream file(cmdlineFile, std::ios::binary);
-    const std::string raw{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    std::vector<std::string> arguments;
+// Reads a small file of /proc whole with plain system calls: it runs for every process on
+// every query, where streams and paths would cost more than the reading itself.
+std::string readProcFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    std::string content;
+    char chunk[4096];
+    ssize_t got;
+    while ((got = ::read(fd, chunk, sizeof chunk)) > 0)
+        content.append(chunk, static_cast<std::size_t>(got));
+    ::close(fd);
+    return content;
+}
+
+bool startsAsPppd(std::string_view cmdline) {
+    const std::string_view program = cmdline.substr(0, cmdline.find('\0'));
+    const std::size_t slash = program.rfind('/');
+    return program.substr(slash == std::string_view::npos ? 0 : slash + 1) == "pppd";
+}
+
+std::vector<std::string> arguments(std::string_view cmdline) {
+    std::vector<std::string> list;
     std::size_t start = 0;
-    while (start < raw.size()) {
-        const std::size_t end = std::min(raw.find('\0', start), raw.size());
-        arguments.push_back(raw.substr(start, end - start));
+    while (start < cmdline.size()) {
+        const std::size_t end = std::min(cmdline.find('\0', start), cmdline.size());
+        list.emplace_back(cmdline.substr(start, end - start));
         start = end + 1;
     }
-    return arguments;
+    return list;
 }
 
 // The peer named by `call NAME`; a pppd started without one is named by its whole command
@@ -42,10 +64,8 @@ std::string connectionName(const std::vector<std::string>& arguments) {
 
 // The process's start, in clock ticks since boot: field 22 of its stat line, counted after the
 // command name, which is in parentheses and may itself hold blanks and parentheses.
-unsigned long long startTime(const std::filesystem::path& statFile) {
-    std::ifstream file(statFile);
-    std::string line;
-    std::getline(file, line);
+unsigned long long startTime(const std::string& statFile) {
+    const std::string line = readProcFile(statFile);
     const std::size_t nameEnd = line.rfind(')');
     if (nameEnd == std::string::npos) return 0;
     std::istringstream fields(line.substr(nameEnd + 1));
@@ -56,16 +76,11 @@ unsigned long long startTime(const std::filesystem::path& statFile) {
     return ticks;
 }
 
-std::optional<pid_t> pidOf(const std::filesystem::directory_entry& entry) {
-    const std::string name = entry.path().filename().string();
-    if (name.empty() || !std::all_of(name.begin(), name.end(),
-                                     [](unsigned char c) { return c >= '0' && c <= '9'; }))
-        return std::nullopt;
-    try {
-        return static_cast<pid_t>(std::stol(name));
-    } catch (const std::out_of_range&) {
-        return std::nullopt;
-    }
+std::optional<pid_t> pidOf(std::string_view name) {
+    pid_t pid = 0;
+    const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), pid);
+    if (error != std::errc() || end != name.data() + name.size() || pid <= 0) return std::nullopt;
+    return pid;
 }
 
 // A descriptor that keeps naming this very process even if it exits and its pid is reused, so
@@ -94,13 +109,14 @@ std::vector<std::string> PppRemoteAccess::peers() const {
     return names;
 }
 
+std::string PppRemoteAccess::procFile(pid_t pid, const char* file) const {
+    return procFolder_.native() + '/' + std::to_string(pid) + '/' + file;
+}
+
 std::optional<std::string> PppRemoteAccess::pppdName(pid_t pid) const {
-    const std::vector<std::string> arguments =
-        commandLine(procFolder_ / std::to_string(pid) / "cmdline");
-    if (arguments.empty() || std::filesystem::path(arguments[0]).filename() != "pppd") {
-        return std::nullopt;
-    }
-    return connectionName(arguments);
+    const std::string cmdline = readProcFile(procFile(pid, "cmdline"));
+    if (!startsAsPppd(cmdline)) return std::nullopt;
+    return connectionName(arguments(cmdline));
 }
 
 // Newest first: the connection just made is the one the guard judges, so a rogue connection
@@ -111,12 +127,13 @@ std::vector<ActiveConnection> PppRemoteAccess::runningPppds() const {
         ActiveConnection connection;
     };
     std::vector<Running> running;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(procFolder_, error)) {
-        const std::optional<pid_t> pid = pidOf(entry);
+    const std::unique_ptr<DIR, int (*)(DIR*)> proc(::opendir(procFolder_.c_str()), ::closedir);
+    if (!proc) return {};
+    while (const dirent* entry = ::readdir(proc.get())) {
+        const std::optional<pid_t> pid = pidOf(entry->d_name);
         if (!pid) continue;
         if (std::optional<std::string> name = pppdName(*pid)) {
-            running.push_back({startTime(entry.path() / "stat"),
+            running.push_back({startTime(procFile(*pid, "stat")),
                                {static_cast<RasHandle>(*pid), std::move(*name)}});
         }
     }

@@ -30,6 +30,7 @@ class PppRemoteAccess : public RemoteAccess {
   private:
     std::vector<std::string> peers() const;
     std::vector<ActiveConnection> runningPppds() const;
+    std::string procFile(pid_t pid, const char* file) const;
     // The connection name of a pppd process, or nothing when the pid is not a pppd.
     std::optional<std::string> pppdName(pid_t pid) const;
 
