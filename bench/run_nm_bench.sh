@@ -11,8 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps
-cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DDIALSENTRY_TESTS=OFF \
-    -DDIALSENTRY_BENCH=ON
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DDIALSENTRY_BENCH=ON
 cmake --build build-bench --target nm_tick_bench
 
 if ! command -v nmcli >/dev/null; then
