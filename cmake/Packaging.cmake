@@ -1,0 +1,53 @@
+# The Debian package: `cpack -G DEB` in the build folder (or the `package` target) turns the
+# install rules into dialsentry_<version>_<arch>.deb.
+
+# The manual page, compressed as Debian installs manual pages; -n keeps the name and the time out
+# of the archive, so the same page always gives the same bytes.
+find_program(DIALSENTRY_GZIP gzip REQUIRED)
+set(manual_page ${CMAKE_CURRENT_BINARY_DIR}/dialsentry.1)
+add_custom_command(OUTPUT ${manual_page}.gz
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/docs/dialsentry.1 ${manual_page}
+    COMMAND ${DIALSENTRY_GZIP} -9nf ${manual_page}
+    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/docs/dialsentry.1
+    COMMENT "Compressing the manual page"
+    VERBATIM)
+add_custom_target(dialsentry_manual_page ALL DEPENDS ${manual_page}.gz)
+install(FILES ${manual_page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME dialsentry)
+set(CPACK_PACKAGE_VENDOR Quorvel)
+set(CPACK_PACKAGE_CONTACT "Quorvel <${DIALSENTRY_CONTACT_MAIL}>")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY ${PROJECT_DESCRIPTION})
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_PACKAGE_NAME dialsentry)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Quorvel <${DIALSENTRY_CONTACT_MAIL}>")
+set(CPACK_DEBIAN_PACKAGE_SECTION net)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${DIALSENTRY_WEB_PAGE})
+# CPack puts the summary in front and indents the lines as the control file wants them.
+set(CPACK_PACKAGE_DESCRIPTION [[Dialsentry takes a snapshot of the Remote Access phonebook (NetworkManager
+connection profiles, or the pppd peers of /etc/ppp/peers) at every start and
+lists those entries as the authorized connections. Once a second it looks at
+the active connection and hangs up every connection whose entry was not in the
+phonebook when it started.
+
+Two optional schedules hang up every connection, and power the computer off,
+at a set time of day.]])
+
+# The library dependencies come from dpkg-shlibdeps. Qt loads its display plugins at run time,
+# where dpkg-shlibdeps cannot see them, and libqt6gui6 only recommends them: without the xcb
+# plugin the window cannot open, so it is a dependency of ours.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+# The window's text is set in Liberation Sans Narrow where it is installed; xdg-open serves the
+# information panel's links.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation, xdg-utils")
+# One of the two Remote Access backends it guards.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "network-manager | ppp")
+
+include(CPack)
