@@ -56,8 +56,11 @@ bool PrivateSystemBus::fail(QString* error, const QString& message) {
 }
 
 std::unique_ptr<QProcess> PrivateSystemBus::startChild(const QString& program,
-                                                       const QStringList& arguments) {
+                                                       const QStringList& arguments,
+                                                       Output output) {
     auto process = std::make_unique<QProcess>();
+    // A mock logs every call to its output; unread, the pipe fills and the mock stalls.
+    if (output == Output::Discard) process->setStandardOutputFile(QProcess::nullDevice());
     process->setProgram(program);
     process->setArguments(arguments);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -179,7 +182,8 @@ QString PrivateSystemBus::startTemplate(const QString& name, const QStringList& 
     mock.process = startChild(QStringLiteral("/usr/bin/python3"),
                               QStringList{QStringLiteral("-m"), QStringLiteral("dbusmock"),
                                           QStringLiteral("--system"), QStringLiteral("-t"), name} +
-                                  extraArgs);
+                                  extraArgs,
+                              Output::Discard);
     const qint64 pid = mock.process->processId();
     const QDeadlineTimer deadline(timeoutMs);
     while (mock.names.isEmpty() && mock.process->state() == QProcess::Running &&

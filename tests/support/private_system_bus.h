@@ -85,7 +85,9 @@ class PrivateSystemBus {
                    const QString& code) const;
 
   private:
-    std::unique_ptr<QProcess> startChild(const QString& program, const QStringList& arguments);
+    enum class Output { Keep, Discard };
+    std::unique_ptr<QProcess> startChild(const QString& program, const QStringList& arguments,
+                                         Output output = Output::Keep);
     static void end(QProcess& process);
     static bool fail(QString* error, const QString& message);
     QStringList namesOwnedBy(qint64 pid) const;
