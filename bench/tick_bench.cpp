@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <chrono>
+#include <thread>
 
 #include "doubles/form_harness.h"
 #include "platform/linux/ppp_remote_access.h"
@@ -73,7 +75,14 @@ void BM_TickOnPppd(benchmark::State& state) {
     harness.remoteAccess = &pppd;
     frmMain& form = harness.load();
     writeAuthorizedFile(harness.appFile(), state.range(0));
-    for (auto _ : state) form.tmrConn_Timer();
+    for (auto _ : state) {
+        form.tmrConn_Timer();
+        // Ticks are a second apart: let the backend's list age past its reuse window, untimed.
+        state.PauseTiming();
+        std::this_thread::sleep_for(platform::linux_backend::PppRemoteAccess::kListReuse +
+                                    std::chrono::milliseconds(1));
+        state.ResumeTiming();
+    }
     if (form.lblConn->text() != QStringLiteral("Connessione attiva: isp")) {
         state.SkipWithError("the pppd stand-in was not seen as the active connection");
     }

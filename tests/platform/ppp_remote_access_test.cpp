@@ -103,6 +103,22 @@ TEST_F(Pppd, ARunningPppdIsActiveUnderItsPeerWithItsPidAsHandle) {
                                                 static_cast<platform::RasHandle>(isp->pid())}));
 }
 
+TEST_F(Pppd, AListIsGivenAgainOnlyWithinItsReuseWindow) {
+    PppRemoteAccess reusing(peers().toStdString(), proc().toStdString(), std::chrono::hours(1));
+    PppRemoteAccess fresh(peers().toStdString(), proc().toStdString(),
+                          std::chrono::milliseconds(0));
+    const auto isp = startPppd({"call", "isp"});
+    EXPECT_EQ(connections(reusing).names, std::vector<std::string>{"isp"});
+    EXPECT_EQ(connections(fresh).names, std::vector<std::string>{"isp"});
+
+    const auto office = startPppd({"call", "office"});
+    EXPECT_EQ(connections(reusing).names, std::vector<std::string>{"isp"});
+    EXPECT_EQ(connections(fresh).names, (std::vector<std::string>{"office", "isp"}));
+    // Hanging up never relies on a list: the pppd is looked at afresh.
+    EXPECT_EQ(reusing.RasHangUpA(static_cast<platform::RasHandle>(office->pid())), 0u);
+    EXPECT_EQ(office->endingSignal(5000), SIGTERM);
+}
+
 TEST_F(Pppd, HangingUpSendsSigtermToThatPppd) {
     const auto isp = startPppd({"call", "isp"});
     const auto office = startPppd({"call", "office"});

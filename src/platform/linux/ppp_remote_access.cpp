@@ -96,8 +96,20 @@ bool signalProcess(int processFd, int signalNumber) {
 }  // namespace
 
 PppRemoteAccess::PppRemoteAccess(std::filesystem::path peersFolder,
-                                 std::filesystem::path procFolder)
-    : peersFolder_(std::move(peersFolder)), procFolder_(std::move(procFolder)) {}
+                                 std::filesystem::path procFolder,
+                                 std::chrono::milliseconds listReuse)
+    : peersFolder_(std::move(peersFolder)),
+      procFolder_(std::move(procFolder)),
+      listReuse_(listReuse) {}
+
+const std::vector<ActiveConnection>& PppRemoteAccess::activeConnections() {
+    const auto now = std::chrono::steady_clock::now();
+    if (!lastScan_ || now - *lastScan_ >= listReuse_) {
+        lastScan_ = now;
+        lastList_ = runningPppds();
+    }
+    return lastList_;
+}
 
 std::vector<std::string> PppRemoteAccess::peers() const {
     std::vector<std::string> names;
@@ -154,7 +166,7 @@ std::uint32_t PppRemoteAccess::RasEnumEntriesA(const char*, const char*, RasEntr
 std::uint32_t PppRemoteAccess::RasEnumConnectionsA(RasConnA* connections,
                                                    std::uint32_t* sizeInBytes,
                                                    std::uint32_t* connectionCount) {
-    return fillConnections(runningPppds(), connections, sizeInBytes, connectionCount);
+    return fillConnections(activeConnections(), connections, sizeInBytes, connectionCount);
 }
 
 std::uint32_t PppRemoteAccess::RasHangUpA(RasHandle connection) {
