@@ -18,9 +18,11 @@ if(DIALSENTRY_SANITIZE OR DIALSENTRY_FUZZ)
     if(DIALSENTRY_FUZZ)
         set(sanitizers fuzzer-no-link,${sanitizers})
     endif()
-    # -g1: line tables only, enough for a report to name file and line at a small cost in build time.
+    # -O1 (after, so in place of, the build type's level): what the sanitizers are made for, with
+    # reports that follow the source, in half the build time of -O3. -g1: line tables only, so a
+    # report names file and line.
     add_compile_options(-fsanitize=${sanitizers} -fno-sanitize-recover=undefined
-                        -fno-omit-frame-pointer -g1)
+                        -fno-omit-frame-pointer -O1 -g1)
     add_link_options(-fsanitize=address,undefined)
 endif()
 

@@ -31,6 +31,7 @@ namespace {
 using doubles::FakeRemoteAccess;
 using doubles::fileBytes;
 using doubles::FormHarness;
+using platform::linux_backend::PppRemoteAccess;
 using support::StandInProcess;
 using Kind = FakeRemoteAccess::Kind;
 using Handles = std::vector<platform::RasHandle>;
@@ -424,7 +425,7 @@ class PppdRaces : public ::testing::TestWithParam<PppdRace> {
     QString proc() const { return folder.filePath(QStringLiteral("proc")); }
 
     QTemporaryDir folder;
-    platform::linux_backend::PppRemoteAccess pppd{peers().toStdString(), proc().toStdString()};
+    PppRemoteAccess pppd{peers().toStdString(), proc().toStdString()};
     RacingPppd racing{pppd};
     FormHarness harness;
 };
@@ -445,6 +446,8 @@ TEST_P(PppdRaces, TheHangUpAnswersAnErrorSignalsNothingElseAndTheOthersStillGo) 
     EXPECT_EQ(isp->endingSignal(5000), SIGTERM);
     EXPECT_EQ(rogue->endingSignal(GetParam().rogueEnding ? 5000 : 200), GetParam().rogueEnding);
 
+    // The next tick comes later than the backend reuses a list of connections.
+    QThread::msleep(static_cast<unsigned long>(2 * PppRemoteAccess::kListReuse.count()));
     tick(form);
     EXPECT_EQ(form.lblConn->text(), kNone);
 }
