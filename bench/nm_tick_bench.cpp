@@ -111,7 +111,7 @@ struct Stage {
     QTemporaryDir folder;
     BusCallCounter calls;
     std::unique_ptr<platform::linux_backend::NmRemoteAccess> ras;
-    std::unique_ptr<platform::LogindPower> power;
+    std::unique_ptr<platform::linux_backend::LogindPower> power;
     platform::linux_backend::QtShell shell;
     platform::linux_backend::QtCursor cursor;
     std::unique_ptr<frmMain> form;
@@ -177,7 +177,8 @@ bool setUpStage() {
 
     stage->ras =
         std::make_unique<platform::linux_backend::NmRemoteAccess>(QDBusConnection::systemBus());
-    stage->power = std::make_unique<platform::LogindPower>(QDBusConnection::systemBus());
+    stage->power =
+        std::make_unique<platform::linux_backend::LogindPower>(QDBusConnection::systemBus());
     platform::FormsRuntime runtime = platform::FormsRuntime::standard();
     runtime.appPath = [] { return stage->folder.path(); };
     runtime.userDataPath = [] { return stage->folder.path(); };

@@ -17,7 +17,7 @@ int main(int argc, char* argv[]) {
 
     const std::unique_ptr<platform::RemoteAccess> ras =
         platform::linux_backend::chooseRemoteAccess();
-    platform::LogindPower power;
+    platform::linux_backend::LogindPower power;
     platform::linux_backend::QtShell shell;
     platform::linux_backend::QtCursor cursor;
     frmMain form({*ras, power, shell, cursor, platform::FormsRuntime::standard()});

@@ -8,47 +8,17 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include "logind_mock_test.h"
 #include "schedule/generale_shutdown.h"
-#include "support/private_system_bus.h"
 
 namespace {
 
-using platform::LogindPower;
+using platform::linux_backend::LogindPower;
 
-const QString kLogind = QStringLiteral("org.freedesktop.login1");
-const QString kPath = QStringLiteral("/org/freedesktop/login1");
 const QString kManager = QStringLiteral("org.freedesktop.login1.Manager");
 
-class Logind : public ::testing::Test {
+class Logind : public LogindMockTest {
   protected:
-    static inline testsupport::PrivateSystemBus* bus = nullptr;
-
-    static void SetUpTestSuite() {
-        bus = new testsupport::PrivateSystemBus;
-        QString error;
-        if (!bus->start(&error) ||
-            bus->startTemplate(QStringLiteral("logind"), {}, &error) != kLogind) {
-            bus->stop();
-            FAIL() << error.toStdString();
-        }
-    }
-    static void TearDownTestSuite() {
-        delete bus;
-        bus = nullptr;
-    }
-
-    void SetUp() override {
-        QString error;
-        ASSERT_TRUE(bus->isSystemBus(&error)) << error.toStdString();
-        ASSERT_TRUE(bus->clearCalls(kLogind, kPath));
-    }
-
-    static QList<QVariantList> powerOffs() {
-        const auto calls = bus->methodCalls(kLogind, kPath, QStringLiteral("PowerOff"));
-        EXPECT_TRUE(calls.has_value());
-        return calls.value_or(QList<QVariantList>{{QStringLiteral("GetMethodCalls failed")}});
-    }
-
     // Enables the shutdown privilege the way PrivShut does, by hand.
     static void enablePrivilege(LogindPower& power, std::uint32_t attributes = 2) {
         platform::Handle token = 0;

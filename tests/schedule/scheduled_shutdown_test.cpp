@@ -8,37 +8,17 @@
 #include "doubles/fake_cursor.h"
 #include "doubles/fake_remote_access.h"
 #include "doubles/fake_shell.h"
+#include "logind_mock_test.h"
 #include "platform/linux/logind_power.h"
 #include "shell/frm_main.h"
-#include "support/private_system_bus.h"
 
 namespace {
 
-const QString kLogind = QStringLiteral("org.freedesktop.login1");
-const QString kPath = QStringLiteral("/org/freedesktop/login1");
-
-class ScheduledShutdown : public ::testing::Test {
+class ScheduledShutdown : public LogindMockTest {
   protected:
-    static inline testsupport::PrivateSystemBus* bus = nullptr;
-
-    static void SetUpTestSuite() {
-        bus = new testsupport::PrivateSystemBus;
-        QString error;
-        if (!bus->start(&error) ||
-            bus->startTemplate(QStringLiteral("logind"), {}, &error) != kLogind) {
-            bus->stop();
-            FAIL() << error.toStdString();
-        }
-    }
-    static void TearDownTestSuite() {
-        delete bus;
-        bus = nullptr;
-    }
-
     void SetUp() override {
-        QString error;
-        ASSERT_TRUE(bus->isSystemBus(&error)) << error.toStdString();
-        ASSERT_TRUE(bus->clearCalls(kLogind, kPath));
+        LogindMockTest::SetUp();
+        if (HasFatalFailure()) return;
         platform::FormsRuntime runtime = platform::FormsRuntime::standard();
         runtime.msgBox = [this](const QString& prompt) { messages << prompt; };
         runtime.now = [this] { return clock; };
@@ -48,12 +28,6 @@ class ScheduledShutdown : public ::testing::Test {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     }
 
-    qsizetype powerOffs() const {
-        const auto calls = bus->methodCalls(kLogind, kPath, QStringLiteral("PowerOff"));
-        EXPECT_TRUE(calls.has_value());
-        return calls ? calls->size() : -1;
-    }
-
     // The user checks chkShut and types the time.
     void schedule(const QString& typed) {
         QTest::mouseClick(form->chkShut, Qt::LeftButton);
@@ -61,7 +35,8 @@ class ScheduledShutdown : public ::testing::Test {
     }
 
     doubles::FakeRemoteAccess ras;  // no connection is active
-    platform::LogindPower power;    // the program's backend, on the (private) system bus
+    // The program's backend, on the (private) system bus.
+    platform::linux_backend::LogindPower power;
     doubles::FakeShell shell;
     doubles::FakeCursor cursor;
     QDateTime clock{QDate(2026, 12, 15), QTime(22, 45, 10)};
@@ -73,32 +48,32 @@ TEST_F(ScheduledShutdown, OneTickInTheMinuteMakesOnePowerOff) {
     schedule(QStringLiteral("22.45"));
     ASSERT_EQ(form->txtShut->text(), QStringLiteral("22:45"));
     form->tmrConn_Timer();
-    EXPECT_EQ(powerOffs(), 1);
+    EXPECT_EQ(powerOffs().size(), 1);
     const auto calls = bus->methodCalls(kLogind, kPath, QStringLiteral("PowerOff"));
     ASSERT_TRUE(calls && !calls->isEmpty());
     EXPECT_EQ(calls->first(), QVariantList{QVariant(false)});  // never interactive
 
     clock = clock.addSecs(49);  // 22:45:59, the same minute: every tick asks again
     form->tmrConn_Timer();
-    EXPECT_EQ(powerOffs(), 2);
+    EXPECT_EQ(powerOffs().size(), 2);
     EXPECT_TRUE(messages.isEmpty());
 }
 
 TEST_F(ScheduledShutdown, UncheckedOrAnotherMinuteAsksNothing) {
     schedule(QStringLiteral("22:46"));
     form->tmrConn_Timer();  // 22:45
-    EXPECT_EQ(powerOffs(), 0);
+    EXPECT_EQ(powerOffs().size(), 0);
 
     QTest::mouseClick(form->chkShut, Qt::LeftButton);  // unchecked, text kept
     ASSERT_FALSE(form->chkShut->isChecked());
     clock = clock.addSecs(60);  // 22:46, the field's minute
     form->tmrConn_Timer();
-    EXPECT_EQ(powerOffs(), 0);
+    EXPECT_EQ(powerOffs().size(), 0);
 
     schedule(QStringLiteral("9:5"));  // checked again with a one-digit time, read as 09:05
     clock.setTime(QTime(9, 5, 30));
     form->tmrConn_Timer();
-    EXPECT_EQ(powerOffs(), 1);
+    EXPECT_EQ(powerOffs().size(), 1);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <QDBusMessage>
 #include <cstring>
 
-namespace platform {
+namespace platform::linux_backend {
 
 namespace {
 
@@ -169,4 +169,4 @@ Bool LogindPower::CloseHandle(Handle object) {
     return succeed();
 }
 
-}  // namespace platform
+}  // namespace platform::linux_backend

@@ -7,7 +7,7 @@
 
 #include "platform/power.h"
 
-namespace platform {
+namespace platform::linux_backend {
 
 // The power layer on Linux: systemd-logind's PowerOff over the system bus, behind the Windows
 // privilege model the shutdown procedure expects.
@@ -60,4 +60,4 @@ class LogindPower final : public Power {
     std::uint32_t lastError_ = 0;
 };
 
-}  // namespace platform
+}  // namespace platform::linux_backend
