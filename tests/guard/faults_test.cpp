@@ -376,6 +376,25 @@ bool waitForProgram(pid_t pid, const QByteArray& program) {
     return false;
 }
 
+// Whether the process catches the signal yet: its shell installs the trap some time after exec,
+// and a signal that comes first ends it instead.
+bool waitForHandler(pid_t pid, int signalNumber) {
+    const QByteArray caught = "SigCgt:";
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 5000) {
+        const QByteArray status =
+            fileBytes(QStringLiteral("/proc/%1/status").arg(pid)).value_or(QByteArray());
+        const qsizetype at = status.indexOf(caught);
+        if (at >= 0) {
+            const QByteArray mask = status.mid(at + caught.size()).trimmed().split('\n').value(0);
+            if ((mask.toULongLong(nullptr, 16) >> (signalNumber - 1)) & 1U) return true;
+        }
+        QThread::msleep(5);
+    }
+    return false;
+}
+
 // A pppd that ends by SIGKILL between the query and its hang-up.
 std::unique_ptr<StandInProcess> startEndingPppd(std::function<void()>& beforeHangUp) {
     auto pppd = std::make_unique<StandInProcess>(QStringLiteral(STAND_IN_PPPD),
@@ -396,6 +415,7 @@ std::unique_ptr<StandInProcess> startPppdWhosePidPassesOn(std::function<void()>&
                     "trap 'exec /bin/sleep 30' USR1; while :; do /bin/sleep 0.01; done", "call",
                     "rogue"});
     beforeHangUp = [process = pppd.get()] {
+        ASSERT_TRUE(waitForHandler(process->pid(), SIGUSR1));
         ::kill(process->pid(), SIGUSR1);
         ASSERT_TRUE(waitForProgram(process->pid(), "/bin/sleep"));
     };
