@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <QDir>
 #include <QFile>
-#include <csignal>
 #include <string>
 #include <vector>
 
 #include "doubles/form_harness.h"
+#include "support/full_disk.h"
 
 namespace {
 
@@ -135,33 +134,13 @@ TEST(Snapshot, AnEmptyPhonebookInAnUnwritableFolderIsReadFromTheUserDataFolder) 
     EXPECT_EQ(harness.load().authorizedFilePath(), harness.dataFile());
 }
 
-// A file size limit makes every write past it fail, as a full disk does.
-class FullDisk {
-  public:
-    explicit FullDisk(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        previous_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FullDisk() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, previous_);
-    }
-
-  private:
-    rlimit saved_{};
-    void (*previous_)(int) = nullptr;
-};
-
 TEST(Snapshot, AWriteThatFailsEverywhereKeepsTheOldFileAndSaysWhy) {
     FormHarness harness;
     const QByteArray old("isp\r\n");
     writeBytes(harness.appFile(), old);
     harness.ras.entries = {std::string(200, 'a'), std::string(200, 'b')};
     {
-        const FullDisk disk(64);
+        const support::FullDisk disk(64);
         harness.load();
     }
     EXPECT_EQ(fileBytes(harness.appFile()), old);
