@@ -7,14 +7,28 @@
 #include <cstdlib>
 
 namespace platform {
+namespace {
+
+// Its text is shown as written, never as markup: a prompt may carry a path or a name.
+QMessageBox* informationBox(const QString& prompt) {
+    auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Dialsentry"), prompt,
+                                QMessageBox::Ok, QApplication::activeWindow());
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    return box;
+}
+
+}  // namespace
 
 FormsRuntime FormsRuntime::standard() {
     return FormsRuntime{
         .doEvents = [] { QCoreApplication::processEvents(); },
-        .msgBox =
+        .msgBox = [](const QString& prompt) { informationBox(prompt)->exec(); },
+        .notice =
             [](const QString& prompt) {
-                QMessageBox::information(QApplication::activeWindow(), QStringLiteral("Dialsentry"),
-                                         prompt);
+                QMessageBox* box = informationBox(prompt);
+                box->setModal(false);
+                box->show();
             },
         .appPath = [] { return QCoreApplication::applicationDirPath(); },
         .userDataPath =

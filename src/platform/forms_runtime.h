@@ -11,6 +11,7 @@ namespace platform {
 struct FormsRuntime {
     std::function<void()> doEvents;                     // let pending events run
     std::function<void(const QString& prompt)> msgBox;  // modal information box "Dialsentry"
+    std::function<void(const QString& prompt)> notice;  // the same box, not waited for
     std::function<QString()> appPath;                   // folder of the executable
     std::function<QString()> userDataPath;              // the user's data folder for the program
     std::function<void()> endProgram;                   // end the program at once

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 namespace platform {
 
@@ -13,7 +14,8 @@ using RasHandle = std::uint32_t;
 inline constexpr std::uint32_t kRasSuccess = 0;
 inline constexpr std::uint32_t kRasBufferTooSmall = 603;  // the size needed is written back
 inline constexpr std::uint32_t kRasInvalidSize = 632;  // record 0's dwSize is not the record size
-inline constexpr std::uint32_t kRasInvalidHandle = 6;
+inline constexpr std::uint32_t kRasInvalidHandle = 6;  // the connection is no longer there
+inline constexpr std::uint32_t kRasAccessDenied = 5;   // the service refused the caller
 
 inline constexpr std::size_t kEntryNameBytes = 257;  // 256 bytes of name and a terminating zero
 inline constexpr std::size_t kEntryNameMaxLength = kEntryNameBytes - 1;
@@ -53,6 +55,12 @@ class RemoteAccess {
                                               std::uint32_t* connectionCount) = 0;
 
     virtual std::uint32_t RasHangUpA(RasHandle connection) = 0;
+
+    // Asks to be told, on the program's thread, whenever a connection may have been made or
+    // renamed, so that it can be judged at once. A service that cannot tell never calls back.
+    virtual void RasConnectionNotification(std::function<void()> connected) {
+        static_cast<void>(connected);
+    }
 };
 
 }  // namespace platform

@@ -55,6 +55,10 @@ std::string toEntryName(std::string_view backendName) {
     return name;
 }
 
+std::string entryName(const char (&field)[kEntryNameBytes]) {
+    return std::string(field, strnlen(field, kEntryNameMaxLength));
+}
+
 std::uint32_t fillEntryNames(const std::vector<std::string>& names, RasEntryNameA* entries,
                              std::uint32_t* sizeInBytes, std::uint32_t* entryCount) {
     const std::uint32_t result = checkBuffer(entries, names.size(), sizeInBytes, entryCount);

@@ -20,6 +20,9 @@ struct ActiveConnection {
 // without splitting a UTF-8 character.
 std::string toEntryName(std::string_view backendName);
 
+// The name held by a record's fixed field: its bytes up to the first zero, at most 256.
+std::string entryName(const char (&field)[kEntryNameBytes]);
+
 // Write names into the caller's records the way the service does: record 0's dwSize must be the
 // record size (else kRasInvalidSize); when *sizeInBytes cannot hold every record nothing is
 // written but the size needed and the count (kRasBufferTooSmall).

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "platform/ras.h"
+#include "platform/ras_records.h"
+#include "platform/record_buffer.h"
+
+namespace platform {
+
+// The Remote Access service as one check of the watch sees it. While a hold is open, the active
+// connections are the list taken from the service when the hold opened: every enumeration of the
+// check is answered from that one list, so its answers agree with each other and the service is
+// asked once. The phonebook, hang-ups and notifications always go to the live service. Without a
+// hold every call goes through.
+class HeldConnections final : public RemoteAccess {
+  public:
+    // Holds one list from its construction to its end.
+    class Hold {
+      public:
+        explicit Hold(HeldConnections& connections);
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+        ~Hold();
+
+      private:
+        HeldConnections& connections_;
+    };
+
+    explicit HeldConnections(RemoteAccess& service) : service_(service) {}
+
+    std::uint32_t RasEnumEntriesA(const char* reserved, const char* phonebook,
+                                  RasEntryNameA* entries, std::uint32_t* sizeInBytes,
+                                  std::uint32_t* entryCount) override;
+    std::uint32_t RasEnumConnectionsA(RasConnA* connections, std::uint32_t* sizeInBytes,
+                                      std::uint32_t* connectionCount) override;
+    std::uint32_t RasHangUpA(RasHandle connection) override;
+    void RasConnectionNotification(std::function<void()> connected) override;
+
+  private:
+    struct List {
+        std::uint32_t result;
+        std::vector<ActiveConnection> connections;
+    };
+
+    void take();
+
+    RemoteAccess& service_;
+    RecordBuffer<RasConnA> records_;
+    std::optional<List> held_;
+};
+
+}  // namespace platform
