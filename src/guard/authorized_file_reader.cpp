@@ -7,6 +7,7 @@
 #include <QFile>
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "platform/ras.h"
 
@@ -56,16 +57,19 @@ bool AuthorizedFileReader::atEnd() {
 std::optional<std::string> AuthorizedFileReader::readLine() {
     std::string line;
     bool tooLong = false;
-    while (const std::optional<char> c = peek()) {
-        skip();
-        if (*c == '\r') {
+    while (position_ < length_ || fill()) {
+        const char* start = buffer_.data() + position_;
+        const std::size_t available = length_ - position_;
+        const auto* cr = static_cast<const char*>(std::memchr(start, '\r', available));
+        const std::size_t taken = cr != nullptr ? static_cast<std::size_t>(cr - start) : available;
+        const std::size_t room = platform::kEntryNameMaxLength - line.size();
+        line.append(start, std::min(taken, room));
+        tooLong = tooLong || taken > room;
+        position_ += taken;
+        if (cr != nullptr) {
+            skip();
             if (peek() == '\n') skip();
             break;
-        }
-        if (line.size() < platform::kEntryNameMaxLength) {
-            line += *c;
-        } else {
-            tooLong = true;
         }
     }
     if (tooLong) return std::nullopt;

@@ -37,13 +37,13 @@ void PrivShut(platform::Power& power) {
     power.CloseHandle(token);  // nothing uses it afterwards
 }
 
-void ShutComp(platform::Power& power, bool Force) {
+bool ShutComp(platform::Power& power, bool Force) {
     const std::uint32_t flags =
         Force ? platform::kEwxShutdown | platform::kEwxForce : platform::kEwxShutdown;
     if (VersIsNT(power)) {
         PrivShut(power);
     }
-    power.ExitWindowsEx(flags, 0);
+    return power.ExitWindowsEx(flags, 0) != 0;
 }
 
 }  // namespace Generale

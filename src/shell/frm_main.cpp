@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QFont>
 #include <QPixmap>
+#include <QTextDocument>
 
 #include "shell/control_font.h"
 #include "shell/hand_cursor.h"
@@ -57,7 +58,10 @@ QLineEdit* timeField(QWidget* parent) {
 
 }  // namespace
 
-frmMain::frmMain(Services services) : QWidget(nullptr), services_(std::move(services)) {
+frmMain::frmMain(Services services)
+    : QWidget(nullptr),
+      services_(std::move(services)),
+      watch_(services_.ras, services_.power, services_.runtime) {
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setWindowTitle(QStringLiteral(" Quorvel - Dialsentry"));
     setWindowIcon(QIcon(QString::fromLatin1(shell::pictures::kProgramIcon)));
@@ -82,6 +86,7 @@ frmMain::frmMain(Services services) : QWidget(nullptr), services_(std::move(serv
     tmrConn = new shell::TimerControl(this);
     tmrMove = new shell::TimerControl(this);
     connectEvents();
+    connectWatch();
 }
 
 frmMain::~frmMain() = default;
@@ -141,6 +146,7 @@ void frmMain::buildMainPanel() {
     shell::placeTwips(txtShut, 2880, 2800, 615, 285);
 
     lblConn = new QLabel(QStringLiteral("Nessuna connessione attiva"), pnlMain);
+    lblConn->setTextFormat(Qt::PlainText);  // it shows connection names, never markup
     shell::placeTwips(lblConn, 0, 3240, 4845, 255);
     lblConn->setFont(shell::controlFont(QStringLiteral("MS Sans Serif"), 9.75, true));
     setForeColor(lblConn, QColor(192, 0, 0));
@@ -168,6 +174,43 @@ void frmMain::connectEvents() {
     connect(lblMail, &shell::LabelControl::Click, this, &frmMain::lblMail_Click);
 }
 
+// The window shows what the guard reports and hands it the schedules as the user sets them.
+void frmMain::connectWatch() {
+    connect(&watch_, &guard::Watch::statusChanged, lblConn, &QLabel::setText);
+    connect(&watch_, &guard::Watch::entriesListed, lstConn, &QListWidget::addItems);
+    connect(&watch_, &guard::Watch::snapshotNotSaved, this,
+            [this](const QString& message) { services_.runtime.notice(message); });
+    connect(&watch_, &guard::Watch::hungUp, this, &frmMain::showHangUp);
+    const auto forwardDisconnect = [this] {
+        watch_.setDisconnectSchedule({chkTime->isChecked(), txtTime->text()});
+    };
+    const auto forwardShutdown = [this] {
+        watch_.setShutdownSchedule({chkShut->isChecked(), txtShut->text()});
+    };
+    connect(chkTime, &QCheckBox::toggled, this, forwardDisconnect);
+    connect(txtTime, &QLineEdit::textChanged, this, forwardDisconnect);
+    connect(chkShut, &QCheckBox::toggled, this, forwardShutdown);
+    connect(txtShut, &QLineEdit::textChanged, this, forwardShutdown);
+}
+
+// The status line's own hover text keeps the last hang-up until the next one, as the caption is
+// rewritten a second later. Names are outside text: the tooltip shows them escaped.
+void frmMain::showHangUp(const guard::HangUpReport& report) {
+    const std::vector<std::string>& names =
+        report.cause == guard::HangUpCause::Unauthorized ? report.unauthorized : report.found;
+    QStringList shown;
+    for (const std::string& name : names) shown << QString::fromStdString(name);
+    const QString text = (report.interrupted() ? QStringLiteral("Ultima interruzione: %1 alle %2")
+                                               : QStringLiteral("Interruzione non riuscita: %1 alle %2"))
+                             .arg(shown.join(QStringLiteral(", ")),
+                                  report.at.toString(QStringLiteral("hh:mm")));
+    lblConn->setToolTip(Qt::convertFromPlainText(text));
+}
+
+void frmMain::tmrConn_Timer() {
+    watch_.tmrConn_Timer();
+}
+
 void frmMain::Form_Load() {
     setBackColor(this, kWindowGrey);
     setBackColor(pnlMain, kWindowGrey);
@@ -187,8 +230,9 @@ void frmMain::Form_Load() {
     linBttm->setEnds(0, height - 20, width, height - 20);
 
     pnlMain->raise();
-    EnumTelf();
+    watch_.EnumTelf();
     tmrConn->setInterval(1000);
+    watch_.checkNewConnections();
 }
 
 void frmMain::cmdMain_Click() {

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <string>
 
+#include "guard/watch.h"
 #include "platform/cursor.h"
 #include "platform/forms_runtime.h"
 #include "platform/power.h"
@@ -16,11 +17,12 @@
 #include "shell/line_control.h"
 #include "shell/timer_control.h"
 
-// The program's one window. Controls, events and form methods keep the names the program has
-// always used; the bodies of the handlers live with the concern that owns them:
+// The program's one window. Controls and events keep the names the program has always used; the
+// bodies of the handlers live with the concern that owns them:
 //   shell/     layout, start-up, tabs, minimise and exit, notification icon, dragging, links
-//   guard/     EnumTelf, EnumConn, ExitConn and the tmrConn tick
 //   schedule/  the check boxes and time fields
+// The guard itself (the snapshot, the connection queries, the tick) is guard::Watch: the window
+// forwards the tick and the schedules to it and shows what it reports.
 class frmMain : public QWidget {
     Q_OBJECT
   public:
@@ -41,11 +43,6 @@ class frmMain : public QWidget {
     void Form_MouseMove(int Button, int Shift, float X, float Y);
     void Form_QueryUnload(int& Cancel, int UnloadMode);
     void Form_Unload(int& Cancel);
-
-    // Form methods.
-    void EnumTelf();
-    std::string EnumConn();
-    void ExitConn();
 
     // Control events.
     void cmdMain_Click();
@@ -68,10 +65,8 @@ class frmMain : public QWidget {
     platform::Hicon iconHandle() const;
     QString Caption() const { return windowTitle(); }
 
-    // Where the authorized-connections file is written at start and read by every tick.
-    QString authorizedFilePath() const { return authorizedFilePath_; }
-
     const Services& services() const { return services_; }
+    guard::Watch& watch() { return watch_; }
 
     // Controls of the window's own surface, back to front as created.
     shell::LabelControl* Image4;
@@ -120,10 +115,9 @@ class frmMain : public QWidget {
     void buildMainPanel();
     void buildInfoPanel();
     void connectEvents();
-    bool activeConnectionAuthorized();
-    bool isScheduledMinute(const QString& fieldText) const;
+    void connectWatch();
+    void showHangUp(const guard::HangUpReport& report);
 
     Services services_;
-    QString authorizedFilePath_;
-    bool tickRunning_ = false;
+    guard::Watch watch_;
 };

@@ -37,6 +37,8 @@ class FakeRemoteAccess final : public platform::RemoteAccess {
     std::function<void()> onEnumConnections;              // runs before each answer
 
     std::vector<Call> calls;
+    // What the program asked to have called when a connection is made; the test calls it.
+    std::function<void()> connectionNotification;
 
     std::uint32_t RasEnumEntriesA(const char* reserved, const char* phonebook,
                                   platform::RasEntryNameA* records, std::uint32_t* sizeInBytes,
@@ -44,6 +46,9 @@ class FakeRemoteAccess final : public platform::RemoteAccess {
     std::uint32_t RasEnumConnectionsA(platform::RasConnA* records, std::uint32_t* sizeInBytes,
                                       std::uint32_t* connectionCount) override;
     std::uint32_t RasHangUpA(platform::RasHandle connection) override;
+    void RasConnectionNotification(std::function<void()> connected) override {
+        connectionNotification = std::move(connected);
+    }
 
     std::vector<platform::RasHandle> hungUp() const;
     std::size_t count(Kind kind) const;

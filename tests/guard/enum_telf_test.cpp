@@ -1,28 +1,26 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <functional>
 #include <string>
 #include <vector>
 
-#include "doubles/form_harness.h"
+#include "doubles/watch_harness.h"
 #include "support/full_disk.h"
 
 namespace {
 
 using doubles::fileBytes;
-using doubles::FormHarness;
+using doubles::WatchHarness;
 
 QByteArray fileOf(const std::vector<std::string>& names) {
     QByteArray bytes;
     for (const std::string& name : names) bytes += QByteArray::fromStdString(name) + "\r\n";
     return bytes;
-}
-
-QStringList listed(const frmMain& form) {
-    QStringList items;
-    for (int i = 0; i < form.lstConn->count(); ++i) items << form.lstConn->item(i)->text();
-    return items;
 }
 
 void writeBytes(const QString& path, const QByteArray& bytes) {
@@ -31,19 +29,23 @@ void writeBytes(const QString& path, const QByteArray& bytes) {
     file.write(bytes);
 }
 
+void setMode(const QString& path, mode_t mode) {
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+}
+
 class Snapshot : public ::testing::TestWithParam<std::vector<std::string>> {};
 
 TEST_P(Snapshot, WritesOneCrLfLinePerEntryAndListsThemInOrder) {
-    FormHarness harness;
+    WatchHarness harness;
     harness.ras.entries = GetParam();
-    const frmMain& form = harness.load();
+    const guard::Watch& watch = harness.load();
 
     EXPECT_EQ(fileBytes(harness.appFile()), fileOf(GetParam()));
     QStringList expected;
     for (const std::string& name : GetParam()) expected << QString::fromStdString(name);
-    EXPECT_EQ(listed(form), expected);
-    EXPECT_EQ(form.lblConn->text(), QStringLiteral("Nessuna connessione attiva"));
-    EXPECT_EQ(form.authorizedFilePath(), harness.appFile());
+    EXPECT_EQ(harness.listed, expected);
+    EXPECT_EQ(harness.status, QStringLiteral("Nessuna connessione attiva"));
+    EXPECT_EQ(watch.authorizedFilePath(), harness.appFile());
 }
 
 INSTANTIATE_TEST_SUITE_P(Phonebooks, Snapshot,
@@ -53,8 +55,8 @@ INSTANTIATE_TEST_SUITE_P(Phonebooks, Snapshot,
                                            std::vector<std::string>{"Uffici\xC3\xB2",
                                                                     "caf\xC3\xA9 \xE2\x82\xAC"}));
 
-TEST(Snapshot, AsksTheServiceWithAFreshBufferOf256Records) {
-    FormHarness harness;
+TEST(Snapshot, AsksTheServiceWithABufferOf256Records) {
+    WatchHarness harness;
     harness.ras.entries = {"isp"};
     harness.load();
 
@@ -69,14 +71,14 @@ TEST(Snapshot, AsksTheServiceWithAFreshBufferOf256Records) {
 }
 
 TEST(Snapshot, KeepsTheBytesOfANameThatIsNotUtf8) {
-    FormHarness harness;
+    WatchHarness harness;
     harness.ras.entries = {"Uffici\xF2"};  // a Latin-1 byte on its own
     harness.load();
     EXPECT_EQ(fileBytes(harness.appFile()), QByteArray("Uffici\xF2\r\n"));
 }
 
 TEST(Snapshot, AShrunkPhonebookLeavesNoOldLine) {
-    FormHarness harness;
+    WatchHarness harness;
     writeBytes(harness.appFile(), "isp\r\noffice\r\nold\r\n");
     harness.ras.entries = {"office"};
     harness.load();
@@ -84,58 +86,59 @@ TEST(Snapshot, AShrunkPhonebookLeavesNoOldLine) {
 }
 
 TEST(Snapshot, AnEmptyPhonebookLeavesTheOldFileByteForByte) {
-    FormHarness harness;
+    WatchHarness harness;
     const QByteArray old("isp\r\nlast line without end");
     writeBytes(harness.appFile(), old);
-    const frmMain& form = harness.load();
+    harness.load();
 
     EXPECT_EQ(fileBytes(harness.appFile()), old);
-    EXPECT_EQ(form.lblConn->text(),
-              QStringLiteral("Non sono presenti connessioni di Accesso Remoto."));
-    EXPECT_EQ(form.lstConn->count(), 0);
+    EXPECT_EQ(harness.status, QStringLiteral("Non sono presenti connessioni di Accesso Remoto."));
+    EXPECT_TRUE(harness.listed.isEmpty());
 }
 
 TEST(Snapshot, AnEmptyPhonebookCreatesNoFile) {
-    FormHarness harness;
+    WatchHarness harness;
     harness.load();
     EXPECT_FALSE(QFile::exists(harness.appFile()));
     EXPECT_FALSE(QFile::exists(harness.dataFile()));
 }
 
 TEST(Snapshot, MoreThan256EntriesAreAllAuthorized) {
-    FormHarness harness;
+    WatchHarness harness;
     for (int i = 0; i < 300; ++i) harness.ras.entries.push_back("entry " + std::to_string(i));
-    const frmMain& form = harness.load();
+    harness.load();
 
     EXPECT_EQ(fileBytes(harness.appFile()), fileOf(harness.ras.entries));
-    EXPECT_EQ(form.lstConn->count(), 300);
+    EXPECT_EQ(harness.listed.size(), 300);
     ASSERT_EQ(harness.ras.calls.size(), 2u);
     EXPECT_EQ(harness.ras.calls[1].sizeIn, 300u * 264);
 }
 
 TEST(Snapshot, AnUnwritableProgramFolderSendsTheFileToTheUserDataFolder) {
-    FormHarness harness;
+    WatchHarness harness;
     // A folder below a plain file can be written by nobody, not even root.
     writeBytes(harness.appFile(), "");
     harness.appPath = harness.appFile() + QStringLiteral("/bin");
     harness.ras.entries = {"isp"};
-    const frmMain& form = harness.load();
+    const guard::Watch& watch = harness.load();
 
     EXPECT_EQ(fileBytes(harness.dataFile()), QByteArray("isp\r\n"));
-    EXPECT_EQ(form.authorizedFilePath(), harness.dataFile());
-    EXPECT_TRUE(harness.messages.isEmpty());
-    EXPECT_EQ(form.lstConn->count(), 1);
+    EXPECT_EQ(watch.authorizedFilePath(), harness.dataFile());
+    EXPECT_TRUE(harness.notSaved.isEmpty());
+    EXPECT_EQ(harness.listed.size(), 1);
+    // Made for this user alone.
+    EXPECT_EQ(QFileInfo(harness.dataFolder()).permissions() & 0x0077, QFile::Permissions());
 }
 
 TEST(Snapshot, AnEmptyPhonebookInAnUnwritableFolderIsReadFromTheUserDataFolder) {
-    FormHarness harness;
+    WatchHarness harness;
     writeBytes(harness.appFile(), "");
     harness.appPath = harness.appFile() + QStringLiteral("/bin");
     EXPECT_EQ(harness.load().authorizedFilePath(), harness.dataFile());
 }
 
 TEST(Snapshot, AWriteThatFailsEverywhereKeepsTheOldFileAndSaysWhy) {
-    FormHarness harness;
+    WatchHarness harness;
     const QByteArray old("isp\r\n");
     writeBytes(harness.appFile(), old);
     harness.ras.entries = {std::string(200, 'a'), std::string(200, 'b')};
@@ -145,11 +148,88 @@ TEST(Snapshot, AWriteThatFailsEverywhereKeepsTheOldFileAndSaysWhy) {
     }
     EXPECT_EQ(fileBytes(harness.appFile()), old);
     EXPECT_FALSE(QFile::exists(harness.dataFile()));
-    ASSERT_EQ(harness.messages.size(), 1);
-    EXPECT_TRUE(harness.messages[0].contains(harness.appFile()))
-        << harness.messages[0].toStdString();
-    EXPECT_EQ(harness.form->authorizedFilePath(), harness.appFile());
+    ASSERT_EQ(harness.notSaved.size(), 1);
+    EXPECT_TRUE(harness.notSaved[0].contains(harness.appFile())) << harness.notSaved[0].toStdString();
+    EXPECT_EQ(harness.watch->authorizedFilePath(), harness.appFile());
     EXPECT_EQ(QDir(harness.appFolder()).entryList(QDir::Files), QStringList{"Dialsentry.dat"});
+}
+
+// ---- Which folder keeps the list ---------------------------------------------------------------
+
+struct FolderCase {
+    const char* label;
+    std::function<void(WatchHarness&)> arrange;  // makes the program's folder what it is
+    bool besideProgram;
+};
+void PrintTo(const FolderCase& c, std::ostream* out) {
+    *out << c.label;
+}
+
+class ProgramFolder : public ::testing::TestWithParam<FolderCase> {};
+
+// Another user who may write the program's folder could plant the list, replace it later or make
+// it a link to one of our files: the list then lives in the user's own data folder.
+TEST_P(ProgramFolder, OnlyAFolderNoOneElseMayWriteKeepsTheList) {
+    WatchHarness harness;
+    harness.ras.entries = {"isp"};
+    // What another user planted, or an earlier run left.
+    writeBytes(harness.appFile(), "rogue\r\n");
+    GetParam().arrange(harness);
+    if (::testing::Test::IsSkipped()) return;
+    harness.load();
+    setMode(harness.appPath, 0700);  // so the temporary folder can be cleaned up
+
+    const QString kept = GetParam().besideProgram ? harness.appFile() : harness.dataFile();
+    EXPECT_EQ(harness.watch->authorizedFilePath(), kept);
+    EXPECT_EQ(fileBytes(kept), QByteArray("isp\r\n"));
+    if (!GetParam().besideProgram) {
+        EXPECT_EQ(fileBytes(harness.appPath + QStringLiteral("/Dialsentry.dat")),
+                  QByteArray("rogue\r\n"));
+        // And the planted list authorizes nothing.
+        harness.ras.connections = {{1, "rogue"}};
+        harness.watch->tmrConn_Timer();
+        EXPECT_EQ(harness.ras.hungUp(), std::vector<platform::RasHandle>{1});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, ProgramFolder,
+    ::testing::Values(
+        FolderCase{"private", [](WatchHarness& h) { setMode(h.appFolder(), 0700); }, true},
+        FolderCase{"readable_by_all", [](WatchHarness& h) { setMode(h.appFolder(), 0755); }, true},
+        FolderCase{"group_writable", [](WatchHarness& h) { setMode(h.appFolder(), 0770); }, false},
+        FolderCase{"world_writable", [](WatchHarness& h) { setMode(h.appFolder(), 0777); }, false},
+        FolderCase{"shared_with_sticky_bit",
+                   [](WatchHarness& h) { setMode(h.appFolder(), 01777); },
+                   false},
+        FolderCase{"owned_by_another_user",
+                   [](WatchHarness& h) {
+                       if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a folder away";
+                       ASSERT_EQ(::chown(QFile::encodeName(h.appFolder()).constData(), 65534,
+                                         65534),
+                                 0);
+                   },
+                   false},
+        // An installed program's folder belongs to the package manager, even when it is ours.
+        FolderCase{"inside_a_usr_tree",
+                   [](WatchHarness& h) {
+                       h.appPath = h.appFolder() + QStringLiteral("/usr/bin");
+                       ASSERT_TRUE(QDir().mkpath(h.appPath));
+                       writeBytes(h.appPath + QStringLiteral("/Dialsentry.dat"), "rogue\r\n");
+                   },
+                   false}),
+    [](const auto& testInfo) { return std::string(testInfo.param.label); });
+
+// A link the user made himself in his own folder is still his choice.
+TEST(ProgramFolder, ALinkTheUserMadeInHisOwnFolderIsFollowed) {
+    WatchHarness harness;
+    harness.ras.entries = {"isp"};
+    const QString target = harness.appFolder() + QStringLiteral("/elsewhere.dat");
+    writeBytes(target, "old\r\n");
+    ASSERT_TRUE(QFile::link(target, harness.appFile()));
+    harness.load();
+    EXPECT_EQ(harness.watch->authorizedFilePath(), harness.appFile());
+    EXPECT_EQ(fileBytes(target), QByteArray("isp\r\n"));
 }
 
 }  // namespace

@@ -21,7 +21,7 @@
 #include <tuple>
 #include <utility>
 
-#include "doubles/form_harness.h"
+#include "doubles/watch_harness.h"
 #include "platform/linux/ppp_remote_access.h"
 #include "support/full_disk.h"
 #include "support/stand_in_process.h"
@@ -30,7 +30,7 @@ namespace {
 
 using doubles::FakeRemoteAccess;
 using doubles::fileBytes;
-using doubles::FormHarness;
+using doubles::WatchHarness;
 using platform::linux_backend::PppRemoteAccess;
 using support::StandInProcess;
 using Kind = FakeRemoteAccess::Kind;
@@ -56,9 +56,9 @@ class TickDeadline {
     ~TickDeadline() { ::alarm(0); }
 };
 
-void tick(frmMain& form) {
+void tick(guard::Watch& watch) {
     const TickDeadline deadline;
-    form.tmrConn_Timer();
+    watch.tmrConn_Timer();
 }
 
 // ---- Dialsentry.dat is not a readable list ----------------------------------------------------
@@ -129,16 +129,16 @@ void PrintTo(const BadFile& c, std::ostream* out) {
     *out << c.label;
 }
 
-// A window loaded with `isp` and `Office` in the phonebook; then Dialsentry.dat is replaced.
+// A watch that took `isp` and `Office` from the phonebook; then Dialsentry.dat is replaced.
 class BadAuthorizedFile : public ::testing::TestWithParam<BadFile> {
   protected:
     BadAuthorizedFile() {
         harness.ras.entries = {"isp", "Office"};
-        form = &harness.load();
+        watch = &harness.load();
     }
 
-    FormHarness harness;
-    frmMain* form = nullptr;
+    WatchHarness harness;
+    guard::Watch* watch = nullptr;
 };
 
 TEST_P(BadAuthorizedFile, EveryTickEndsFailsClosedAndLeavesTheFileAsItIs) {
@@ -149,30 +149,29 @@ TEST_P(BadAuthorizedFile, EveryTickEndsFailsClosedAndLeavesTheFileAsItIs) {
     const Handles handles{4, 5};
     for (const platform::RasHandle handle : handles) {
         harness.ras.connections = {{handle, "isp"}};
-        tick(*form);
-        EXPECT_EQ(form->lblConn->text(), GetParam().authorizesIsp ? kIspActive : kInterrupted);
+        tick(*watch);
+        EXPECT_EQ(harness.status, GetParam().authorizesIsp ? kIspActive : kInterrupted);
     }
     EXPECT_EQ(harness.ras.hungUp(), GetParam().authorizesIsp ? Handles{} : handles);
     EXPECT_EQ(fingerprint(harness.appFile()), before);
     EXPECT_TRUE(harness.messages.isEmpty());
-    EXPECT_EQ(form->tmrConn->Interval(), 1000);
 }
 
 TEST_P(BadAuthorizedFile, AWholeListPutBackIsGuardedByAtTheNextTick) {
     ASSERT_TRUE(QFile::remove(harness.appFile()));
     GetParam().make(harness.appFile());
     harness.ras.connections = {{4, "isp"}};
-    tick(*form);
+    tick(*watch);
 
     ASSERT_TRUE(QFile::remove(harness.appFile()));
     writeBytes(harness.appFile(), "isp\r\n");
     harness.ras.calls.clear();
     harness.ras.connections = {{6, "isp"}};
-    tick(*form);
-    EXPECT_EQ(form->lblConn->text(), kIspActive);
+    tick(*watch);
+    EXPECT_EQ(harness.status, kIspActive);
     harness.ras.connections = {{7, "rogue"}};
-    tick(*form);
-    EXPECT_EQ(form->lblConn->text(), kInterrupted);
+    tick(*watch);
+    EXPECT_EQ(harness.status, kInterrupted);
     EXPECT_EQ(harness.ras.hungUp(), Handles{7});
 }
 
@@ -214,7 +213,7 @@ class FailedSnapshot : public ::testing::TestWithParam<SnapshotPlace> {
         return GetParam().programFolderWritable ? harness.appFile() : harness.dataFile();
     }
 
-    FormHarness harness;
+    WatchHarness harness;
 };
 
 TEST_P(FailedSnapshot, TheListOfTheEarlierRunStaysWholeAndIsGuardedBy) {
@@ -226,18 +225,18 @@ TEST_P(FailedSnapshot, TheListOfTheEarlierRunStaysWholeAndIsGuardedBy) {
         harness.load();
     }
     EXPECT_EQ(fileBytes(listPath()), earlier);
-    EXPECT_EQ(harness.messages.size(), 1);
-    ASSERT_EQ(harness.form->authorizedFilePath(), listPath());
+    EXPECT_EQ(harness.notSaved.size(), 1);
+    ASSERT_EQ(harness.watch->authorizedFilePath(), listPath());
 
-    frmMain& form = *harness.form;
+    guard::Watch& watch = *harness.watch;
     harness.ras.connections = {{1, "isp"}};
-    tick(form);
-    EXPECT_EQ(form.lblConn->text(), kIspActive);
+    tick(watch);
+    EXPECT_EQ(harness.status, kIspActive);
     // What could not be saved is not authorized: the watch has only the earlier list.
     for (const platform::RasHandle handle : {2u, 3u}) {
         harness.ras.connections = {{handle, handle == 2 ? "Office" : "rogue"}};
-        tick(form);
-        EXPECT_EQ(form.lblConn->text(), kInterrupted);
+        tick(watch);
+        EXPECT_EQ(harness.status, kInterrupted);
     }
     EXPECT_EQ(harness.ras.hungUp(), (Handles{2, 3}));
 }
@@ -248,19 +247,19 @@ INSTANTIATE_TEST_SUITE_P(Places, FailedSnapshot,
                          [](const auto& testInfo) { return std::string(testInfo.param.label); });
 
 TEST(UnsavedSnapshot, NoFolderToWriteAndNoEarlierListAuthorizesNothing) {
-    FormHarness harness;
+    WatchHarness harness;
     harness.ras.entries = {"isp"};
     writeBytes(harness.appFile(), "");
     harness.appPath = harness.appFile() + QStringLiteral("/bin");
     harness.userDataPath = harness.appFile() + QStringLiteral("/data");
-    frmMain& form = harness.load();
-    ASSERT_EQ(harness.messages.size(), 1);
-    EXPECT_TRUE(harness.messages[0].contains(QStringLiteral("Dialsentry.dat")))
-        << harness.messages[0].toStdString();
+    guard::Watch& watch = harness.load();
+    ASSERT_EQ(harness.notSaved.size(), 1);
+    EXPECT_TRUE(harness.notSaved[0].contains(QStringLiteral("Dialsentry.dat")))
+        << harness.notSaved[0].toStdString();
 
     harness.ras.connections = {{1, "isp"}};
-    tick(form);
-    EXPECT_EQ(form.lblConn->text(), kInterrupted);
+    tick(watch);
+    EXPECT_EQ(harness.status, kInterrupted);
     EXPECT_EQ(harness.ras.hungUp(), Handles{1});
 }
 
@@ -272,68 +271,54 @@ class ServiceFaults : public ::testing::Test {
   protected:
     ServiceFaults() {
         harness.ras.entries = {"isp", "Office"};
-        form = &harness.load();
+        watch = &harness.load();
         harness.ras.calls.clear();
     }
 
-    FormHarness harness;
-    frmMain* form = nullptr;
+    WatchHarness harness;
+    guard::Watch* watch = nullptr;
 };
 
 TEST_F(ServiceFaults, WhileItFailsNothingIsActiveOrHungUpAndOnItsReturnTheGuardActs) {
     harness.ras.connections = {{7, "rogue"}};
     harness.ras.enumConnectionsFailure = kServiceGone;
     for (int i = 0; i < 3; ++i) {
-        tick(*form);
-        EXPECT_EQ(form->lblConn->text(), kNone);
+        tick(*watch);
+        EXPECT_EQ(harness.status, kNone);
     }
     EXPECT_EQ(harness.ras.count(Kind::HangUp), 0u);
     EXPECT_EQ(harness.doEventsCalls, 0);  // the file was never opened
 
     harness.ras.enumConnectionsFailure.reset();
-    tick(*form);
-    EXPECT_EQ(form->lblConn->text(), kInterrupted);
+    tick(*watch);
+    EXPECT_EQ(harness.status, kInterrupted);
     EXPECT_EQ(harness.ras.hungUp(), Handles{7});
     harness.ras.connections = {{8, "isp"}};
-    tick(*form);
-    EXPECT_EQ(form->lblConn->text(), kIspActive);
+    tick(*watch);
+    EXPECT_EQ(harness.status, kIspActive);
     EXPECT_EQ(harness.ras.hungUp(), Handles{7});
 }
 
-TEST_F(ServiceFaults, OneThatVanishesWhileTheFileIsReadIsGuardedAgainWhenItReturns) {
+// The tick judges the list it took; a service gone by the hang-up leaves the connection up, and
+// the status line says so, until the service is back.
+TEST_F(ServiceFaults, OneThatVanishesAfterTheListIsGuardedAgainWhenItReturns) {
     harness.ras.connections = {{7, "rogue"}};
-    int queries = 0;
-    // Three queries before the file, then the service is gone from the first line on.
-    harness.ras.onEnumConnections = [&] {
-        if (++queries == 4) harness.ras.enumConnectionsFailure = kServiceGone;
+    harness.onDoEvents = [&] {
+        harness.ras.enumConnectionsFailure = kServiceGone;
+        harness.ras.hangUpFailure = kServiceGone;
     };
-    tick(*form);
-    // The tick judged the connection unauthorized, but the hang-up's own query failed, so
-    // nothing could be hung up.
-    EXPECT_EQ(form->lblConn->text(), kInterrupted);
-    EXPECT_EQ(harness.ras.count(Kind::HangUp), 0u);
-
-    harness.ras.onEnumConnections = nullptr;
-    harness.ras.enumConnectionsFailure.reset();
-    tick(*form);
+    tick(*watch);
+    EXPECT_EQ(harness.status, QStringLiteral("CONNESSIONE NON INTERROTTA!"));
     EXPECT_EQ(harness.ras.hungUp(), Handles{7});
-    tick(*form);
-    EXPECT_EQ(form->lblConn->text(), kNone);
-}
 
-TEST_F(ServiceFaults, AHangUpItRefusesIsTriedAgainAtEveryTick) {
-    harness.ras.connections = {{7, "rogue"}};
-    harness.ras.hangUpFailure = 5;  // access denied
-    tick(*form);
-    tick(*form);
-    EXPECT_EQ(harness.ras.hungUp(), (Handles{7, 7}));
-    EXPECT_EQ(form->lblConn->text(), kInterrupted);
-
+    harness.onDoEvents = nullptr;
+    harness.ras.enumConnectionsFailure.reset();
     harness.ras.hangUpFailure.reset();
-    tick(*form);
-    tick(*form);
-    EXPECT_EQ(harness.ras.hungUp(), (Handles{7, 7, 7}));
-    EXPECT_EQ(form->lblConn->text(), kNone);
+    tick(*watch);
+    EXPECT_EQ(harness.status, kInterrupted);
+    EXPECT_EQ(harness.ras.hungUp(), (Handles{7, 7}));
+    tick(*watch);
+    EXPECT_EQ(harness.status, kNone);
 }
 
 // ---- A pppd changes between the query and the hang-up -----------------------------------------
@@ -376,8 +361,8 @@ bool waitForProgram(pid_t pid, const QByteArray& program) {
     return false;
 }
 
-// Whether the process catches the signal yet: its shell installs the trap some time after exec,
-// and a signal that comes first ends it instead.
+// Whether the process catches the signal yet: the stand-in sets its handler some time after
+// exec, and a signal that comes first ends it instead.
 bool waitForHandler(pid_t pid, int signalNumber) {
     const QByteArray caught = "SigCgt:";
     QElapsedTimer waited;
@@ -406,14 +391,12 @@ std::unique_ptr<StandInProcess> startEndingPppd(std::function<void()>& beforeHan
     return pppd;
 }
 
-// A pppd whose pid belongs to another program by its hang-up: it turns itself into `sleep` on
-// SIGUSR1, keeping its pid, as if it had ended and the pid had been given to a new process.
+// A pppd whose pid belongs to another program by its hang-up: the stand-in turns itself into
+// `sleep` on SIGUSR1, keeping its pid, as if it had ended and the pid had been given to a new
+// process.
 std::unique_ptr<StandInProcess> startPppdWhosePidPassesOn(std::function<void()>& beforeHangUp) {
-    auto pppd = std::make_unique<StandInProcess>(
-        QStringLiteral("/bin/sh"),
-        QStringList{"/usr/sbin/pppd", "-c",
-                    "trap 'exec /bin/sleep 30' USR1; while :; do /bin/sleep 0.01; done", "call",
-                    "rogue"});
+    auto pppd = std::make_unique<StandInProcess>(QStringLiteral(STAND_IN_PPPD),
+                                                 QStringList{"/usr/sbin/pppd", "call", "rogue"});
     beforeHangUp = [process = pppd.get()] {
         ASSERT_TRUE(waitForHandler(process->pid(), SIGUSR1));
         ::kill(process->pid(), SIGUSR1);
@@ -447,11 +430,11 @@ class PppdRaces : public ::testing::TestWithParam<PppdRace> {
     QTemporaryDir folder;
     PppRemoteAccess pppd{peers().toStdString(), proc().toStdString()};
     RacingPppd racing{pppd};
-    FormHarness harness;
+    WatchHarness harness;
 };
 
 TEST_P(PppdRaces, TheHangUpAnswersAnErrorSignalsNothingElseAndTheOthersStillGo) {
-    frmMain& form = harness.load();
+    guard::Watch& watch = harness.load();
     const auto isp = std::make_unique<StandInProcess>(QStringLiteral(STAND_IN_PPPD),
                                                       QStringList{"pppd", "call", "isp"});
     support::exposeProcess(proc(), isp->pid());
@@ -459,17 +442,15 @@ TEST_P(PppdRaces, TheHangUpAnswersAnErrorSignalsNothingElseAndTheOthersStillGo) 
     const auto rogue = GetParam().start(racing.beforeFirstHangUp);
     support::exposeProcess(proc(), rogue->pid());
 
-    tick(form);
-    EXPECT_EQ(form.lblConn->text(), kInterrupted);
+    tick(watch);
+    EXPECT_EQ(harness.status, kInterrupted);
     EXPECT_EQ(racing.answers,
               (std::vector<std::uint32_t>{platform::kRasInvalidHandle, platform::kRasSuccess}));
     EXPECT_EQ(isp->endingSignal(5000), SIGTERM);
     EXPECT_EQ(rogue->endingSignal(GetParam().rogueEnding ? 5000 : 200), GetParam().rogueEnding);
 
-    // The next tick comes later than the backend reuses a list of connections.
-    QThread::msleep(static_cast<unsigned long>(2 * PppRemoteAccess::kListReuse.count()));
-    tick(form);
-    EXPECT_EQ(form.lblConn->text(), kNone);
+    tick(watch);
+    EXPECT_EQ(harness.status, kNone);
 }
 
 INSTANTIATE_TEST_SUITE_P(Races, PppdRaces,

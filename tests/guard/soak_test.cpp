@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "doubles/form_harness.h"
+#include "doubles/watch_harness.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define DIALSENTRY_ASAN 1
@@ -27,7 +27,7 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 
 namespace {
 
-using doubles::FormHarness;
+using doubles::WatchHarness;
 using Handles = std::vector<platform::RasHandle>;
 
 constexpr int kTicks = 100'000;
@@ -71,7 +71,7 @@ Step stepOf(int tick) {
         case 1:
             return {{{a, authorized}}, "Connessione attiva: " + authorized, {}};
         case 2:
-            return {{{a, authorized}, {b, rogue}}, "Connessione attiva: " + authorized, {}};
+            return {{{a, authorized}, {b, rogue}}, interrupted, {a, b}};
         case 3:
             return {{{b, rogue}}, interrupted, {b}};
         case 4:
@@ -90,15 +90,16 @@ class Soak : public ::testing::Test {
     Soak() {
         harness.ras.entries = kAuthorized;
         harness.onDoEvents = [] { QCoreApplication::processEvents(); };
-        form = &harness.load();
+        watch = &harness.load();
     }
 
     // Runs one step; answers whether the tick did what it should.
     ::testing::AssertionResult run(const Step& step) {
         harness.ras.calls.clear();
+        harness.hangUps.clear();  // the test's own record of reports, not the program's
         harness.ras.connections = step.connections;
-        form->tmrConn_Timer();
-        const std::string label = form->lblConn->text().toStdString();
+        watch->tmrConn_Timer();
+        const std::string label = harness.status.toStdString();
         if (label != step.label || harness.ras.hungUp() != step.hungUp) {
             return ::testing::AssertionFailure() << "shown \"" << label << "\", hung up "
                                                  << ::testing::PrintToString(harness.ras.hungUp());
@@ -106,8 +107,8 @@ class Soak : public ::testing::Test {
         return ::testing::AssertionSuccess();
     }
 
-    FormHarness harness;
-    frmMain* form = nullptr;
+    WatchHarness harness;
+    guard::Watch* watch = nullptr;
 };
 
 TEST_F(Soak, AHundredThousandTicksGuardAsTheFirstAndHoldNoMoreMemory) {
@@ -124,6 +125,7 @@ TEST_F(Soak, AHundredThousandTicksGuardAsTheFirstAndHoldNoMoreMemory) {
     EXPECT_TRUE(run({{{1, "Office"}}, "Connessione attiva: Office", {}}));
     EXPECT_TRUE(run({{{2, "rogue"}}, "CONNESSIONE INTERROTTA!", {2}}));
     EXPECT_TRUE(harness.messages.isEmpty());
+    EXPECT_TRUE(harness.notSaved.isEmpty());
 }
 
 }  // namespace

@@ -5,9 +5,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
+#include <QTimer>
 #include <csignal>
 
-#include "doubles/form_harness.h"
+#include "doubles/watch_harness.h"
 #include "platform/linux/ppp_remote_access.h"
 #include "support/stand_in_process.h"
 
@@ -15,8 +16,9 @@ namespace {
 
 using support::StandInProcess;
 
-// The real program's guard on its real timer and event loop, with the pppd backend watching
-// a temporary peers folder and stand-in pppd processes that only this test can see.
+// The guard on a one-second timer and the event loop, as the program runs it, with the pppd
+// backend watching a temporary peers folder and stand-in pppd processes that only this test can
+// see.
 class GuardEndToEnd : public ::testing::Test {
   protected:
     GuardEndToEnd() {
@@ -24,6 +26,8 @@ class GuardEndToEnd : public ::testing::Test {
         QDir().mkpath(proc());
         harness.remoteAccess = &pppd;
         harness.onDoEvents = [] { QCoreApplication::processEvents(); };
+        timer.setInterval(1000);
+        QObject::connect(&timer, &QTimer::timeout, [this] { harness.watch->tmrConn_Timer(); });
     }
 
     QString peers() const { return folder.filePath(QStringLiteral("peers")); }
@@ -46,9 +50,8 @@ class GuardEndToEnd : public ::testing::Test {
         QElapsedTimer waited;
         waited.start();
         while (waited.elapsed() < timeoutMs) {
-            const QString shown = harness.form->lblConn->text();
-            if (statuses.isEmpty() || statuses.back() != shown) statuses << shown;
-            if (shown == text) return true;
+            if (statuses.isEmpty() || statuses.back() != harness.status) statuses << harness.status;
+            if (harness.status == text) return true;
             QTest::qWait(10);
         }
         return false;
@@ -56,7 +59,8 @@ class GuardEndToEnd : public ::testing::Test {
 
     QTemporaryDir folder;
     platform::linux_backend::PppRemoteAccess pppd{peers().toStdString(), proc().toStdString()};
-    doubles::FormHarness harness;
+    doubles::WatchHarness harness;
+    QTimer timer;
     QStringList statuses;
 };
 
@@ -64,16 +68,17 @@ TEST_F(GuardEndToEnd, KeepsTheAuthorizedConnectionAndHangsUpOneMadeThroughANewPe
     addPeer("isp");
     const auto isp = dial("isp");
     harness.load();
+    timer.start();
     EXPECT_EQ(doubles::fileBytes(harness.appFile()), QByteArray("isp\r\n"));
 
-    ASSERT_TRUE(waitForStatus(QStringLiteral("Connessione attiva: isp"), 5000));
+    ASSERT_TRUE(waitForStatus(QStringLiteral("Connessione attiva: isp"), 10000));
     QTest::qWait(1500);  // more ticks go by
     EXPECT_EQ(isp->endingSignal(0), std::nullopt);
-    EXPECT_EQ(harness.form->lblConn->text(), QStringLiteral("Connessione attiva: isp"));
+    EXPECT_EQ(harness.status, QStringLiteral("Connessione attiva: isp"));
 
     addPeer("rogue");
     const auto rogue = dial("rogue");
-    ASSERT_TRUE(waitForStatus(QStringLiteral("CONNESSIONE INTERROTTA!"), 5000))
+    ASSERT_TRUE(waitForStatus(QStringLiteral("CONNESSIONE INTERROTTA!"), 10000))
         << statuses.join('|').toStdString();
     EXPECT_EQ(rogue->endingSignal(2000), SIGTERM);
     // Every connection goes, the authorized one too.

@@ -43,6 +43,7 @@ platform::FormsRuntime runtimeEndingWith(std::function<void()> endProgram) {
     return {
         .doEvents = [] {},
         .msgBox = [](const QString&) {},
+        .notice = [](const QString&) {},
         .appPath = [] { return QString(); },
         .userDataPath = [] { return QString(); },
         .endProgram = std::move(endProgram),

@@ -1,0 +1,127 @@
+// What the window shows of the guard: the status line, its hover text, the list of authorized
+// connections and the start's message, always as plain text and never holding the guard up.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QToolTip>
+
+#include "doubles/form_harness.h"
+
+namespace {
+
+using doubles::FormHarness;
+
+// Showing a name must never block: a deadline takes the whole test program down instead.
+class Deadline {
+  public:
+    Deadline() { ::alarm(10); }
+    Deadline(const Deadline&) = delete;
+    Deadline& operator=(const Deadline&) = delete;
+    ~Deadline() { ::alarm(0); }
+};
+
+// A connection name that, read as markup, would load a picture from a FIFO that no one writes:
+// the window's thread would block there, and the guard with it.
+class MarkupName : public ::testing::Test {
+  protected:
+    MarkupName() {
+        EXPECT_EQ(::mkfifo(QFile::encodeName(fifo()).constData(), 0600), 0);
+        harness.ras.entries = {name.toStdString()};
+        harness.load();
+    }
+
+    QString fifo() const { return folder.filePath(QStringLiteral("picture")); }
+
+    QTemporaryDir folder;
+    const QString name = QStringLiteral("Casa <img src=\"%1\"> <b>x</b>").arg(fifo());
+    FormHarness harness;
+};
+
+TEST_F(MarkupName, IsShownLiterallyInTheStatusLineAndTheList) {
+    const Deadline deadline;
+    frmMain& form = *harness.form;
+    harness.ras.connections = {{1, name.toStdString()}};
+    form.tmrConn_Timer();
+    form.lblConn->grab();
+    form.lstConn->grab();
+    EXPECT_EQ(form.lblConn->text(), QStringLiteral("Connessione attiva: ") + name);
+    EXPECT_EQ(form.lblConn->textFormat(), Qt::PlainText);
+    ASSERT_EQ(form.lstConn->count(), 1);
+    EXPECT_EQ(form.lstConn->item(0)->text(), name);
+}
+
+// The last hang-up stays in the status line's hover text, escaped.
+TEST_F(MarkupName, IsShownLiterallyInTheHoverTextOfTheLastHangUp) {
+    const Deadline deadline;
+    frmMain& form = *harness.form;
+    ASSERT_TRUE(QFile::remove(harness.appFile()));  // nothing is authorized now
+    harness.ras.connections = {{1, name.toStdString()}};
+    form.tmrConn_Timer();
+    ASSERT_EQ(form.lblConn->text(), QStringLiteral("CONNESSIONE INTERROTTA!"));
+
+    QToolTip::showText(form.lblConn->mapToGlobal(QPoint(5, 5)), form.lblConn->toolTip(),
+                       form.lblConn);
+    QApplication::processEvents();
+    QToolTip::hideText();
+    QTextDocument shown;
+    shown.setHtml(form.lblConn->toolTip());
+    EXPECT_EQ(shown.toPlainText(), QStringLiteral("Ultima interruzione: %1 alle 10:30").arg(name));
+
+    // The next tick rewrites the caption; the hover text keeps the hang-up.
+    form.tmrConn_Timer();
+    EXPECT_EQ(form.lblConn->text(), QStringLiteral("Nessuna connessione attiva"));
+    shown.setHtml(form.lblConn->toolTip());
+    EXPECT_TRUE(shown.toPlainText().startsWith(QStringLiteral("Ultima interruzione: ")));
+}
+
+TEST(StatusLine, ANotDoneHangUpFitsTheLabelAsTheOtherCaptionsDo) {
+    FormHarness harness;
+    const frmMain& form = harness.load();
+    const QFontMetrics metrics(form.lblConn->font());
+    for (const char* caption : {"CONNESSIONE INTERROTTA!", "CONNESSIONE NON INTERROTTA!",
+                                "Non sono presenti connessioni di Accesso Remoto."}) {
+        EXPECT_LE(metrics.horizontalAdvance(QString::fromUtf8(caption)), form.lblConn->width())
+            << caption;
+    }
+}
+
+// With nowhere to save the list, the start says so in a box that does not wait: the window is
+// up and the watch runs while the box is open.
+TEST(StartMessage, DoesNotHoldTheGuard) {
+    FormHarness harness;
+    harness.ras.entries = {"isp"};
+    QFile blocker(harness.appFile());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    harness.appPath = harness.appFile() + QStringLiteral("/bin");
+    harness.userDataPath = harness.appFile() + QStringLiteral("/data");
+    harness.notice = platform::FormsRuntime::standard().notice;
+    frmMain& form = harness.create();
+
+    form.Form_Load();
+    form.show();
+    QApplication::processEvents();
+    EXPECT_EQ(form.tmrConn->Interval(), 1000);
+    QMessageBox* box = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* found = qobject_cast<QMessageBox*>(window); found && found->isVisible())
+            box = found;
+    }
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(box->isModal());
+    EXPECT_EQ(box->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(box->text().contains(QStringLiteral("Dialsentry.dat")));
+
+    harness.ras.connections = {{1, "rogue"}};
+    form.tmrConn_Timer();
+    EXPECT_EQ(form.lblConn->text(), QStringLiteral("CONNESSIONE INTERROTTA!"));
+    box->close();
+}
+
+}  // namespace
