@@ -9,10 +9,12 @@
 namespace support {
 
 // A child process the test starts with the argument vector it chooses (argv[0] included) and
-// reaps itself. How it ended tells whether, and by which signal, it was stopped.
+// reaps itself, as the test's own user or, when the test runs as root, as another user. How it
+// ended tells whether, and by which signal, it was stopped.
 class StandInProcess {
   public:
-    StandInProcess(const QString& program, const QStringList& arguments);
+    StandInProcess(const QString& program, const QStringList& arguments,
+                   std::optional<uid_t> user = std::nullopt);
     StandInProcess(const StandInProcess&) = delete;
     StandInProcess& operator=(const StandInProcess&) = delete;
     ~StandInProcess();
@@ -34,7 +36,9 @@ class StandInProcess {
 namespace support {
 
 // Makes a process visible in a private stand-in for /proc, so a backend pointed there sees the
-// test's own processes and never anything else running on the machine.
-void exposeProcess(const QString& procFolder, pid_t pid);
+// test's own processes and never anything else running on the machine. Its command line, stat
+// line and kernel name are the real ones. Its status claims the effective user id given, root by
+// default, so that a test need not run as root to show a pppd; with none, the real status shows.
+void exposeProcess(const QString& procFolder, pid_t pid, std::optional<uid_t> effectiveUid = 0);
 
 }  // namespace support

@@ -6,10 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <csignal>
 #include <iterator>
-#include <memory>
 #include <sstream>
 #include <string_view>
 #include <system_error>
@@ -18,24 +18,63 @@
 namespace platform::linux_backend {
 namespace {
 
-// Reads a small file of /proc whole with plain system calls: it runs for every process on
-// every query, where streams and paths would cost more than the reading itself.
-std::string readProcFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return {};
+constexpr std::string_view kPppd = "pppd";
+
+// A descriptor that closes itself.
+class FileDescriptor {
+  public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+
+  private:
+    int fd_;
+};
+
+// Reads a small file of the process folder whole, with plain system calls: it runs for every
+// process on every listing, where streams and paths would cost more than the reading itself.
+std::string readAt(int folderFd, const std::string& path) {
+    const FileDescriptor fd(::openat(folderFd, path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid()) return {};
     std::string content;
     char chunk[4096];
     ssize_t got;
-    while ((got = ::read(fd, chunk, sizeof chunk)) > 0)
+    while ((got = ::read(fd.get(), chunk, sizeof chunk)) > 0)
         content.append(chunk, static_cast<std::size_t>(got));
-    ::close(fd);
     return content;
 }
 
-bool startsAsPppd(std::string_view cmdline) {
-    const std::string_view program = cmdline.substr(0, cmdline.find('\0'));
-    const std::size_t slash = program.rfind('/');
-    return program.substr(slash == std::string_view::npos ? 0 : slash + 1) == "pppd";
+std::string fileOf(pid_t pid, const char* file) {
+    return std::to_string(pid) + '/' + file;
+}
+
+// The kernel's name of the process: its comm, the file it runs, cut to 15 bytes.
+bool namedPppd(int procFd, pid_t pid) {
+    std::string comm = readAt(procFd, fileOf(pid, "comm"));
+    if (!comm.empty() && comm.back() == '\n') comm.pop_back();
+    return comm == kPppd;
+}
+
+// The effective user id: the second number of the status file's Uid line.
+std::optional<unsigned long> effectiveUid(int procFd, pid_t pid) {
+    const std::string status = readAt(procFd, fileOf(pid, "status"));
+    const std::size_t line = status.find("\nUid:");
+    if (line == std::string::npos) return std::nullopt;
+    const char* at = status.data() + line + 5;
+    const char* end = status.data() + status.size();
+    unsigned long ids[2] = {};
+    for (unsigned long& id : ids) {
+        while (at < end && (*at == '\t' || *at == ' ')) ++at;
+        const auto [next, error] = std::from_chars(at, end, id);
+        if (error != std::errc()) return std::nullopt;
+        at = next;
+    }
+    return ids[1];
 }
 
 std::vector<std::string> arguments(std::string_view cmdline) {
@@ -64,8 +103,8 @@ std::string connectionName(const std::vector<std::string>& arguments) {
 
 // The process's start, in clock ticks since boot: field 22 of its stat line, counted after the
 // command name, which is in parentheses and may itself hold blanks and parentheses.
-unsigned long long startTime(const std::string& statFile) {
-    const std::string line = readProcFile(statFile);
+unsigned long long startTime(int procFd, pid_t pid) {
+    const std::string line = readAt(procFd, fileOf(pid, "stat"));
     const std::size_t nameEnd = line.rfind(')');
     if (nameEnd == std::string::npos) return 0;
     std::istringstream fields(line.substr(nameEnd + 1));
@@ -96,20 +135,10 @@ bool signalProcess(int processFd, int signalNumber) {
 }  // namespace
 
 PppRemoteAccess::PppRemoteAccess(std::filesystem::path peersFolder,
-                                 std::filesystem::path procFolder,
-                                 std::chrono::milliseconds listReuse)
-    : peersFolder_(std::move(peersFolder)),
-      procFolder_(std::move(procFolder)),
-      listReuse_(listReuse) {}
+                                 std::filesystem::path procFolder)
+    : peersFolder_(std::move(peersFolder)), procFolder_(std::move(procFolder)) {}
 
-const std::vector<ActiveConnection>& PppRemoteAccess::activeConnections() {
-    const auto now = std::chrono::steady_clock::now();
-    if (!lastScan_ || now - *lastScan_ >= listReuse_) {
-        lastScan_ = now;
-        lastList_ = runningPppds();
-    }
-    return lastList_;
-}
+PppRemoteAccess::~PppRemoteAccess() = default;
 
 std::vector<std::string> PppRemoteAccess::peers() const {
     std::vector<std::string> names;
@@ -121,31 +150,29 @@ std::vector<std::string> PppRemoteAccess::peers() const {
     return names;
 }
 
-std::string PppRemoteAccess::procFile(pid_t pid, const char* file) const {
-    return procFolder_.native() + '/' + std::to_string(pid) + '/' + file;
+std::optional<std::string> PppRemoteAccess::pppdName(int procFd, pid_t pid) const {
+    if (!namedPppd(procFd, pid) || effectiveUid(procFd, pid) != 0UL) return std::nullopt;
+    return connectionName(arguments(readAt(procFd, fileOf(pid, "cmdline"))));
 }
 
-std::optional<std::string> PppRemoteAccess::pppdName(pid_t pid) const {
-    const std::string cmdline = readProcFile(procFile(pid, "cmdline"));
-    if (!startsAsPppd(cmdline)) return std::nullopt;
-    return connectionName(arguments(cmdline));
-}
-
-// Newest first: the connection just made is the one the guard judges, so a rogue connection
-// cannot hide behind an authorized one that was up before it.
+// Newest first: the connection just made is the one shown.
 std::vector<ActiveConnection> PppRemoteAccess::runningPppds() const {
+    const FileDescriptor procFd(
+        ::open(procFolder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!procFd.valid()) return {};
+    const std::unique_ptr<DIR, int (*)(DIR*)> proc(::fdopendir(::dup(procFd.get())), ::closedir);
+    if (!proc) return {};
+
     struct Running {
         unsigned long long started;
         ActiveConnection connection;
     };
     std::vector<Running> running;
-    const std::unique_ptr<DIR, int (*)(DIR*)> proc(::opendir(procFolder_.c_str()), ::closedir);
-    if (!proc) return {};
     while (const dirent* entry = ::readdir(proc.get())) {
         const std::optional<pid_t> pid = pidOf(entry->d_name);
         if (!pid) continue;
-        if (std::optional<std::string> name = pppdName(*pid)) {
-            running.push_back({startTime(procFile(*pid, "stat")),
+        if (std::optional<std::string> name = pppdName(procFd.get(), *pid)) {
+            running.push_back({startTime(procFd.get(), *pid),
                                {static_cast<RasHandle>(*pid), std::move(*name)}});
         }
     }
@@ -153,6 +180,7 @@ std::vector<ActiveConnection> PppRemoteAccess::runningPppds() const {
         return std::tie(a.started, a.connection.handle) > std::tie(b.started, b.connection.handle);
     });
     std::vector<ActiveConnection> connections;
+    connections.reserve(running.size());
     for (Running& r : running) connections.push_back(std::move(r.connection));
     return connections;
 }
@@ -166,17 +194,26 @@ std::uint32_t PppRemoteAccess::RasEnumEntriesA(const char*, const char*, RasEntr
 std::uint32_t PppRemoteAccess::RasEnumConnectionsA(RasConnA* connections,
                                                    std::uint32_t* sizeInBytes,
                                                    std::uint32_t* connectionCount) {
-    return fillConnections(activeConnections(), connections, sizeInBytes, connectionCount);
+    return fillConnections(runningPppds(), connections, sizeInBytes, connectionCount);
 }
 
+// Signalled only while the pid still belongs to a pppd: it is checked through the process
+// descriptor's pid after the descriptor is opened, so a pid reused meanwhile is never signalled.
+// A pppd of another user (root, when this program is not) refuses the signal: access denied.
 std::uint32_t PppRemoteAccess::RasHangUpA(RasHandle connection) {
     const auto pid = static_cast<pid_t>(connection);
     if (pid <= 0) return kRasInvalidHandle;
-    const int processFd = openProcess(pid);
-    if (processFd < 0) return kRasInvalidHandle;
-    const bool hungUp = pppdName(pid).has_value() && signalProcess(processFd, SIGTERM);
-    ::close(processFd);
-    return hungUp ? kRasSuccess : kRasInvalidHandle;
+    const FileDescriptor process(openProcess(pid));
+    if (!process.valid()) return kRasInvalidHandle;
+    const FileDescriptor procFd(
+        ::open(procFolder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!procFd.valid() || !pppdName(procFd.get(), pid)) return kRasInvalidHandle;
+    if (signalProcess(process.get(), SIGTERM)) return kRasSuccess;
+    return errno == EPERM ? kRasAccessDenied : kRasInvalidHandle;
+}
+
+void PppRemoteAccess::RasConnectionNotification(std::function<void()> connected) {
+    links_ = std::make_unique<PppLinkMonitor>(std::move(connected));
 }
 
 }  // namespace platform::linux_backend

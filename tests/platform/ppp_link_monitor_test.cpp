@@ -1,0 +1,96 @@
+// New ppp links as the kernel reports them, in a network namespace of this test's own: the links
+// it makes there are seen by nothing else on the machine and vanish with the test.
+
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+
+#include "doubles/watch_harness.h"
+#include "platform/linux/ppp_link_monitor.h"
+#include "platform/linux/ppp_remote_access.h"
+#include "support/stand_in_process.h"
+
+namespace {
+
+bool isolatedNetwork = false;
+
+using platform::linux_backend::PppLinkMonitor;
+
+// Two linked virtual links, as `ip` makes them.
+void addLinkPair(const QString& name, const QString& peer) {
+    QProcess ip;
+    ip.start(QStringLiteral("ip"), {QStringLiteral("link"), QStringLiteral("add"), name,
+                                    QStringLiteral("type"), QStringLiteral("veth"),
+                                    QStringLiteral("peer"), QStringLiteral("name"), peer});
+    ASSERT_TRUE(ip.waitForFinished(10000));
+    ASSERT_EQ(ip.exitCode(), 0) << ip.readAllStandardError().toStdString();
+}
+
+bool waitFor(const std::function<bool()>& done) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!done() && waited.elapsed() < 5000) QTest::qWait(5);
+    return done();
+}
+
+class LinkEvents : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!isolatedNetwork) GTEST_SKIP() << "needs root for a network namespace of its own";
+    }
+};
+
+TEST_F(LinkEvents, APppLinkIsReportedAndNoOtherIs) {
+    int reports = 0;
+    PppLinkMonitor monitor([&reports] { ++reports; });
+    ASSERT_TRUE(monitor.listening());
+
+    addLinkPair(QStringLiteral("eth9"), QStringLiteral("eth10"));
+    QTest::qWait(200);
+    EXPECT_EQ(reports, 0);
+
+    addLinkPair(QStringLiteral("eth11"), QStringLiteral("ppp7"));
+    EXPECT_TRUE(waitFor([&reports] { return reports > 0; }));
+}
+
+// The pppd backend turns a new ppp link into a check of the connections at once: the rogue pppd
+// is hung up without any tick of the watch.
+TEST_F(LinkEvents, ANewPppLinkHangsUpARoguePppdAtOnce) {
+    QTemporaryDir folder;
+    const QString peers = folder.filePath(QStringLiteral("peers"));
+    const QString proc = folder.filePath(QStringLiteral("proc"));
+    QDir().mkpath(peers);
+    QDir().mkpath(proc);
+    QFile(peers + QStringLiteral("/isp")).open(QIODevice::WriteOnly);
+    platform::linux_backend::PppRemoteAccess pppd(peers.toStdString(), proc.toStdString());
+    doubles::WatchHarness harness;
+    harness.remoteAccess = &pppd;
+    harness.load().checkNewConnections();
+
+    support::StandInProcess rogue(QStringLiteral(STAND_IN_PPPD),
+                                        {QStringLiteral("pppd"), QStringLiteral("call"),
+                                         QStringLiteral("rogue")});
+    support::exposeProcess(proc, rogue.pid());
+    addLinkPair(QStringLiteral("eth12"), QStringLiteral("ppp0"));
+    EXPECT_TRUE(waitFor([&harness] { return !harness.hangUps.empty(); }));
+    EXPECT_EQ(harness.status, QStringLiteral("CONNESSIONE INTERROTTA!"));
+    EXPECT_EQ(rogue.endingSignal(5000), SIGTERM);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Before any thread starts, so that the whole process, and the `ip` it runs, are in it.
+    isolatedNetwork = ::geteuid() == 0 && ::unshare(CLONE_NEWNET) == 0;
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
