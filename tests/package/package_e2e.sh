@@ -188,7 +188,7 @@ nm() { # OBJECT METHOD ARGUMENTS...
 object_path() { sed -E "s/.*'(\/[^']*)'.*/\1/"; }
 add_profile() { # ID -> profile path
     nm /Settings org.freedesktop.NetworkManager.Settings.AddConnection \
-        "{'connection': {'id': <'$1'>, 'type': <'802-3-ethernet'>}}" | object_path
+        "{'connection': {'id': <'$1'>, 'type': <'gsm'>}}" | object_path
 }
 hang_ups() { nm "" org.freedesktop.DBus.Mock.GetMethodCalls DeactivateConnection; }
 no_hang_up() { [[ $(hang_ups) == '(@a(tav) [],)' ]]; }

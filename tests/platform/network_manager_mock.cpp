@@ -34,11 +34,11 @@ void NetworkManagerMock::addEthernetDevice() {
          {QStringLiteral("eth0"), QStringLiteral("eth0"), QVariant::fromValue(qint32{100})});
 }
 
-QString NetworkManagerMock::addProfile(const QString& id) {
+QString NetworkManagerMock::addProfile(const QString& id, const QString& type) {
     // a{sa{sv}}: the connection section is what the service requires of every profile.
     QMap<QString, QVariantMap> settings;
-    settings[QStringLiteral("connection")] = {
-        {QStringLiteral("id"), id}, {QStringLiteral("type"), QStringLiteral("802-3-ethernet")}};
+    settings[QStringLiteral("connection")] = {{QStringLiteral("id"), id},
+                                              {QStringLiteral("type"), type}};
     QDBusArgument argument;
     argument << settings;
     return pathResult(call(kSettingsPath, QStringLiteral("org.freedesktop.NetworkManager.Settings"),
@@ -89,6 +89,21 @@ QStringList NetworkManagerMock::deactivateCalls() {
 
 void NetworkManagerMock::clearCalls() {
     call(kManagerPath, kMockInterface, QStringLiteral("ClearCalls"));
+}
+
+void NetworkManagerMock::setActiveProperty(const QString& activePath, const QString& name,
+                                           const QVariant& value) {
+    call(kManagerPath, kMockInterface, QStringLiteral("SetProperty"),
+         {activePath, QStringLiteral("org.freedesktop.NetworkManager.Connection.Active"), name,
+          QVariant::fromValue(QDBusVariant(value))});
+}
+
+void NetworkManagerMock::refuseDeactivation() {
+    call(kManagerPath, kMockInterface, QStringLiteral("AddMethod"),
+         {kManagerInterface, QStringLiteral("DeactivateConnection"), QStringLiteral("o"),
+          QString(),
+          QStringLiteral("raise dbus.exceptions.DBusException('Not authorized', "
+                         "name='org.freedesktop.NetworkManager.PermissionDenied')")});
 }
 
 QDBusMessage NetworkManagerMock::call(const QString& path, const QString& interface,

@@ -14,12 +14,19 @@ class NetworkManagerMock {
     // The template removes an active connection on DeactivateConnection only while a device
     // exists, so a test that hangs up adds one first.
     void addEthernetDevice();
-    QString addProfile(const QString& id);         // the profile's object path
+    // A profile of that connection type, a Remote Access one (mobile broadband) by default; its
+    // object path.
+    QString addProfile(const QString& id, const QString& type = QStringLiteral("gsm"));
     QString activate(const QString& profilePath);  // the active connection's path
     void deactivate(const QString& activePath);    // as another program would
     QStringList activeConnections();               // paths, in the service's order
     QStringList deactivateCalls();                 // paths, oldest first
     void clearCalls();
+    // Changes a property of an active connection, with the change signals the service sends.
+    void setActiveProperty(const QString& activePath, const QString& name, const QVariant& value);
+    // From now on the service refuses every deactivation, as polkit does for a user without the
+    // right; the calls are still logged.
+    void refuseDeactivation();
 
   private:
     QDBusMessage call(const QString& path, const QString& interface, const QString& method,

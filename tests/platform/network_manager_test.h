@@ -4,7 +4,9 @@
 #include <sys/types.h>
 
 #include <QDBusConnection>
+#include <QCoreApplication>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -15,6 +17,15 @@
 // Failed checks show strings as text.
 inline void PrintTo(const QString& text, std::ostream* out) {
     *out << '"' << text.toStdString() << '"';
+}
+
+// Lets the program take in every change signal the service has sent so far: a round trip on the
+// program's own connection comes back after them, then the events deliver them.
+inline void settle() {
+    QDBusConnection::systemBus().call(QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping")));
+    QCoreApplication::processEvents();
 }
 
 // A test that runs against dbusmock's networkmanager template: a private bus stands in for the

@@ -1,24 +1,23 @@
-// The real window and its watch on the NetworkManager backend, against the mock service.
+// The guard on the NetworkManager backend, against the mock service on a private bus.
 
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
+#include <QCoreApplication>
+#include <QDBusMessage>
+#include <QElapsedTimer>
+#include <QTest>
 #include <optional>
 #include <string>
 
-#include "doubles/fake_cursor.h"
-#include "doubles/fake_power.h"
-#include "doubles/fake_shell.h"
+#include "doubles/watch_harness.h"
 #include "platform/linux/nm_remote_access.h"
 #include "platform/network_manager_test.h"
-#include "shell/frm_main.h"
 
 namespace {
 
 const QString kNoConnection = QStringLiteral("Nessuna connessione attiva");
 const QString kInterrupted = QStringLiteral("CONNESSIONE INTERROTTA!");
+const QString kNotInterrupted = QStringLiteral("CONNESSIONE NON INTERROTTA!");
 
 QString activeLabel(const std::string& name) {
     return QStringLiteral("Connessione attiva: ") + QString::fromStdString(name);
@@ -29,68 +28,54 @@ class NmGuardTest : public NetworkManagerTest {
     void SetUp() override {
         NetworkManagerTest::SetUp();
         if (HasFatalFailure()) return;
-        ASSERT_TRUE(folder_.isValid());
-        QDir(folder_.path()).mkpath(QStringLiteral("app"));
         nm_->addEthernetDevice();
         ras_.emplace(QDBusConnection::systemBus());
+        harness.remoteAccess = &*ras_;
     }
 
-    // Builds the window on the NetworkManager backend and loads it, which takes the snapshot.
-    frmMain& load() {
-        platform::FormsRuntime runtime{
-            .doEvents = [] {},
-            .msgBox = [this](const QString& prompt) { messages_ << prompt; },
-            .appPath = [this] { return folder_.filePath(QStringLiteral("app")); },
-            .userDataPath = [this] { return folder_.filePath(QStringLiteral("data")); },
-            .endProgram = [] { FAIL() << "the program ended"; },
-            .now = [] { return QDateTime(QDate(2026, 12, 15), QTime(10, 30, 15)); },
-        };
-        form_.emplace(frmMain::Services{*ras_, power_, shell_, cursor_, runtime});
-        form_->Form_Load();
-        return *form_;
+    // Takes the snapshot, as the program does at start.
+    guard::Watch& load() { return harness.load(); }
+
+    void tick() {
+        settle();
+        harness.watch->tmrConn_Timer();
     }
 
-    std::optional<QByteArray> authorizedFile() const {
-        QFile file(folder_.filePath(QStringLiteral("app/Dialsentry.dat")));
-        if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-        return file.readAll();
-    }
-
-    QTemporaryDir folder_;
     std::optional<platform::linux_backend::NmRemoteAccess> ras_;
-    doubles::FakePower power_;
-    doubles::FakeShell shell_;
-    doubles::FakeCursor cursor_;
-    QStringList messages_;
-    std::optional<frmMain> form_;
+    doubles::WatchHarness harness;
 };
 
-TEST_F(NmGuardTest, SnapshotListsTheProfilesInOrder) {
-    for (const char* id : {"Zeta", "Alpha", "Casa\nUfficio"})
-        nm_->addProfile(QString::fromUtf8(id));
+TEST_F(NmGuardTest, SnapshotListsTheRemoteAccessProfilesInOrder) {
+    nm_->addProfile(QStringLiteral("Zeta"));
+    nm_->addProfile(QStringLiteral("Casa Wi-Fi"), QStringLiteral("802-11-wireless"));
+    nm_->addProfile(QStringLiteral("Alpha"), QStringLiteral("vpn"));
+    nm_->addProfile(QStringLiteral("Cavo"), QStringLiteral("802-3-ethernet"));
+    nm_->addProfile(QStringLiteral("Casa\nUfficio"), QStringLiteral("pppoe"));
+    nm_->addProfile(QStringLiteral("docker0"), QStringLiteral("bridge"));
 
-    frmMain& frm = load();
+    load();
 
-    EXPECT_EQ(authorizedFile(), QByteArray("Zeta\r\nAlpha\r\nCasa\xEF\xBF\xBDUfficio\r\n"));
-    ASSERT_EQ(frm.lstConn->count(), 3);
-    EXPECT_EQ(frm.lstConn->item(0)->text(), QStringLiteral("Zeta"));
-    EXPECT_EQ(frm.lstConn->item(2)->text(), QString::fromUtf8("Casa\xEF\xBF\xBDUfficio"));
-    EXPECT_TRUE(messages_.isEmpty());
+    EXPECT_EQ(doubles::fileBytes(harness.appFile()),
+              QByteArray("Zeta\r\nAlpha\r\nCasa\xEF\xBF\xBDUfficio\r\n"));
+    EXPECT_EQ(harness.listed,
+              (QStringList{"Zeta", "Alpha", QString::fromUtf8("Casa\xEF\xBF\xBDUfficio")}));
+    EXPECT_TRUE(harness.notSaved.isEmpty());
 }
 
 TEST_F(NmGuardTest, ConnectionThroughAProfileAddedLaterIsDeactivated) {
     nm_->addProfile(QStringLiteral("Home"));
-    frmMain& frm = load();
+    guard::Watch& watch = load();
     const QString intruder = nm_->activate(nm_->addProfile(QStringLiteral("Intruder")));
 
-    frm.tmrConn_Timer();
+    tick();
     EXPECT_EQ(nm_->deactivateCalls(), QStringList{intruder});
-    EXPECT_EQ(frm.lblConn->text(), kInterrupted);
+    EXPECT_EQ(harness.status, kInterrupted);
 
-    frm.tmrConn_Timer();
+    tick();
     EXPECT_TRUE(nm_->activeConnections().isEmpty());
-    EXPECT_EQ(frm.lblConn->text(), kNoConnection);
+    EXPECT_EQ(harness.status, kNoConnection);
     EXPECT_EQ(nm_->deactivateCalls(), QStringList{intruder});
+    static_cast<void>(watch);
 }
 
 // Names that the mapping changes must still match their own line of the file.
@@ -105,44 +90,143 @@ TEST_F(NmGuardTest, AuthorizedConnectionIsLeftAlone) {
     };
     std::vector<QString> profiles;
     for (const auto& c : cases) profiles.push_back(nm_->addProfile(QString::fromUtf8(c.id)));
-    frmMain& frm = load();
+    load();
 
     for (std::size_t i = 0; i < profiles.size(); ++i) {
         SCOPED_TRACE(cases[i].shown);
         const QString active = nm_->activate(profiles[i]);
-        frm.tmrConn_Timer();
-        frm.tmrConn_Timer();
-        EXPECT_EQ(frm.lblConn->text(), activeLabel(cases[i].shown));
+        tick();
+        tick();
+        EXPECT_EQ(harness.status, activeLabel(cases[i].shown));
         EXPECT_TRUE(nm_->deactivateCalls().isEmpty());
         nm_->deactivate(active);
-        frm.tmrConn_Timer();
-        EXPECT_EQ(frm.lblConn->text(), kNoConnection);
+        tick();
+        EXPECT_EQ(harness.status, kNoConnection);
     }
+}
+
+// The user's own Wi-Fi, a cable and a container bridge are no Remote Access: never shown, judged
+// or hung up, even when a rogue connection brings every Remote Access connection down.
+TEST_F(NmGuardTest, OtherConnectionsAreNeverJudgedOrHungUp) {
+    const QString home = nm_->addProfile(QStringLiteral("Home"));
+    load();
+    const QString wifi = nm_->activate(
+        nm_->addProfile(QStringLiteral("Rete del vicino"), QStringLiteral("802-11-wireless")));
+    const QString bridge =
+        nm_->activate(nm_->addProfile(QStringLiteral("docker0"), QStringLiteral("bridge")));
+    tick();
+    EXPECT_EQ(harness.status, kNoConnection);
+    EXPECT_TRUE(nm_->deactivateCalls().isEmpty());
+
+    const QString homeActive = nm_->activate(home);
+    const QString vpn =
+        nm_->activate(nm_->addProfile(QStringLiteral("Tunnel"), QStringLiteral("vpn")));
+    tick();
+    EXPECT_EQ(harness.status, kInterrupted);
+    EXPECT_EQ(nm_->deactivateCalls(), (QStringList{homeActive, vpn}));
+    EXPECT_TRUE(nm_->activeConnections().contains(wifi));
+    EXPECT_TRUE(nm_->activeConnections().contains(bridge));
+}
+
+// The service hands a freed path to the next connection at once: the name judged is the new
+// connection's, never the one the path had before.
+TEST_F(NmGuardTest, AReusedPathIsJudgedByItsNewConnection) {
+    const QString home = nm_->addProfile(QStringLiteral("Home"));
+    load();
+    const QString homeActive = nm_->activate(home);
+    tick();
+    ASSERT_EQ(harness.status, activeLabel("Home"));
+
+    nm_->deactivate(homeActive);
+    const QString intruder = nm_->activate(nm_->addProfile(QStringLiteral("Intruder")));
+    ASSERT_EQ(intruder, homeActive);
+    tick();
+    EXPECT_EQ(nm_->deactivateCalls(), QStringList{intruder});
+    EXPECT_EQ(harness.status, kInterrupted);
+}
+
+// A deactivation the service refuses (polkit) is shown as not done and asked again.
+TEST_F(NmGuardTest, ARefusedDeactivationIsNotReportedAsDone) {
+    nm_->addProfile(QStringLiteral("Home"));
+    load();
+    const QString intruder = nm_->activate(nm_->addProfile(QStringLiteral("Intruder")));
+    nm_->refuseDeactivation();
+
+    tick();
+    EXPECT_EQ(harness.status, kNotInterrupted);
+    ASSERT_EQ(harness.hangUps.size(), 1u);
+    ASSERT_EQ(harness.hangUps[0].failed.size(), 1u);
+    EXPECT_EQ(harness.hangUps[0].failed[0].result, platform::kRasAccessDenied);
+    tick();
+    EXPECT_EQ(nm_->deactivateCalls(), (QStringList{intruder, intruder}));
+    EXPECT_EQ(harness.status, kNotInterrupted);
+}
+
+// A connection whose name cannot be read is still a connection, and an unauthorized one.
+TEST_F(NmGuardTest, AConnectionWhoseNameCannotBeReadIsHungUp) {
+    const QString home = nm_->addProfile(QStringLiteral("Home"));
+    load();
+    const QString homeActive = nm_->activate(home);
+    tick();
+    ASSERT_EQ(harness.status, activeLabel("Home"));
+
+    nm_->setActiveProperty(homeActive, QStringLiteral("Id"), QVariant::fromValue(qint32{7}));
+    tick();
+    EXPECT_EQ(nm_->deactivateCalls(), QStringList{homeActive});
+    EXPECT_EQ(harness.status, kInterrupted);
+}
+
+// Reported by the service, a new connection is judged at once, with no tick.
+TEST_F(NmGuardTest, ANewConnectionIsDeactivatedWithoutWaitingForATick) {
+    nm_->addProfile(QStringLiteral("Home"));
+    guard::Watch& watch = load();
+    watch.checkNewConnections();
+    const QString intruder = nm_->activate(nm_->addProfile(QStringLiteral("Intruder")));
+
+    QElapsedTimer waited;
+    waited.start();
+    while (nm_->deactivateCalls().isEmpty() && waited.elapsed() < 5000) QTest::qWait(5);
+    EXPECT_EQ(nm_->deactivateCalls(), QStringList{intruder});
+    EXPECT_EQ(harness.status, kInterrupted);
+}
+
+// A connection renamed while it is up is judged by its new name at once.
+TEST_F(NmGuardTest, ARenamedConnectionIsJudgedByItsNewName) {
+    const QString homeActive = nm_->activate(nm_->addProfile(QStringLiteral("Home")));
+    guard::Watch& watch = load();
+    watch.checkNewConnections();
+    tick();
+    ASSERT_EQ(harness.status, activeLabel("Home"));
+
+    nm_->setActiveProperty(homeActive, QStringLiteral("Id"), QStringLiteral("Altro"));
+    settle();
+    EXPECT_EQ(nm_->deactivateCalls(), QStringList{homeActive});
+    EXPECT_EQ(harness.status, kInterrupted);
 }
 
 TEST_F(NmGuardTest, VanishedServiceHangsUpNothingAndItsReturnIsWatchedAgain) {
     nm_->activate(nm_->addProfile(QStringLiteral("Home")));
-    frmMain& frm = load();
-    frm.tmrConn_Timer();
-    ASSERT_EQ(frm.lblConn->text(), activeLabel("Home"));
+    load();
+    tick();
+    ASSERT_EQ(harness.status, activeLabel("Home"));
     stopService();
 
-    frm.tmrConn_Timer();
-    EXPECT_EQ(frm.lblConn->text(), kNoConnection);
+    tick();
+    EXPECT_EQ(harness.status, kNoConnection);
 
     startService();
     nm_->addEthernetDevice();
     const QString home = nm_->addProfile(QStringLiteral("Home"));
     const QString intruder = nm_->activate(nm_->addProfile(QStringLiteral("Intruder")));
-    frm.tmrConn_Timer();
+    tick();
     EXPECT_EQ(nm_->deactivateCalls(), QStringList{intruder});
-    EXPECT_EQ(frm.lblConn->text(), kInterrupted);
-    frm.tmrConn_Timer();
-    EXPECT_EQ(frm.lblConn->text(), kNoConnection);
+    EXPECT_EQ(harness.status, kInterrupted);
+    tick();
+    EXPECT_EQ(harness.status, kNoConnection);
 
     nm_->activate(home);
-    frm.tmrConn_Timer();
-    EXPECT_EQ(frm.lblConn->text(), activeLabel("Home"));
+    tick();
+    EXPECT_EQ(harness.status, activeLabel("Home"));
     EXPECT_EQ(nm_->deactivateCalls(), QStringList{intruder});
 }
 

@@ -36,7 +36,9 @@ Phonebook enumEntries(platform::RemoteAccess& ras) {
     return phonebook;
 }
 
+// As the program lists them: after the events have delivered the service's change signals.
 Connections enumConnections(platform::RemoteAccess& ras) {
+    settle();
     std::vector<RasConnA> records(256);
     records[0].dwSize = sizeof(RasConnA);
     auto size = static_cast<std::uint32_t>(records.size() * sizeof(RasConnA));
@@ -119,6 +121,25 @@ TEST_F(NmRemoteAccessTest, ListsActiveConnectionsInOrderWithStableDistinctHandle
     EXPECT_NE(first.active[0].handle, first.active[1].handle);
     EXPECT_EQ(second.active[0].handle, first.active[0].handle);
     EXPECT_EQ(second.active[1].handle, first.active[1].handle);
+}
+
+// Once mirrored, the active connections are listed without asking the service: even a service
+// that answers nothing any more is not waited for while nothing has changed.
+TEST_F(NmRemoteAccessTest, ListingCostsNoRoundTripWhileNothingChanges) {
+    nm_->addEthernetDevice();
+    nm_->activate(nm_->addProfile(QStringLiteral("Home")));
+    nm_->activate(nm_->addProfile(QStringLiteral("Casa Wi-Fi"), QStringLiteral("802-11-wireless")));
+    using std::chrono::hours;
+    using std::chrono::milliseconds;
+    NmRemoteAccess ras(QDBusConnection::systemBus(), {milliseconds(200), hours(1)});
+    ASSERT_EQ(namesOf(enumConnections(ras)), std::vector<std::string>{"Home"});
+
+    StoppedProcess service(servicePid());
+    for (int i = 0; i < 3; ++i) {
+        const Connections listed = enumConnections(ras);
+        EXPECT_EQ(listed.result, platform::kRasSuccess);
+        EXPECT_EQ(namesOf(listed), std::vector<std::string>{"Home"});
+    }
 }
 
 TEST_F(NmRemoteAccessTest, NoActiveConnectionIsCountZeroAndSuccess) {

@@ -1,9 +1,9 @@
 #include "platform/linux/nm_remote_access.h"
 
 #include <QDBusArgument>
+#include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
-#include <QVariantMap>
 #include <algorithm>
 
 namespace platform::linux_backend {
@@ -18,6 +18,10 @@ const QString kProfileInterface =
     QStringLiteral("org.freedesktop.NetworkManager.Settings.Connection");
 const QString kActiveInterface = QStringLiteral("org.freedesktop.NetworkManager.Connection.Active");
 const QString kPropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
+const QString kPropertiesChanged = QStringLiteral("PropertiesChanged");
+const QString kActiveConnections = QStringLiteral("ActiveConnections");
+const QString kId = QStringLiteral("Id");
+const QString kType = QStringLiteral("Type");
 
 using ProfileSettings = QMap<QString, QVariantMap>;
 
@@ -25,6 +29,22 @@ bool isTimeout(const QDBusMessage& reply) {
     const QString name = reply.errorName();
     return name == QStringLiteral("org.freedesktop.DBus.Error.NoReply") ||
            name == QStringLiteral("org.freedesktop.DBus.Error.Timeout");
+}
+
+// What a refused deactivation means for the caller: NetworkManager (or polkit behind it) did not
+// allow it, the connection was no longer active, or the service could not be asked.
+std::uint32_t hangUpResult(const QString& errorName) {
+    if (errorName.endsWith(QStringLiteral(".PermissionDenied")) ||
+        errorName.endsWith(QStringLiteral(".AccessDenied")) ||
+        errorName.endsWith(QStringLiteral(".InteractiveAuthorizationRequired"))) {
+        return kRasAccessDenied;
+    }
+    if (errorName == QStringLiteral("org.freedesktop.NetworkManager.ConnectionNotActive") ||
+        errorName == QStringLiteral("org.freedesktop.NetworkManager.UnknownConnection") ||
+        errorName == QStringLiteral("org.freedesktop.DBus.Error.UnknownObject")) {
+        return kRasInvalidHandle;
+    }
+    return NmRemoteAccess::kServiceUnavailable;
 }
 
 // A property arrives as the variant of a variant; an object-path list as a D-Bus array.
@@ -49,12 +69,35 @@ std::string utf8(const QString& text) {
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
+bool isText(const QVariant& value) {
+    return value.userType() == QMetaType::QString;
+}
+
 }  // namespace
 
 NmRemoteAccess::NmRemoteAccess(QDBusConnection bus) : NmRemoteAccess(std::move(bus), Timing{}) {}
 
 NmRemoteAccess::NmRemoteAccess(QDBusConnection bus, Timing timing)
-    : bus_(std::move(bus)), timing_(timing) {}
+    : bus_(std::move(bus)),
+      timing_(timing),
+      ownerWatch_(kService, bus_, QDBusServiceWatcher::WatchForOwnerChange) {
+    connect(&ownerWatch_, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            &NmRemoteAccess::ownerChanged);
+    bus_.connect(kService, kManagerPath, kPropertiesInterface, kPropertiesChanged, this,
+                 SLOT(managerChanged(QString, QVariantMap, QStringList)));
+    // Every active connection's, whatever its path: the match names the interface.
+    bus_.connect(kService, QString(), kPropertiesInterface, kPropertiesChanged,
+                 QStringList{kActiveInterface}, QString(), this,
+                 SLOT(activeChanged(QString, QVariantMap, QStringList, QDBusMessage)));
+}
+
+bool NmRemoteAccess::isRemoteAccessType(const QString& type) {
+    static const QStringList kRemoteAccessTypes = {
+        QStringLiteral("gsm"),       QStringLiteral("cdma"), QStringLiteral("pppoe"),
+        QStringLiteral("adsl"),      QStringLiteral("bluetooth"), QStringLiteral("vpn"),
+        QStringLiteral("wireguard")};
+    return kRemoteAccessTypes.contains(type);
+}
 
 std::uint32_t NmRemoteAccess::RasEnumEntriesA(const char* /*reserved*/, const char* /*phonebook*/,
                                               RasEntryNameA* entries, std::uint32_t* sizeInBytes,
@@ -66,31 +109,42 @@ std::uint32_t NmRemoteAccess::RasEnumEntriesA(const char* /*reserved*/, const ch
 
 std::uint32_t NmRemoteAccess::RasEnumConnectionsA(RasConnA* connections, std::uint32_t* sizeInBytes,
                                                   std::uint32_t* connectionCount) {
-    const auto active = activeConnections();
-    if (!active) return kServiceUnavailable;
-    return fillConnections(*active, connections, sizeInBytes, connectionCount);
+    if (!mirrored_ && !readAll()) return kServiceUnavailable;
+    std::vector<ActiveConnection> listed;
+    for (Active& active : active_) {
+        if (!active.readable) read(active);
+        if (active.remoteAccess) listed.push_back({active.handle, active.name});
+    }
+    return fillConnections(listed, connections, sizeInBytes, connectionCount);
 }
 
 std::uint32_t NmRemoteAccess::RasHangUpA(RasHandle connection) {
-    const auto known = std::find_if(known_.begin(), known_.end(), [connection](const auto& entry) {
-        return entry.second.handle == connection;
+    const auto known = std::find_if(active_.begin(), active_.end(), [connection](const Active& a) {
+        return a.handle == connection && a.remoteAccess;
     });
-    if (known == known_.end()) return kRasInvalidHandle;
+    if (known == active_.end()) return kRasInvalidHandle;
     // Sent to the instance that listed the connection: after a restart the same path may name
     // another connection, and the old owner's name then simply has no one behind it.
     QDBusMessage request = QDBusMessage::createMethodCall(owner_, kManagerPath, kManagerInterface,
                                                           QStringLiteral("DeactivateConnection"));
-    request << QVariant::fromValue(QDBusObjectPath(known->first));
-    return call(request) ? kRasSuccess : kServiceUnavailable;
+    request << QVariant::fromValue(QDBusObjectPath(known->path));
+    const QDBusMessage reply = call(request);
+    return reply.type() == QDBusMessage::ReplyMessage ? kRasSuccess
+                                                      : hangUpResult(reply.errorName());
+}
+
+void NmRemoteAccess::RasConnectionNotification(std::function<void()> connected) {
+    connected_ = std::move(connected);
+    if (!mirrored_) readAll();
 }
 
 // Profiles whose settings cannot be read (gone since the list was taken, or not visible to this
 // user) are left out: they are then not authorized.
 std::optional<std::vector<std::string>> NmRemoteAccess::profileNames() {
-    const auto reply = call(QDBusMessage::createMethodCall(
+    const QDBusMessage reply = call(QDBusMessage::createMethodCall(
         kService, kSettingsPath, kSettingsInterface, QStringLiteral("ListConnections")));
-    if (!reply) return std::nullopt;
-    const auto paths = objectPaths(reply->arguments().value(0));
+    if (reply.type() != QDBusMessage::ReplyMessage) return std::nullopt;
+    const auto paths = objectPaths(reply.arguments().value(0));
     if (!paths) return std::nullopt;
     std::vector<std::string> names;
     names.reserve(paths->size());
@@ -100,63 +154,137 @@ std::optional<std::vector<std::string>> NmRemoteAccess::profileNames() {
     return names;
 }
 
+// The id of a Remote Access profile; nothing for any other profile or one that cannot be read.
 std::optional<std::string> NmRemoteAccess::profileName(const QString& profilePath) {
-    const auto reply = call(QDBusMessage::createMethodCall(kService, profilePath, kProfileInterface,
-                                                           QStringLiteral("GetSettings")));
-    if (!reply) return std::nullopt;
-    const QVariant value = reply->arguments().value(0);
+    const QDBusMessage reply = call(QDBusMessage::createMethodCall(
+        kService, profilePath, kProfileInterface, QStringLiteral("GetSettings")));
+    if (reply.type() != QDBusMessage::ReplyMessage) return std::nullopt;
+    const QVariant value = reply.arguments().value(0);
     if (value.userType() != qMetaTypeId<QDBusArgument>()) return std::nullopt;
     ProfileSettings settings;
     value.value<QDBusArgument>() >> settings;
-    const QVariant id = settings.value(QStringLiteral("connection")).value(QStringLiteral("id"));
-    if (id.userType() != QMetaType::QString) return std::nullopt;
+    const QVariantMap connection = settings.value(QStringLiteral("connection"));
+    const QVariant id = connection.value(QStringLiteral("id"));
+    const QVariant type = connection.value(QStringLiteral("type"));
+    if (!isText(id) || !isText(type) || !isRemoteAccessType(type.toString())) return std::nullopt;
     return utf8(id.toString());
 }
 
-// An answer that cannot be read whole is no answer: the count stays 0 and the caller hangs up
-// nothing, rather than acting on half a list.
-std::optional<std::vector<ActiveConnection>> NmRemoteAccess::activeConnections() {
-    const auto reply =
-        getProperty(kService, kManagerPath, kManagerInterface, QStringLiteral("ActiveConnections"));
-    if (!reply) return std::nullopt;
-    const auto paths = objectPaths(propertyValue(*reply));
-    if (!paths) return std::nullopt;
-    if (reply->service() != owner_) {
-        owner_ = reply->service();
-        known_.clear();
+// Reads the list of active connections and every connection in it afresh. A connection still at
+// the same path on the same instance keeps its handle.
+bool NmRemoteAccess::readAll() {
+    const QDBusMessage reply =
+        getProperty(kService, kManagerPath, kManagerInterface, kActiveConnections);
+    const auto paths = reply.type() == QDBusMessage::ReplyMessage
+                           ? objectPaths(propertyValue(reply))
+                           : std::nullopt;
+    if (!paths) {
+        forgetMirror();
+        return false;
     }
-    forgetEndedConnections(*paths);
-
-    std::vector<ActiveConnection> active;
-    active.reserve(paths->size());
-    for (const QString& path : *paths) {
-        auto connection = activeConnection(path);
-        if (!connection) return std::nullopt;
-        active.push_back(std::move(*connection));
+    if (reply.service() != owner_) {
+        owner_ = reply.service();
+        active_.clear();
     }
-    return active;
+    for (Active& active : active_) active.readable = false;
+    follow(*paths);
+    mirrored_ = true;
+    return true;
 }
 
-std::optional<ActiveConnection> NmRemoteAccess::activeConnection(const QString& activePath) {
-    if (const auto known = known_.find(activePath); known != known_.end()) return known->second;
-    const auto reply = getProperty(owner_, activePath, kActiveInterface, QStringLiteral("Id"));
-    if (!reply) return std::nullopt;
-    const QVariant id = propertyValue(*reply);
-    if (id.userType() != QMetaType::QString) return std::nullopt;
-    const ActiveConnection connection{++lastHandle_, utf8(id.toString())};
-    known_.emplace(activePath, connection);
-    return connection;
+// The mirror takes the service's new list: connections it holds stay as they are, new ones are
+// read, and those no longer listed are dropped. A path given again after a removal is a new
+// connection, read afresh.
+void NmRemoteAccess::follow(const std::vector<QString>& paths) {
+    std::vector<Active> next;
+    next.reserve(paths.size());
+    for (const QString& path : paths) {
+        const auto known = std::find_if(active_.begin(), active_.end(),
+                                        [&path](const Active& a) { return a.path == path; });
+        Active active = known != active_.end() ? *known : Active{.path = path, .handle = ++lastHandle_};
+        if (!active.readable) read(active);
+        next.push_back(std::move(active));
+    }
+    active_ = std::move(next);
 }
 
-void NmRemoteAccess::forgetEndedConnections(const std::vector<QString>& activePaths) {
-    std::erase_if(known_, [&activePaths](const auto& entry) {
-        return std::find(activePaths.begin(), activePaths.end(), entry.first) == activePaths.end();
+// One round trip: the connection's Id and Type. A connection whose Type cannot be read counts
+// as Remote Access, and one whose Id cannot be read has an empty name: it is judged, and fails.
+void NmRemoteAccess::read(Active& active) {
+    QDBusMessage request = QDBusMessage::createMethodCall(owner_, active.path,
+                                                          kPropertiesInterface,
+                                                          QStringLiteral("GetAll"));
+    request << kActiveInterface;
+    const QDBusMessage reply = call(request);
+    const auto properties = reply.type() == QDBusMessage::ReplyMessage
+                                ? qdbus_cast<QVariantMap>(reply.arguments().value(0))
+                                : QVariantMap();
+    const QVariant id = properties.value(kId);
+    const QVariant type = properties.value(kType);
+    active.remoteAccess = !isText(type) || isRemoteAccessType(type.toString());
+    active.name = isText(id) ? utf8(id.toString()) : std::string();
+    active.readable = isText(type) && (isText(id) || !active.remoteAccess);
+}
+
+void NmRemoteAccess::forgetMirror() {
+    mirrored_ = false;
+    active_.clear();
+}
+
+// A Remote Access connection the mirror did not hold under this handle and name is new.
+void NmRemoteAccess::reportIfNew(const std::vector<Active>& before) {
+    const bool appeared = std::any_of(active_.begin(), active_.end(), [&before](const Active& a) {
+        return a.remoteAccess && std::none_of(before.begin(), before.end(), [&a](const Active& b) {
+                   return b.handle == a.handle && b.name == a.name && b.remoteAccess;
+               });
     });
+    if (appeared && connected_) connected_();
 }
 
-std::optional<QDBusMessage> NmRemoteAccess::getProperty(const QString& service, const QString& path,
-                                                        const QString& interface,
-                                                        const QString& name) {
+void NmRemoteAccess::managerChanged(const QString& interface, const QVariantMap& changed,
+                                    const QStringList& invalidated) {
+    if (interface != kManagerInterface || !mirrored_) return;
+    const std::vector<Active> before = active_;
+    const auto value = changed.constFind(kActiveConnections);
+    const auto paths = value != changed.cend() ? objectPaths(*value) : std::nullopt;
+    if (paths) {
+        follow(*paths);
+    } else if (value != changed.cend() || invalidated.contains(kActiveConnections)) {
+        readAll();  // a change that cannot be read
+    } else {
+        return;
+    }
+    reportIfNew(before);
+}
+
+// Only a change of name or type matters; one for a connection the mirror does not hold means
+// the mirror has missed something.
+void NmRemoteAccess::activeChanged(const QString& interface, const QVariantMap& changed,
+                                   const QStringList& invalidated, const QDBusMessage& message) {
+    if (interface != kActiveInterface || !mirrored_) return;
+    const auto names = [](const QStringList& properties) {
+        return properties.contains(kId) || properties.contains(kType);
+    };
+    if (!names(changed.keys()) && !names(invalidated)) return;
+    const std::vector<Active> before = active_;
+    const auto known = std::find_if(active_.begin(), active_.end(), [&message](const Active& a) {
+        return a.path == message.path();
+    });
+    if (known != active_.end()) {
+        read(*known);
+    } else {
+        readAll();
+    }
+    reportIfNew(before);
+}
+
+void NmRemoteAccess::ownerChanged() {
+    forgetMirror();
+    if (readAll()) reportIfNew({});
+}
+
+QDBusMessage NmRemoteAccess::getProperty(const QString& service, const QString& path,
+                                         const QString& interface, const QString& name) {
     QDBusMessage request =
         QDBusMessage::createMethodCall(service, path, kPropertiesInterface, QStringLiteral("Get"));
     request << interface << name;
@@ -164,14 +292,16 @@ std::optional<QDBusMessage> NmRemoteAccess::getProperty(const QString& service, 
 }
 
 // QDBus::Block waits for the answer without running the event loop: the callers let no other
-// event run while they enumerate.
-std::optional<QDBusMessage> NmRemoteAccess::call(QDBusMessage message) {
-    if (std::chrono::steady_clock::now() < hungUntil_) return std::nullopt;
+// event run while they ask.
+QDBusMessage NmRemoteAccess::call(const QDBusMessage& message) {
+    if (std::chrono::steady_clock::now() < hungUntil_) {
+        return message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.NoReply"),
+                                        QStringLiteral("NetworkManager is not answering"));
+    }
     const QDBusMessage reply =
         bus_.call(message, QDBus::Block, static_cast<int>(timing_.callTimeout.count()));
-    if (reply.type() == QDBusMessage::ReplyMessage) return reply;
     if (isTimeout(reply)) hungUntil_ = std::chrono::steady_clock::now() + timing_.hungServicePause;
-    return std::nullopt;
+    return reply;
 }
 
 }  // namespace platform::linux_backend

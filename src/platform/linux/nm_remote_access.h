@@ -2,11 +2,16 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusServiceWatcher>
+#include <QObject>
 #include <QString>
+#include <QStringList>
+#include <QVariantMap>
 #include <chrono>
 #include <cstdint>
-#include <map>
+#include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/ras.h"
@@ -14,23 +19,25 @@
 
 namespace platform::linux_backend {
 
-// The Remote Access service as NetworkManager provides it over D-Bus: the phonebook is the
-// connection profiles (their id, in NetworkManager's order), the active connections are its
-// ActiveConnections (each with its Id), and a hang-up deactivates one of them.
+// The Remote Access service as NetworkManager provides it over D-Bus. Only Remote Access
+// profiles count: connection types gsm, cdma, pppoe, adsl, bluetooth, vpn and wireguard. The
+// phonebook is those profiles (their id, in NetworkManager's order); the active connections are
+// those of its ActiveConnections whose Type is one of them (each with its Id); a hang-up
+// deactivates one of them. Ethernet, Wi-Fi, bridges, veth, tun and the like are never listed,
+// judged or hung up.
+//
+// The active connections are mirrored: read whole once, then kept current from NetworkManager's
+// own change signals (the manager's ActiveConnections, and each active connection's properties),
+// so that listing them costs no round trip while nothing changes, and a name in the mirror is
+// never older than the service's last word on it. Everything is read afresh when the service's
+// owner changes or a signal cannot be matched; a connection whose properties could not be read
+// is read again at each listing. A connection that appears, or is renamed, is reported at once.
 //
 // Every call blocks without running an event loop and gives up after a short timeout. Once a call
 // has timed out the service counts as hung for a while, and calls fail at once instead of each
 // waiting out its own timeout, so a hung service costs the window at most one timeout now and then.
-//
-// An active connection is its object path on one NetworkManager instance, which never gives a path
-// to another connection while it runs. Its handle and its name are fixed when it is first seen:
-// the name is the one it was connected under, as a profile renamed meanwhile does not make it
-// another connection.
-//
-// Round trips: an enumeration of the active connections is one Properties.Get of ActiveConnections,
-// plus one Properties.Get of Id for each connection not seen before; the phonebook is one
-// ListConnections plus one GetSettings per profile; a hang-up is one DeactivateConnection.
-class NmRemoteAccess : public RemoteAccess {
+class NmRemoteAccess final : public QObject, public RemoteAccess {
+    Q_OBJECT
   public:
     // Answered when NetworkManager cannot be asked or its answer cannot be read.
     static constexpr std::uint32_t kServiceUnavailable = 711;
@@ -43,32 +50,59 @@ class NmRemoteAccess : public RemoteAccess {
     explicit NmRemoteAccess(QDBusConnection bus);
     NmRemoteAccess(QDBusConnection bus, Timing timing);
 
+    // Whether a connection of this type is a Remote Access connection.
+    static bool isRemoteAccessType(const QString& type);
+
     std::uint32_t RasEnumEntriesA(const char* reserved, const char* phonebook,
                                   RasEntryNameA* entries, std::uint32_t* sizeInBytes,
                                   std::uint32_t* entryCount) override;
     std::uint32_t RasEnumConnectionsA(RasConnA* connections, std::uint32_t* sizeInBytes,
                                       std::uint32_t* connectionCount) override;
     std::uint32_t RasHangUpA(RasHandle connection) override;
+    void RasConnectionNotification(std::function<void()> connected) override;
+
+  private Q_SLOTS:
+    void managerChanged(const QString& interface, const QVariantMap& changed,
+                        const QStringList& invalidated);
+    void activeChanged(const QString& interface, const QVariantMap& changed,
+                       const QStringList& invalidated, const QDBusMessage& message);
+    void ownerChanged();
 
   private:
-    std::optional<std::vector<std::string>> profileNames();
-    std::optional<std::vector<ActiveConnection>> activeConnections();
-    std::optional<std::string> profileName(const QString& profilePath);
-    std::optional<ActiveConnection> activeConnection(const QString& activePath);
-    void forgetEndedConnections(const std::vector<QString>& activePaths);
+    // An active connection as the mirror holds it. One whose properties could not be read has
+    // an empty name, which no line authorizes, and counts as Remote Access.
+    struct Active {
+        QString path{};
+        RasHandle handle = 0;
+        std::string name{};
+        bool remoteAccess = true;
+        bool readable = false;
+    };
 
-    std::optional<QDBusMessage> call(QDBusMessage message);
-    std::optional<QDBusMessage> getProperty(const QString& service, const QString& path,
-                                            const QString& interface, const QString& name);
+    std::optional<std::vector<std::string>> profileNames();
+    std::optional<std::string> profileName(const QString& profilePath);
+
+    bool readAll();
+    void follow(const std::vector<QString>& paths);
+    void read(Active& active);
+    void forgetMirror();
+    void reportIfNew(const std::vector<Active>& before);
+
+    QDBusMessage call(const QDBusMessage& message);
+    QDBusMessage getProperty(const QString& service, const QString& path,
+                             const QString& interface, const QString& name);
 
     QDBusConnection bus_;
     Timing timing_;
     std::chrono::steady_clock::time_point hungUntil_{};
+    QDBusServiceWatcher ownerWatch_;
+    std::function<void()> connected_;
 
-    // The active connections seen, by path, on one NetworkManager instance: its unique bus name.
+    // The mirror, in the service's order, of one NetworkManager instance: its unique bus name.
     // A restarted service numbers its active connections afresh, so a new owner ends them all.
+    bool mirrored_ = false;
     QString owner_;
-    std::map<QString, ActiveConnection> known_;
+    std::vector<Active> active_;
     RasHandle lastHandle_ = 0;
 };
 
