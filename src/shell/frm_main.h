@@ -19,8 +19,8 @@
 
 // The program's one window. Controls and events keep the names the program has always used; the
 // bodies of the handlers live with the concern that owns them:
-//   shell/     layout, start-up, tabs, minimise and exit, notification icon, dragging, links
-//   schedule/  the check boxes and time fields
+//   shell/     layout, start-up, tabs, minimise and exit, notification icon, dragging, links,
+//              and the check boxes and time fields, which apply the rules of schedule/
 // The guard itself (the snapshot, the connection queries, the tick) is guard::Watch: the window
 // forwards the tick and the schedules to it and shows what it reports.
 class frmMain : public QWidget {
