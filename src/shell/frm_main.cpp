@@ -5,6 +5,7 @@
 #include <QPixmap>
 
 #include "shell/control_font.h"
+#include "shell/designed_look.h"
 #include "shell/hand_cursor.h"
 #include "shell/pictures.h"
 #include "shell/twips.h"
@@ -82,6 +83,7 @@ frmMain::frmMain(Services services) : QWidget(nullptr), services_(std::move(serv
     tmrConn = new shell::TimerControl(this);
     tmrMove = new shell::TimerControl(this);
     connectEvents();
+    shell::applyDesignedLook(*this);
 }
 
 frmMain::~frmMain() = default;
