@@ -36,7 +36,7 @@ shell::LabelControl* image(QWidget* parent, const char* picture) {
 shell::LabelControl* tabLabel(QWidget* parent, const QString& caption) {
     auto* control = new shell::LabelControl(parent);
     control->setText(caption);
-    control->setAlignment(Qt::AlignCenter);
+    control->setAlignment(shell::kAlignCentredTop);
     control->setFont(shell::controlFont(QStringLiteral("Impact"), 8.25));
     control->setCursor(shell::handCursor());
     return control;
@@ -71,7 +71,7 @@ frmMain::frmMain(Services services) : QWidget(nullptr), services_(std::move(serv
     shell::placeTwips(Picture1, 120, 360, 1815, 3855);
     Picture1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Picture1->setLineWidth(1);
-    Picture1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Picture1->setAlignment(shell::kAlignLeftTop);
     Picture1->setPixmap(QPixmap(QString::fromLatin1(shell::pictures::kSidePicture)));
     pnlInfo = new QWidget(this);
     shell::placeTwips(pnlInfo, 2040, 720, 4935, 3495);
@@ -109,7 +109,7 @@ void frmMain::buildTitleBar() {
 
     lblName = new QLabel(QStringLiteral("Quorvel - Dialsentry"), this);
     shell::placeTwips(lblName, 1800, 30, 3375, 255);
-    lblName->setAlignment(Qt::AlignCenter);
+    lblName->setAlignment(shell::kAlignCentredTop);
     lblName->setFont(shell::controlFont(QStringLiteral("Arial"), 9, true));
     setForeColor(lblName, QColor(255, 198, 62));
 
@@ -126,6 +126,7 @@ void frmMain::buildTitleBar() {
 void frmMain::buildMainPanel() {
     Label1 = new QLabel(QStringLiteral("Connessioni autorizzate"), pnlMain);
     shell::placeTwips(Label1, 0, 0, 3615, 375);
+    Label1->setAlignment(shell::kAlignLeftTop);
     Label1->setFont(shell::controlFont(QStringLiteral("MS Sans Serif"), 9.75, true));
     setForeColor(Label1, QColor(0, 0, 192));
 
@@ -144,6 +145,7 @@ void frmMain::buildMainPanel() {
 
     lblConn = new QLabel(QStringLiteral("Nessuna connessione attiva"), pnlMain);
     shell::placeTwips(lblConn, 0, 3240, 4845, 255);
+    lblConn->setAlignment(shell::kAlignLeftTop);
     lblConn->setFont(shell::controlFont(QStringLiteral("MS Sans Serif"), 9.75, true));
     setForeColor(lblConn, QColor(192, 0, 0));
 

@@ -34,13 +34,14 @@ void setTextColor(QWidget* control, const QColor& color) {
 QLabel* label(QWidget* panel, const QString& text, const QFont& font) {
     auto* control = new QLabel(text, panel);
     control->setFont(font);
+    control->setAlignment(shell::kAlignLeftTop);
     return control;
 }
 
 shell::LabelControl* link(QWidget* panel, const QString& text) {
     auto* control = new shell::LabelControl(panel);
     control->setText(text);
-    control->setAlignment(Qt::AlignCenter);
+    control->setAlignment(shell::kAlignCentredTop);
     control->setFont(shell::controlFont(QStringLiteral("MS Sans Serif"), 8.25, false, true));
     setTextColor(control, QColor(0, 0, 255));
     control->setCursor(shell::handCursor());
@@ -53,7 +54,6 @@ shell::LabelControl* link(QWidget* panel, const QString& text) {
 void frmMain::buildInfoPanel() {
     lblInfo = label(pnlInfo, kDisclaimer, defaultFont());
     shell::placeTwips(lblInfo, 120, 1440, 4605, 1770);
-    lblInfo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lblInfo->setWordWrap(true);
     setTextColor(lblInfo, Qt::black);
 
@@ -71,7 +71,8 @@ void frmMain::buildInfoPanel() {
     shell::placeTwips(imgLogo, 120, 480, 540, 540);
     imgLogo->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     imgLogo->setLineWidth(1);
-    imgLogo->setAlignment(Qt::AlignCenter);
+    imgLogo->setMargin(1);  // the icon fills the box but for a pixel of grey inside the border
+    imgLogo->setAlignment(shell::kAlignLeftTop);
     imgLogo->setPixmap(QPixmap(QString::fromLatin1(shell::pictures::kProgramIcon)));
 
     lblTitle = label(pnlInfo, QStringLiteral("Quorvel®  Dialsentry 2.0"),
