@@ -36,6 +36,7 @@ shell::LabelControl* image(QWidget* parent, const char* picture) {
 shell::LabelControl* tabLabel(QWidget* parent, const QString& caption) {
     auto* control = new shell::LabelControl(parent);
     control->setText(caption);
+    control->setAccessibleName(caption);
     control->setAlignment(shell::kAlignCentredTop);
     control->setFont(shell::controlFont(QStringLiteral("Impact"), 8.25));
     control->setCursor(shell::handCursor());
@@ -101,9 +102,11 @@ void frmMain::buildTitleBar() {
     cmdExit = image(this, shell::pictures::kExit);
     shell::placeTwips(cmdExit, 6675, 30, 255, 225);
     cmdExit->setCursor(shell::handCursor());
+    cmdExit->setAccessibleName(QStringLiteral("Esci"));
     cmdMinw = image(this, shell::pictures::kMinimise);
     shell::placeTwips(cmdMinw, 6420, 30, 255, 225);
     cmdMinw->setCursor(shell::handCursor());
+    cmdMinw->setAccessibleName(QStringLiteral("Riduci a icona"));
     imgName = image(this, shell::pictures::kTitlePlate);
     shell::placeTwips(imgName, 1680, 0, 3600, 300);
 

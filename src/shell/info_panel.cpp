@@ -38,9 +38,10 @@ QLabel* label(QWidget* panel, const QString& text, const QFont& font) {
     return control;
 }
 
-shell::LabelControl* link(QWidget* panel, const QString& text) {
+shell::LabelControl* link(QWidget* panel, const QString& text, const QString& accessibleName) {
     auto* control = new shell::LabelControl(panel);
     control->setText(text);
+    control->setAccessibleName(accessibleName);
     control->setAlignment(shell::kAlignCentredTop);
     control->setFont(shell::controlFont(QStringLiteral("MS Sans Serif"), 8.25, false, true));
     setTextColor(control, QColor(0, 0, 255));
@@ -57,9 +58,10 @@ void frmMain::buildInfoPanel() {
     lblInfo->setWordWrap(true);
     setTextColor(lblInfo, Qt::black);
 
-    lblMail = link(pnlInfo, QString::fromUtf8(kContactMail));
+    lblMail = link(pnlInfo, QString::fromUtf8(kContactMail),
+                   QStringLiteral("Scrivi a ") + QString::fromUtf8(kContactMail));
     shell::placeTwips(lblMail, 2880, 2760, 1815, 255);
-    lblUrls = link(pnlInfo, QStringLiteral("Quorvel"));
+    lblUrls = link(pnlInfo, QStringLiteral("Quorvel"), QStringLiteral("Sito web di Quorvel"));
     shell::placeTwips(lblUrls, 0, 2760, 1815, 255);
 
     Label8 = label(pnlInfo, QStringLiteral("Informazioni"),

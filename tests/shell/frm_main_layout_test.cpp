@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
@@ -178,6 +179,22 @@ TEST_F(LoadedWindow, EveryCaptionIsDrawnFromTheTopOfItsLabel) {
                   captionFromTheTop(*label, horizontal));
     }
     EXPECT_EQ(captions, 11);
+}
+
+TEST_F(LoadedWindow, ImageButtonsTabsAndLinksHaveItalianAccessibleNames) {
+    const std::pair<QWidget*, QString> named[] = {
+        {form.cmdMinw, QStringLiteral("Riduci a icona")},
+        {form.cmdExit, QStringLiteral("Esci")},
+        {form.cmdMain, QStringLiteral("Principale")},
+        {form.cmdInfo, QStringLiteral("Informazioni")},
+        {form.lblUrls, QStringLiteral("Sito web di Quorvel")},
+        {form.lblMail, QStringLiteral("Scrivi a " DIALSENTRY_CONTACT_MAIL)},
+    };
+    for (const auto& [control, name] : named) {
+        const QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_EQ(accessible->text(QAccessible::Name), name);
+    }
 }
 
 TEST_F(LoadedWindow, SurfaceLayersLieInTheirDesignedOrder) {
