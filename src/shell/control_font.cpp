@@ -15,11 +15,14 @@ QStringList standIns(const QString& family) {
 }  // namespace
 
 QFont controlFont(const QString& family, double points, bool bold, bool underline) {
-    QFont font;
+    QFont font{QString()};  // Qt's plain defaults, not the application's font
     font.setFamilies(QStringList{family} + standIns(family));
     font.setPointSizeF(points);
     font.setBold(bold);
     font.setUnderline(underline);
+    // Every attribute counts as set, so that none is filled in from the desktop's font when the
+    // control takes this one: an italic or letter-spaced application font stays out of the form.
+    font.setResolveMask(QFont::AllPropertiesResolved);
     return font;
 }
 

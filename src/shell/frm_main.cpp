@@ -6,6 +6,7 @@
 #include <QTextDocument>
 
 #include "shell/control_font.h"
+#include "shell/designed_look.h"
 #include "shell/hand_cursor.h"
 #include "shell/pictures.h"
 #include "shell/twips.h"
@@ -36,7 +37,8 @@ shell::LabelControl* image(QWidget* parent, const char* picture) {
 shell::LabelControl* tabLabel(QWidget* parent, const QString& caption) {
     auto* control = new shell::LabelControl(parent);
     control->setText(caption);
-    control->setAlignment(Qt::AlignCenter);
+    control->setAccessibleName(caption);
+    control->setAlignment(shell::kAlignCentredTop);
     control->setFont(shell::controlFont(QStringLiteral("Impact"), 8.25));
     control->setCursor(shell::handCursor());
     return control;
@@ -74,7 +76,7 @@ frmMain::frmMain(Services services)
     shell::placeTwips(Picture1, 120, 360, 1815, 3855);
     Picture1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Picture1->setLineWidth(1);
-    Picture1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Picture1->setAlignment(shell::kAlignLeftTop);
     Picture1->setPixmap(QPixmap(QString::fromLatin1(shell::pictures::kSidePicture)));
     pnlInfo = new QWidget(this);
     shell::placeTwips(pnlInfo, 2040, 720, 4935, 3495);
@@ -87,6 +89,7 @@ frmMain::frmMain(Services services)
     tmrMove = new shell::TimerControl(this);
     connectEvents();
     connectWatch();
+    shell::applyDesignedLook(*this);
 }
 
 frmMain::~frmMain() = default;
@@ -104,15 +107,17 @@ void frmMain::buildTitleBar() {
     cmdExit = image(this, shell::pictures::kExit);
     shell::placeTwips(cmdExit, 6675, 30, 255, 225);
     cmdExit->setCursor(shell::handCursor());
+    cmdExit->setAccessibleName(QStringLiteral("Esci"));
     cmdMinw = image(this, shell::pictures::kMinimise);
     shell::placeTwips(cmdMinw, 6420, 30, 255, 225);
     cmdMinw->setCursor(shell::handCursor());
+    cmdMinw->setAccessibleName(QStringLiteral("Riduci a icona"));
     imgName = image(this, shell::pictures::kTitlePlate);
     shell::placeTwips(imgName, 1680, 0, 3600, 300);
 
     lblName = new QLabel(QStringLiteral("Quorvel - Dialsentry"), this);
     shell::placeTwips(lblName, 1800, 30, 3375, 255);
-    lblName->setAlignment(Qt::AlignCenter);
+    lblName->setAlignment(shell::kAlignCentredTop);
     lblName->setFont(shell::controlFont(QStringLiteral("Arial"), 9, true));
     setForeColor(lblName, QColor(255, 198, 62));
 
@@ -129,6 +134,7 @@ void frmMain::buildTitleBar() {
 void frmMain::buildMainPanel() {
     Label1 = new QLabel(QStringLiteral("Connessioni autorizzate"), pnlMain);
     shell::placeTwips(Label1, 0, 0, 3615, 375);
+    Label1->setAlignment(shell::kAlignLeftTop);
     Label1->setFont(shell::controlFont(QStringLiteral("MS Sans Serif"), 9.75, true));
     setForeColor(Label1, QColor(0, 0, 192));
 
@@ -148,6 +154,7 @@ void frmMain::buildMainPanel() {
     lblConn = new QLabel(QStringLiteral("Nessuna connessione attiva"), pnlMain);
     lblConn->setTextFormat(Qt::PlainText);  // it shows connection names, never markup
     shell::placeTwips(lblConn, 0, 3240, 4845, 255);
+    lblConn->setAlignment(shell::kAlignLeftTop);
     lblConn->setFont(shell::controlFont(QStringLiteral("MS Sans Serif"), 9.75, true));
     setForeColor(lblConn, QColor(192, 0, 0));
 

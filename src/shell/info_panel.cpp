@@ -34,13 +34,15 @@ void setTextColor(QWidget* control, const QColor& color) {
 QLabel* label(QWidget* panel, const QString& text, const QFont& font) {
     auto* control = new QLabel(text, panel);
     control->setFont(font);
+    control->setAlignment(shell::kAlignLeftTop);
     return control;
 }
 
-shell::LabelControl* link(QWidget* panel, const QString& text) {
+shell::LabelControl* link(QWidget* panel, const QString& text, const QString& accessibleName) {
     auto* control = new shell::LabelControl(panel);
     control->setText(text);
-    control->setAlignment(Qt::AlignCenter);
+    control->setAccessibleName(accessibleName);
+    control->setAlignment(shell::kAlignCentredTop);
     control->setFont(shell::controlFont(QStringLiteral("MS Sans Serif"), 8.25, false, true));
     setTextColor(control, QColor(0, 0, 255));
     control->setCursor(shell::handCursor());
@@ -53,13 +55,13 @@ shell::LabelControl* link(QWidget* panel, const QString& text) {
 void frmMain::buildInfoPanel() {
     lblInfo = label(pnlInfo, kDisclaimer, defaultFont());
     shell::placeTwips(lblInfo, 120, 1440, 4605, 1770);
-    lblInfo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lblInfo->setWordWrap(true);
     setTextColor(lblInfo, Qt::black);
 
-    lblMail = link(pnlInfo, QString::fromUtf8(kContactMail));
+    lblMail = link(pnlInfo, QString::fromUtf8(kContactMail),
+                   QStringLiteral("Scrivi a ") + QString::fromUtf8(kContactMail));
     shell::placeTwips(lblMail, 2880, 2760, 1815, 255);
-    lblUrls = link(pnlInfo, QStringLiteral("Quorvel"));
+    lblUrls = link(pnlInfo, QStringLiteral("Quorvel"), QStringLiteral("Sito web di Quorvel"));
     shell::placeTwips(lblUrls, 0, 2760, 1815, 255);
 
     Label8 = label(pnlInfo, QStringLiteral("Informazioni"),
@@ -71,7 +73,8 @@ void frmMain::buildInfoPanel() {
     shell::placeTwips(imgLogo, 120, 480, 540, 540);
     imgLogo->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     imgLogo->setLineWidth(1);
-    imgLogo->setAlignment(Qt::AlignCenter);
+    imgLogo->setMargin(1);  // the icon fills the box but for a pixel of grey inside the border
+    imgLogo->setAlignment(shell::kAlignLeftTop);
     imgLogo->setPixmap(QPixmap(QString::fromLatin1(shell::pictures::kProgramIcon)));
 
     lblTitle = label(pnlInfo, QStringLiteral("Quorvel®  Dialsentry 2.0"),

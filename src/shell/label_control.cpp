@@ -28,7 +28,9 @@ int shiftState(Qt::KeyboardModifiers modifiers) {
 
 }  // namespace
 
-LabelControl::LabelControl(QWidget* parent) : QLabel(parent) {}
+LabelControl::LabelControl(QWidget* parent) : QLabel(parent) {
+    setAlignment(kAlignLeftTop);
+}
 
 void LabelControl::mousePressEvent(QMouseEvent* event) {
     const QPointF at = event->position();

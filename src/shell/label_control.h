@@ -4,8 +4,14 @@
 
 namespace shell {
 
-// A label or image of the form: transparent unless painted, with the mouse events the handlers
-// use. Positions are reported in twips relative to the control.
+// The forms runtime draws a label's caption, and an image's picture, from the top of the control;
+// only the horizontal alignment belongs to a control's design.
+inline constexpr Qt::Alignment kAlignLeftTop = Qt::AlignLeft | Qt::AlignTop;
+inline constexpr Qt::Alignment kAlignCentredTop = Qt::AlignHCenter | Qt::AlignTop;
+
+// A label or image of the form: transparent unless painted, drawn from its top left corner
+// unless aligned otherwise, with the mouse events the handlers use. Positions are reported in
+// twips relative to the control.
 class LabelControl : public QLabel {
     Q_OBJECT
   public:

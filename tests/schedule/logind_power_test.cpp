@@ -7,6 +7,7 @@
 
 #include <QElapsedTimer>
 #include <QThread>
+#include <optional>
 
 #include "logind_mock_test.h"
 #include "schedule/generale_shutdown.h"
@@ -14,8 +15,6 @@
 namespace {
 
 using platform::linux_backend::LogindPower;
-
-const QString kManager = QStringLiteral("org.freedesktop.login1.Manager");
 
 class Logind : public LogindMockTest {
   protected:
@@ -35,20 +34,21 @@ class Logind : public LogindMockTest {
     }
 };
 
-const QList<QVariantList> kOnePowerOff = {{QVariant(false)}};
+const QString kForced = QStringLiteral("PowerOffWithFlags(0)");
+const QString kRespectingInhibitors = QStringLiteral("PowerOffWithFlags(1)");
 
 TEST_F(Logind, EachShutCompPowersOffOnceNonInteractive) {
     LogindPower power;
     Generale::ShutComp(power, true);
-    EXPECT_EQ(powerOffs(), kOnePowerOff);
+    EXPECT_EQ(powerOffs(), QStringList{kForced});
     EXPECT_EQ(power.GetLastError(), 0u);
 
     Generale::ShutComp(power, true);
-    EXPECT_EQ(powerOffs(), QList<QVariantList>(2, {QVariant(false)}));
+    EXPECT_EQ(powerOffs(), QStringList({kForced, kForced}));
 
     LogindPower another;  // a fresh process state: ShutComp enables the privilege itself
     Generale::ShutComp(another, false);
-    EXPECT_EQ(powerOffs().size(), 3);
+    EXPECT_EQ(powerOffs(), QStringList({kForced, kForced, kRespectingInhibitors}));
 }
 
 TEST_F(Logind, WithoutThePrivilegeExitWindowsExAsksNothing) {
@@ -65,7 +65,7 @@ TEST_F(Logind, WithoutThePrivilegeExitWindowsExAsksNothing) {
     EXPECT_EQ(power.ExitWindowsEx(1, 0), 0);
     EXPECT_EQ(power.GetLastError(), platform::kErrorPrivilegeNotHeld);
 
-    EXPECT_EQ(powerOffs(), QList<QVariantList>());
+    EXPECT_EQ(powerOffs(), QStringList());
 }
 
 TEST_F(Logind, ThePrivilegeOutlivesTheTokenHandleAndCanBeTurnedOffAgain) {
@@ -84,7 +84,7 @@ TEST_F(Logind, ThePrivilegeOutlivesTheTokenHandleAndCanBeTurnedOffAgain) {
     EXPECT_EQ(power.ExitWindowsEx(5, 0), 0);
     EXPECT_EQ(power.GetLastError(), platform::kErrorPrivilegeNotHeld);
 
-    EXPECT_EQ(powerOffs(), kOnePowerOff);
+    EXPECT_EQ(powerOffs(), QStringList{kForced});
 }
 
 TEST_F(Logind, TheTokenModelRefusesWhatWindowsRefuses) {
@@ -113,27 +113,24 @@ TEST_F(Logind, TheTokenModelRefusesWhatWindowsRefuses) {
     EXPECT_EQ(power.AdjustTokenPrivileges(token, 0, &state, 0, nullptr, nullptr), 0);
     EXPECT_EQ(power.GetLastError(), 6u);
     EXPECT_EQ(power.ExitWindowsEx(5, 0), 0);
-    EXPECT_EQ(powerOffs(), QList<QVariantList>());
+    EXPECT_EQ(powerOffs(), QStringList());
 }
 
 TEST_F(Logind, ARefusalFailsCleanly) {
-    ASSERT_TRUE(bus->addMethod(
-        kLogind, kPath, kManager, QStringLiteral("PowerOff"), QStringLiteral("b"), QString(),
-        QStringLiteral("raise dbus.exceptions.DBusException('Access denied', "
-                       "name='org.freedesktop.DBus.Error.AccessDenied')")));
+    const QString accessDenied = QStringLiteral(
+        "raise dbus.exceptions.DBusException('Access denied', "
+        "name='org.freedesktop.DBus.Error.AccessDenied')");
+    ASSERT_NO_FATAL_FAILURE(replacePowerOff(accessDenied, accessDenied));
     LogindPower power;
     Generale::ShutComp(power, true);
     EXPECT_EQ(power.ExitWindowsEx(5, 0), 0);
     EXPECT_EQ(power.GetLastError(), 5u);
-    EXPECT_EQ(powerOffs().size(), 2);  // asked, refused
-    ASSERT_TRUE(bus->addMethod(kLogind, kPath, kManager, QStringLiteral("PowerOff"),
-                               QStringLiteral("b"), QString(), QString()));
+    EXPECT_EQ(powerOffs(), QStringList({kForced, kForced}));  // asked, refused, nothing else
 }
 
 TEST_F(Logind, AHangingLogindIsGivenUpAfterTheTimeout) {
-    ASSERT_TRUE(bus->addMethod(kLogind, kPath, kManager, QStringLiteral("PowerOff"),
-                               QStringLiteral("b"), QString(),
-                               QStringLiteral("import time; time.sleep(1.5)")));
+    const QString hang = QStringLiteral("import time; time.sleep(1.5)");
+    ASSERT_NO_FATAL_FAILURE(replacePowerOff(hang, hang));
     LogindPower power(300);
     enablePrivilege(power);
     QElapsedTimer clock;
@@ -141,9 +138,86 @@ TEST_F(Logind, AHangingLogindIsGivenUpAfterTheTimeout) {
     EXPECT_EQ(power.ExitWindowsEx(5, 0), 0);
     EXPECT_LT(clock.elapsed(), 1000);
     EXPECT_NE(power.GetLastError(), 0u);
-    QThread::msleep(1500);  // let the mock finish before the method goes back to normal
-    ASSERT_TRUE(bus->addMethod(kLogind, kPath, kManager, QStringLiteral("PowerOff"),
-                               QStringLiteral("b"), QString(), QString()));
+    QThread::msleep(1500);  // let the mock finish before the next test asks it anything
+}
+
+// What a forced and an unforced request come to while another program holds an inhibitor.
+struct InhibitorCase {
+    const char* name;
+    LogindMockTest::Caller caller;
+    const char* what;  // the inhibitor's "what" and mode; null: no inhibitor
+    const char* mode;
+    bool force;
+    std::uint32_t lastError;  // 0: powered off
+};
+
+void PrintTo(const InhibitorCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class WhileInhibited : public Logind, public ::testing::WithParamInterface<InhibitorCase> {};
+
+TEST_P(WhileInhibited, ForceDecidesWhetherABlockStopsThePowerOff) {
+    const InhibitorCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(modelLogind(c.caller));
+    std::optional<Inhibitor> inhibitor;
+    if (c.what != nullptr) {
+        inhibitor.emplace(QString::fromLatin1(c.what), QString::fromLatin1(c.mode));
+        ASSERT_TRUE(inhibitor->held());
+        ASSERT_EQ(inhibitorCount(), 1);
+    }
+    LogindPower power;
+    enablePrivilege(power);
+
+    EXPECT_EQ(power.ExitWindowsEx(c.force ? 5 : 1, 0), c.lastError == 0 ? 1 : 0);
+    EXPECT_EQ(power.GetLastError(), c.lastError);
+    EXPECT_EQ(powerOffs(), QStringList{c.force ? kForced : kRespectingInhibitors});
+}
+
+using Caller = LogindMockTest::Caller;
+constexpr std::uint32_t kAccessDenied = 5;
+
+INSTANTIATE_TEST_SUITE_P(
+    Inhibitors, WhileInhibited,
+    ::testing::Values(
+        InhibitorCase{"RootForcedPassesABlock", Caller::Root, "shutdown", "block", true, 0},
+        InhibitorCase{"RootUnforcedIsStoppedByABlock", Caller::Root, "shutdown", "block", false,
+                      kAccessDenied},
+        InhibitorCase{"UserForcedWithoutTheGrantIsRefused", Caller::User, "shutdown", "block", true,
+                      kAccessDenied},
+        InhibitorCase{"UserForcedWithTheGrantPassesABlock", Caller::UserMayIgnoreInhibitors,
+                      "handle-power-key:shutdown", "block", true, 0},
+        InhibitorCase{"UserUnforcedWithoutInhibitor", Caller::User, nullptr, nullptr, false, 0},
+        InhibitorCase{"ADelayStopsNothing", Caller::Root, "shutdown", "delay", false, 0},
+        InhibitorCase{"ABlockOfSleepStopsNoPowerOff", Caller::User, "sleep", "block", true, 0}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(Logind, AnUnforcedRequestPassesOnceTheBlockIsGone) {
+    ASSERT_NO_FATAL_FAILURE(modelLogind(Caller::Root));
+    LogindPower power;
+    enablePrivilege(power);
+    {
+        const Inhibitor inhibitor(QStringLiteral("shutdown"), QStringLiteral("block"));
+        ASSERT_TRUE(inhibitor.held());
+        EXPECT_EQ(power.ExitWindowsEx(1, 0), 0);
+        EXPECT_EQ(power.GetLastError(), kAccessDenied);
+    }
+    EXPECT_EQ(power.ExitWindowsEx(1, 0), 1);
+    EXPECT_EQ(power.GetLastError(), 0u);
+    EXPECT_EQ(powerOffs(), QStringList({kRespectingInhibitors, kRespectingInhibitors}));
+}
+
+TEST_F(Logind, AnOlderLogindWithoutFlagsGetsPowerOff) {
+    ASSERT_NO_FATAL_FAILURE(replacePowerOff(
+        QString(), QStringLiteral("raise dbus.exceptions.DBusException('Unknown method', "
+                                  "name='org.freedesktop.DBus.Error.UnknownMethod')")));
+    LogindPower power;
+    Generale::ShutComp(power, true);
+    EXPECT_EQ(power.GetLastError(), 0u);
+    Generale::ShutComp(power, false);
+    EXPECT_EQ(power.GetLastError(), 0u);
+    const QString plain = QStringLiteral("PowerOff(false)");
+    EXPECT_EQ(powerOffs(), QStringList({kForced, plain, kRespectingInhibitors, plain}));
 }
 
 TEST_F(Logind, WithoutLogindOnTheBusTheRequestFailsAtOnce) {
@@ -167,7 +241,7 @@ TEST_F(Logind, WithoutAnyBusTheRequestFailsAtOnce) {
     enablePrivilege(power);
     EXPECT_EQ(power.ExitWindowsEx(5, 0), 0);
     EXPECT_EQ(power.GetLastError(), 1062u);
-    EXPECT_EQ(powerOffs(), QList<QVariantList>());
+    EXPECT_EQ(powerOffs(), QStringList());
 }
 
 }  // namespace

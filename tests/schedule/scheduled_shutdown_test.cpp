@@ -1,5 +1,5 @@
 // From the window to logind: the watch tick at the shutdown minute, with chkShut checked, asks
-// the logind mock on the private bus for exactly one PowerOff; unchecked, it asks nothing.
+// the logind mock on the private bus for exactly one forced power-off; unchecked, it asks nothing.
 
 #include <gtest/gtest.h>
 
@@ -48,10 +48,8 @@ TEST_F(ScheduledShutdown, OneTickInTheMinuteMakesOnePowerOff) {
     schedule(QStringLiteral("22.45"));
     ASSERT_EQ(form->txtShut->text(), QStringLiteral("22:45"));
     form->tmrConn_Timer();
-    EXPECT_EQ(powerOffs().size(), 1);
-    const auto calls = bus->methodCalls(kLogind, kPath, QStringLiteral("PowerOff"));
-    ASSERT_TRUE(calls && !calls->isEmpty());
-    EXPECT_EQ(calls->first(), QVariantList{QVariant(false)});  // never interactive
+    // Forced: other programs' inhibitors do not stop it where logind allows that.
+    EXPECT_EQ(powerOffs(), QStringList{QStringLiteral("PowerOffWithFlags(0)")});
 
     clock = clock.addSecs(49);  // 22:45:59, the same minute: every tick asks again
     form->tmrConn_Timer();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -145,6 +147,54 @@ TEST_F(LoadedWindow, TextsAndDesignValues) {
     EXPECT_EQ(form.Label1->palette().color(QPalette::WindowText), QColor(0, 0, 192));
     EXPECT_EQ(form.lblName->palette().color(QPalette::WindowText), QColor(255, 198, 62));
     EXPECT_EQ(form.tmrMove->Interval(), 0);
+}
+
+// The label's caption drawn by hand from the top of the label, with the given horizontal
+// alignment, in the label's font and colours.
+QImage captionFromTheTop(const QLabel& label, Qt::Alignment horizontal) {
+    QImage picture(label.size(), QImage::Format_RGB32);
+    picture.fill(label.palette().color(label.backgroundRole()));
+    QPainter painter(&picture);
+    painter.setFont(label.font());
+    painter.setPen(label.palette().color(label.foregroundRole()));
+    const int wrap = label.wordWrap() ? Qt::TextWordWrap : 0;
+    painter.drawText(label.contentsRect(), static_cast<int>(horizontal | Qt::AlignTop) | wrap,
+                     label.text());
+    return picture;
+}
+
+TEST_F(LoadedWindow, EveryCaptionIsDrawnFromTheTopOfItsLabel) {
+    const std::set<const QLabel*> centred = {form.lblName, form.cmdMain, form.cmdInfo, form.lblUrls,
+                                             form.lblMail};
+    const QList<QLabel*> labels = form.findChildren<QLabel*>();
+    ASSERT_EQ(labels.size(), 19);  // every label and image of both panels and the surface
+    int captions = 0;
+    for (QLabel* label : labels) {
+        SCOPED_TRACE(label->text().toStdString());
+        const Qt::Alignment horizontal = centred.contains(label) ? Qt::AlignHCenter : Qt::AlignLeft;
+        EXPECT_EQ(label->alignment(), horizontal | Qt::AlignTop);
+        if (label->text().isEmpty()) continue;
+        ++captions;
+        EXPECT_EQ(label->grab().toImage().convertToFormat(QImage::Format_RGB32),
+                  captionFromTheTop(*label, horizontal));
+    }
+    EXPECT_EQ(captions, 11);
+}
+
+TEST_F(LoadedWindow, ImageButtonsTabsAndLinksHaveItalianAccessibleNames) {
+    const std::pair<QWidget*, QString> named[] = {
+        {form.cmdMinw, QStringLiteral("Riduci a icona")},
+        {form.cmdExit, QStringLiteral("Esci")},
+        {form.cmdMain, QStringLiteral("Principale")},
+        {form.cmdInfo, QStringLiteral("Informazioni")},
+        {form.lblUrls, QStringLiteral("Sito web di Quorvel")},
+        {form.lblMail, QStringLiteral("Scrivi a " DIALSENTRY_CONTACT_MAIL)},
+    };
+    for (const auto& [control, name] : named) {
+        const QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_EQ(accessible->text(QAccessible::Name), name);
+    }
 }
 
 TEST_F(LoadedWindow, SurfaceLayersLieInTheirDesignedOrder) {

@@ -81,7 +81,7 @@ TEST_F(InfoPanel, LinksAreUnderlinedBlueWithTheHandPointer) {
         SCOPED_TRACE(link->text().toStdString());
         EXPECT_TRUE(link->font().underline());
         EXPECT_EQ(link->palette().color(QPalette::WindowText), QColor(0, 0, 255));
-        EXPECT_EQ(link->alignment(), Qt::AlignCenter);
+        EXPECT_EQ(link->alignment(), Qt::AlignHCenter | Qt::AlignTop);
         EXPECT_EQ(link->cursor().shape(), Qt::BitmapCursor);
         EXPECT_EQ(link->cursor().hotSpot(),
                   QPoint(shell::pictures::kHandHotspotX, shell::pictures::kHandHotspotY));

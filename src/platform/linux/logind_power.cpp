@@ -23,9 +23,26 @@ constexpr std::uint32_t kEwxReboot = 2;
 constexpr std::uint32_t kEwxPowerOff = 8;
 constexpr std::uint32_t kSePrivilegeRemoved = 4;
 
+// PowerOffWithFlags: by default root's request passes over "block" inhibitors; with this flag
+// root too is stopped by them. Anyone else is stopped by them unless polkit grants
+// org.freedesktop.login1.power-off-ignore-inhibit.
+constexpr quint64 kRootCheckInhibitors = 1;
+
 bool isShutdownLuid(const Luid& luid) {
     return luid.LowPart == LogindPower::kShutdownLuid.LowPart &&
            luid.HighPart == LogindPower::kShutdownLuid.HighPart;
+}
+
+QDBusMessage managerCall(const QString& method) {
+    return QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.login1"),
+                                          QStringLiteral("/org/freedesktop/login1"),
+                                          QStringLiteral("org.freedesktop.login1.Manager"), method);
+}
+
+bool isRefusal(const QString& error) {
+    return error == QLatin1String("org.freedesktop.DBus.Error.AccessDenied") ||
+           error.startsWith(QLatin1String("org.freedesktop.login1.")) ||
+           error.contains(QLatin1String("InteractiveAuthorizationRequired"));
 }
 
 }  // namespace
@@ -139,22 +156,23 @@ Bool LogindPower::ExitWindowsEx(std::uint32_t flags, std::uint32_t /*reserved*/)
         return fail(kErrorNotSupported);  // log-off and restart are not offered
     }
 
-    QDBusMessage powerOff = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
-        QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PowerOff"));
-    powerOff << false;  // interactive: never ask the user for authentication
-
     QDBusConnection bus = bus_ ? *bus_ : QDBusConnection::systemBus();
     if (!bus.isConnected()) {
         return fail(kErrorServiceNotActive);
     }
-    const QDBusMessage reply = bus.call(powerOff, QDBus::Block, timeoutMs_);
+    // A forced power-off is one that running programs cannot stop: it passes over their
+    // "block" inhibitors wherever logind allows that; otherwise it respects them.
+    QDBusMessage powerOff = managerCall(QStringLiteral("PowerOffWithFlags"));
+    powerOff << quint64{(flags & kEwxForce) != 0 ? 0 : kRootCheckInhibitors};
+    QDBusMessage reply = bus.call(powerOff, QDBus::Block, timeoutMs_);
+    if (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod")) {
+        // A logind older than the flags: its PowerOff treats inhibitors as the forced call does.
+        QDBusMessage plainPowerOff = managerCall(QStringLiteral("PowerOff"));
+        plainPowerOff << false;  // interactive: never ask the user for authentication
+        reply = bus.call(plainPowerOff, QDBus::Block, timeoutMs_);
+    }
     if (reply.type() != QDBusMessage::ReplyMessage) {
-        const QString error = reply.errorName();
-        const bool refused = error == QLatin1String("org.freedesktop.DBus.Error.AccessDenied") ||
-                             error.startsWith(QLatin1String("org.freedesktop.login1.")) ||
-                             error.contains(QLatin1String("InteractiveAuthorizationRequired"));
-        return fail(refused ? kErrorAccessDenied : kErrorServiceNotActive);
+        return fail(isRefusal(reply.errorName()) ? kErrorAccessDenied : kErrorServiceNotActive);
     }
     return succeed();
 }

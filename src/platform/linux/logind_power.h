@@ -9,16 +9,20 @@
 
 namespace platform::linux_backend {
 
-// The power layer on Linux: systemd-logind's PowerOff over the system bus, behind the Windows
+// The power layer on Linux: systemd-logind's power-off over the system bus, behind the Windows
 // privilege model the shutdown procedure expects.
 //
 // - GetVersionExA reports the NT platform (2), so the procedure enables the privilege first.
 // - The process has one token; OpenProcessToken hands out handles to it. Its shutdown privilege
 //   is off until AdjustTokenPrivileges enables it, and stays as set when handles are closed.
 // - ExitWindowsEx fails with GetLastError() 1314 unless that privilege is enabled; otherwise it
-//   calls org.freedesktop.login1.Manager.PowerOff(false) (never interactive) and fails cleanly
-//   (0, never hanging longer than the call timeout) when logind is absent or refuses. EWX_FORCE
-//   has no further meaning here; logind itself decides about inhibitors.
+//   calls org.freedesktop.login1.Manager.PowerOffWithFlags, never interactive. With EWX_FORCE
+//   the call passes over other programs' "block" inhibitors where logind allows it (root, or a
+//   polkit grant of org.freedesktop.login1.power-off-ignore-inhibit); without it, the call asks
+//   logind to respect them, for root as well (SD_LOGIND_ROOT_CHECK_INHIBITORS). A logind without
+//   that method gets PowerOff(false).
+//   It fails cleanly (0, never hanging longer than the call timeout): GetLastError() 5 when
+//   logind refuses, an inhibitor's block included, and 1062 when logind or the bus is absent.
 class LogindPower final : public Power {
   public:
     static constexpr Handle kCurrentProcess = 0xFFFFFFFF;  // the pseudo handle, as (HANDLE)-1
