@@ -57,6 +57,12 @@ phonebook when it started.
 Two optional schedules hang up every connection, and power the computer off,
 at a set time of day.]])
 
+# The login entry lies under /etc, so it is a configuration file: dpkg keeps a change the
+# administrator made to it (switching it on for everyone, say) across upgrades.
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/conffiles "/etc/xdg/autostart/dialsentry.desktop\n")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_BINARY_DIR}/conffiles)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
+
 # The library dependencies come from dpkg-shlibdeps. Qt loads its display plugins at run time,
 # where dpkg-shlibdeps cannot see them, and libqt6gui6 only recommends them: without the xcb
 # plugin the window cannot open, so it is a dependency of ours.
