@@ -29,6 +29,9 @@ add_custom_command(OUTPUT ${package_changelog}.gz
     VERBATIM)
 add_custom_target(dialsentry_package_changelog ALL DEPENDS ${package_changelog}.gz)
 install(FILES ${package_changelog}.gz DESTINATION ${package_doc_dir})
+# lintian's findings that do not apply to this package, each with the reason.
+install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+        RENAME dialsentry)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME dialsentry)
