@@ -14,6 +14,25 @@ add_custom_command(OUTPUT ${manual_page}.gz
 add_custom_target(dialsentry_manual_page ALL DEPENDS ${manual_page}.gz)
 install(FILES ${manual_page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
+# The licence in Debian's machine-readable copyright format and the package's changelog, in the
+# package's own documentation folder (named for the package, not the project). Both name the
+# contact mail and the web page of this build.
+set(package_doc_dir ${CMAKE_INSTALL_DATADIR}/doc/dialsentry)
+configure_file(packaging/copyright.in ${CMAKE_CURRENT_BINARY_DIR}/copyright @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/copyright DESTINATION ${package_doc_dir})
+set(package_changelog ${CMAKE_CURRENT_BINARY_DIR}/changelog.Debian)
+configure_file(packaging/changelog.in ${package_changelog} @ONLY)
+add_custom_command(OUTPUT ${package_changelog}.gz
+    COMMAND ${DIALSENTRY_GZIP} -9nkf ${package_changelog}
+    DEPENDS ${package_changelog}
+    COMMENT "Compressing the package's changelog"
+    VERBATIM)
+add_custom_target(dialsentry_package_changelog ALL DEPENDS ${package_changelog}.gz)
+install(FILES ${package_changelog}.gz DESTINATION ${package_doc_dir})
+# lintian's findings that do not apply to this package, each with the reason.
+install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+        RENAME dialsentry)
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME dialsentry)
 set(CPACK_PACKAGE_VENDOR Quorvel)
@@ -24,6 +43,8 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_PACKAGE_NAME dialsentry)
+# The first packaging of this upstream version; packaging/changelog.in starts with the same one.
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Quorvel <${DIALSENTRY_CONTACT_MAIL}>")
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
@@ -38,6 +59,12 @@ phonebook when it started.
 
 Two optional schedules hang up every connection, and power the computer off,
 at a set time of day.]])
+
+# The login entry lies under /etc, so it is a configuration file: dpkg keeps a change the
+# administrator made to it (switching it on for everyone, say) across upgrades.
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/conffiles "/etc/xdg/autostart/dialsentry.desktop\n")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_BINARY_DIR}/conffiles)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 
 # The library dependencies come from dpkg-shlibdeps. Qt loads its display plugins at run time,
 # where dpkg-shlibdeps cannot see them, and libqt6gui6 only recommends them: without the xcb

@@ -1,31 +1,44 @@
 #!/bin/bash
-# The Debian package end to end: cpack builds it from the build tree into a temporary folder, its
-# control fields and file list are checked, and it is extracted (never installed) into a temporary
-# root. The extracted /usr/bin/dialsentry then runs as an ordinary user, for whom that folder is
-# read-only, as it is for an installed program:
+# The Debian package end to end: its control fields, file list and files are checked (licence,
+# changelog, AppStream record, desktop and login entries, the icon at every size), and it is
+# extracted (never installed) into a temporary root. The extracted /usr/bin/dialsentry then runs
+# as an ordinary user, for whom that folder is read-only, as it is for an installed program:
 #   1. with no system bus (the pppd backend): the window appears and nothing is written into the
 #      extracted tree;
 #   2. on a private system bus with dbusmock's NetworkManager holding two profiles: the snapshot
 #      goes to ~/.local/share/Quorvel/Dialsentry/Dialsentry.dat, and the guard reads it from there
 #      while it runs (an active connection it lists stays up; taken out of the file, it is hung up).
 #
-# Usage: package_e2e.sh BUILD_DIR VERSION CONTACT_MAIL
+# Usage: package_e2e.sh DEB_DIR VERSION CONTACT_MAIL
+#   DEB_DIR holds the package (tests/package/build_deb.sh); VERSION is the package's, with the
+#   Debian revision.
 #
 # Run as root, the program runs as nobody (root may write any folder); run as another user, the
 # extracted program folder is made read-only. Everything started here is stopped on the way out.
 set -euo pipefail
 
-build=$1
+deb_dir=$1
 version=$2
 mail=$3
 
 readonly caption='Quorvel - Dialsentry'
-readonly files=(
+readonly source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+readonly icon_sizes=(16 32 48 64 128 256)
+readonly icon_theme=./usr/share/icons/hicolor
+readonly metainfo=./usr/share/metainfo/it.quorvel.Dialsentry.metainfo.xml
+readonly autostart=./etc/xdg/autostart/dialsentry.desktop
+files=(
     ./usr/bin/dialsentry
     ./usr/share/applications/dialsentry.desktop
-    ./usr/share/icons/hicolor/32x32/apps/dialsentry.png
+    "$autostart"
+    "$metainfo"
+    "$icon_theme/scalable/apps/dialsentry.svg"
     ./usr/share/man/man1/dialsentry.1.gz
+    ./usr/share/doc/dialsentry/copyright
+    ./usr/share/doc/dialsentry/changelog.Debian.gz
+    ./usr/share/lintian/overrides/dialsentry
 )
+for size in "${icon_sizes[@]}"; do files+=("$icon_theme/${size}x${size}/apps/dialsentry.png"); done
 
 work=$(mktemp -d)
 children=()
@@ -53,22 +66,20 @@ fail() {
 
 source "$(dirname "${BASH_SOURCE[0]}")/../support/wait_until.sh"
 
-for tool in cpack dpkg-deb dpkg-shlibdeps readelf gzip identify Xvfb xdotool dbus-daemon gdbus setpriv; do
+for tool in dpkg-deb dpkg-parsechangelog readelf gzip identify compare rsvg-convert appstreamcli \
+    Xvfb xdotool dbus-daemon gdbus setpriv; do
     command -v "$tool" >/dev/null ||
-        fail "$tool is missing (packages: dpkg-dev binutils imagemagick xvfb xdotool dbus libglib2.0-bin)"
+        fail "$tool is missing (packages: dpkg-dev binutils imagemagick librsvg2-bin appstream xvfb xdotool dbus libglib2.0-bin)"
 done
 /usr/bin/python3 -c 'import dbusmock' 2>/dev/null || fail "python3-dbusmock is missing"
-[[ -f $build/CPackConfig.cmake ]] || fail "$build has no CPackConfig.cmake"
 
 # The user folders and the extracted tree must be reachable for the program's user.
 chmod 755 "$work"
 
-# --- Build the package into a folder of its own: the build tree's own package stays as it was.
-(cd "$build" && cpack -G DEB -B "$work/cpack" >"$work/cpack.log" 2>&1) || fail "cpack failed"
 architecture=$(dpkg --print-architecture)
-deb="$work/cpack/dialsentry_${version}_${architecture}.deb"
-[[ -f $deb ]] || fail "no $(basename "$deb"); cpack made: $(ls "$work/cpack")"
-echo "built $(basename "$deb")"
+deb="$deb_dir/dialsentry_${version}_${architecture}.deb"
+[[ -f $deb ]] || fail "no $(basename "$deb") in $deb_dir: $(ls "$deb_dir")"
+echo "checking $(basename "$deb")"
 
 # --- Control fields.
 field() { dpkg-deb -f "$deb" "$1"; }
@@ -100,6 +111,9 @@ expected=$(printf '%s\n' "${files[@]}" | sort)
 awk '$2 != "root/root" || $1 ~ /^.{5}w|^.{8}w/ { bad = 1; print } END { exit bad }' <<<"$listing" >&2 ||
     fail "entries above are not root's, or are writable by others than root"
 grep -q -- '^-rwxr-xr-x .* \./usr/bin/dialsentry$' <<<"$listing" || fail "usr/bin/dialsentry is not 0755"
+# The login entry under /etc is a configuration file, whose local changes dpkg keeps.
+[[ $(dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles) == "${autostart#.}" ]] ||
+    fail "conffiles is not just ${autostart#.}"
 
 # --- Extracted, the files are what they claim to be.
 root="$work/root"
@@ -109,12 +123,60 @@ readelf -S "$program" | grep -q '\.symtab' && fail "the packaged program is not 
 gzip -t "$root/usr/share/man/man1/dialsentry.1.gz" || fail "the manual page is not gzip"
 gzip -dc "$root/usr/share/man/man1/dialsentry.1.gz" | grep -q '^\.TH DIALSENTRY 1 ' ||
     fail "the manual page has no section 1 title"
-[[ $(identify -format '%m %wx%h' "$root/usr/share/icons/hicolor/32x32/apps/dialsentry.png") == 'PNG 32x32' ]] ||
-    fail "the icon is not a 32x32 PNG"
 desktop="$root/usr/share/applications/dialsentry.desktop"
 if ! grep -qx 'Exec=dialsentry' "$desktop" || ! grep -qx 'Icon=dialsentry' "$desktop"; then
     fail "the desktop entry does not start dialsentry with its icon"
 fi
+# The login entry starts it in the notification area, and only once the user has switched it on.
+login="$root/${autostart#./}"
+if ! grep -qx 'Exec=dialsentry --minimized' "$login" || ! grep -qx 'Hidden=true' "$login"; then
+    fail "the login entry is not a hidden start of dialsentry --minimized"
+fi
+
+# The licence: Debian's machine-readable format, with the very text of LICENSE.
+copyright="$root/usr/share/doc/dialsentry/copyright"
+head -n1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+    fail "the copyright file is not in the machine-readable format"
+grep -qx 'License: Expat' "$copyright" || fail "the copyright file does not name the licence"
+licence_text() { sed -n '/^Permission is hereby granted/,$p' "$source_dir/LICENSE"; }
+copyright_text() { sed -n '/^ Permission is hereby granted/,/^[^ ]/p' "$copyright" | sed 's/^ //; s/^\.$//'; }
+[[ $(copyright_text) == "$(licence_text)" ]] ||
+    fail "the licence in the copyright file differs from LICENSE:"$'\n'"$(diff <(copyright_text) <(licence_text))"
+
+# The changelog is Debian's, compressed, and its newest entry is this package's version.
+changelog="$root/usr/share/doc/dialsentry/changelog.Debian.gz"
+gzip -t "$changelog" || fail "the changelog is not gzip"
+gzip -dc "$changelog" >"$work/changelog"
+[[ $(dpkg-parsechangelog -l "$work/changelog" -S Version) == "$version" ]] ||
+    fail "the changelog's newest entry is not $version"
+
+# The AppStream record validates together with the desktop entry and icon it names, and its
+# newest release is the program's version.
+appstreamcli validate-tree --no-net --strict "$root" >"$work/appstream.log" 2>&1 ||
+    fail "the installed AppStream record does not validate: $(cat "$work/appstream.log")"
+grep -q "<release version=\"${version%-*}\"" "$root/${metainfo#./}" ||
+    fail "the AppStream record has no release ${version%-*}"
+
+# The icon at every size, and the scalable one, is the window's picture: each is compared with the
+# 32x32 program icon scaled to its size (a flipped, recoloured or empty picture differs by 0.23
+# and more, the same picture by less than 0.16).
+matches_program_icon() { # PICTURE SIZE
+    local difference
+    # compare's status tells only whether the pictures differ at all; the figure is what counts.
+    difference=$({ compare -metric RMSE "$1" \( "$source_dir/resources/art/program_icon.png" \
+        -resize "$2x$2!" \) null: 2>&1 || true; } | sed -E 's/.*\((.*)\)/\1/')
+    awk -v d="$difference" 'BEGIN { exit !(d < 0.19) }' || fail "$1 is not the program icon (RMSE $difference)"
+}
+for size in "${icon_sizes[@]}"; do
+    icon="$root/${icon_theme#./}/${size}x${size}/apps/dialsentry.png"
+    [[ $(identify -format '%m %wx%h' "$icon") == "PNG ${size}x${size}" ]] ||
+        fail "the ${size}x${size} icon is $(identify -format '%m %wx%h' "$icon")"
+    matches_program_icon "$icon" "$size"
+done
+rsvg-convert --width 128 --height 128 --output "$work/scalable.png" \
+    "$root/${icon_theme#./}/scalable/apps/dialsentry.svg" || fail "the scalable icon does not render"
+matches_program_icon "$work/scalable.png" 128
+echo "files: licence, changelog, AppStream record, entries and icons as they should be"
 
 # --- The user who runs the packaged program, and the folders that are theirs.
 mkdir -p "$work/home" "$work/data" "$work/runtime"

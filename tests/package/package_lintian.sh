@@ -1,0 +1,25 @@
+#!/bin/bash
+# SPDX-License-Identifier: MIT
+# lintian on the package in DEB_DIR: no error, no warning and no informational tag, each finding
+# that does not apply overridden in the package with its reason (packaging/lintian-overrides).
+# Then the hardening lintian does not look at: the packaged program's stack protector.
+#   package_lintian.sh DEB_DIR
+set -euo pipefail
+
+debs=("$1"/*.deb)
+[[ ${#debs[@]} -eq 1 && -f ${debs[0]} ]] || { echo "FAIL: not one package in $1: ${debs[*]}" >&2; exit 1; }
+deb=${debs[0]}
+command -v lintian >/dev/null || { echo "FAIL: lintian is missing (package lintian)" >&2; exit 1; }
+
+# lintian refuses root unless told; the package is only read.
+if ! lintian --allow-root --display-info --fail-on error,warning,info "$deb"; then
+    echo "FAIL: lintian has findings on $(basename "$deb")" >&2
+    exit 1
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+dpkg-deb --fsys-tarfile "$deb" | tar -x -C "$work" ./usr/bin/dialsentry
+nm -D --undefined-only "$work/usr/bin/dialsentry" | grep -qw __stack_chk_fail ||
+    { echo "FAIL: the packaged program has no stack protector" >&2; exit 1; }
+echo "PASS: lintian finds nothing; the program is built with a stack protector"
