@@ -282,4 +282,21 @@ stop_program
 [[ $(tree_state) == "$tree_before" ]] || fail "the program changed the extracted tree"
 echo "NetworkManager backend: snapshot in the data folder, read from there while running"
 
+# --- 3. Root, who may write the extracted usr/bin, still keeps the list in its own data folder:
+# a folder inside a usr tree belongs to the package manager.
+if (($(id -u) == 0)); then
+    mkdir -p "$work/root-home" "$work/root-runtime"
+    chmod 700 "$work/root-home" "$work/root-runtime"
+    test -w "$root/usr/bin" || fail "root cannot write the extracted usr/bin"
+    as_user=()
+    HOME="$work/root-home" XDG_RUNTIME_DIR="$work/root-runtime" start_program program-root.log
+    root_snapshot="$work/root-home/.local/share/Quorvel/Dialsentry/Dialsentry.dat"
+    wait_until 10 "root's snapshot in root's data folder" test -s "$root_snapshot"
+    stop_program
+    [[ $(tree_state) == "$tree_before" ]] || fail "root's run changed the extracted tree"
+    [[ $(stat -c %a "$(dirname "$root_snapshot")") == 700 ]] ||
+        fail "root's data folder is not 0700"
+    echo "root: snapshot in root's data folder, nothing in the extracted usr/bin"
+fi
+
 echo "PASS"
