@@ -127,8 +127,12 @@ icon=$(icon_windows)
 inside "$icon" "$panel" || fail "icon $icon is not embedded in the tray"
 echo "icon $icon in the tray"
 
-# Right and middle presses on the icon leave the window hidden.
+# Right and middle presses on the icon leave the window hidden. The right press opens the icon's
+# menu, which Escape closes again without choosing.
 click_on "$icon" 11 11 3
+sleep 0.3
+hidden "$main" || fail "a right press on the icon brought the window back"
+xdotool key Escape
 click_on "$icon" 11 11 2
 sleep 0.3
 hidden "$main" || fail "a right or middle press on the icon brought the window back"
