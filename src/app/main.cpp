@@ -1,8 +1,10 @@
 #include <QApplication>
+#include <QCoreApplication>
 #include <QScreen>
 #include <cstdio>
 
 #include "desktop/command_line.h"
+#include "desktop/single_instance.h"
 #include "platform/forms_runtime.h"
 #include "platform/linux/logind_power.h"
 #include "platform/linux/qt_cursor.h"
@@ -23,6 +25,17 @@ int finish(const desktop::CommandLine::Exit& exit) {
     return exit.status;
 }
 
+// A later start: the running instance shows its window, unless this start is an autostart that
+// wants nothing shown. Nothing else happens here: no window, no snapshot, no file.
+int handOver(int argc, char* argv[], desktop::SingleInstance& instance, bool startsMinimized) {
+    if (startsMinimized) return 0;
+    const QCoreApplication core(argc, argv);
+    if (instance.askToShow()) return 0;
+    print(stderr, QStringLiteral("dialsentry: Dialsentry è già in esecuzione ma non risponde: %1\n")
+                      .arg(instance.errorText()));
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -34,9 +47,26 @@ int main(int argc, char* argv[]) {
     const desktop::CommandLine commandLine(desktop::CommandLine::argumentsOf(argc, argv));
     if (commandLine.exit()) return finish(*commandLine.exit());
 
+    desktop::SingleInstance instance;
+    const desktop::SingleInstance::Claim claim = instance.claim();
+    if (claim == desktop::SingleInstance::Claim::HeldByAnother) {
+        return handOver(argc, argv, instance, commandLine.startsMinimized());
+    }
+    if (claim == desktop::SingleInstance::Claim::Unavailable) {
+        // Better two guards than none: the run goes on.
+        print(stderr, QStringLiteral("dialsentry: impossibile verificare se Dialsentry è già in "
+                                     "esecuzione: %1\n")
+                          .arg(instance.errorText()));
+    }
+
     QApplication app(argc, argv);
     // Hidden behind the notification icon is not closed: only cmdExit or a close ends the run.
     QApplication::setQuitOnLastWindowClosed(false);
+    if (claim == desktop::SingleInstance::Claim::Taken && !instance.listen()) {
+        print(stderr, QStringLiteral("dialsentry: un secondo avvio non potrà mostrare questa "
+                                     "finestra: %1\n")
+                          .arg(instance.errorText()));
+    }
 
     const std::unique_ptr<platform::RemoteAccess> ras =
         platform::linux_backend::chooseRemoteAccess();
@@ -44,6 +74,8 @@ int main(int argc, char* argv[]) {
     platform::linux_backend::QtShell shell;
     platform::linux_backend::QtCursor cursor;
     frmMain form({*ras, power, shell, cursor, platform::FormsRuntime::standard()});
+    QObject::connect(&instance, &desktop::SingleInstance::showRequested, &form,
+                     [&form] { shell::bringToFront(form); });
 
     form.Form_Load();
     form.move(QApplication::primaryScreen()->geometry().center() - form.rect().center());

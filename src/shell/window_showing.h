@@ -9,4 +9,8 @@ namespace shell {
 // usual when it has none, so that it can always be found.
 void showAtStart(frmMain& form, bool hidden);
 
+// Brings the window in front of the user from wherever it is: from behind its icon as a left
+// press on the icon does, from the minimised state, or from behind other windows.
+void bringToFront(frmMain& form);
+
 }  // namespace shell

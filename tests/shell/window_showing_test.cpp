@@ -70,4 +70,43 @@ TEST_F(WindowShowing, AfterAHiddenStartTheIconBringsTheWindowBackWhereItWasPut) 
               (std::vector<std::uint32_t>{platform::kNimAdd, platform::kNimDelete}));
 }
 
+TEST_F(WindowShowing, BringingToFrontFromBehindTheIconIsALeftPressOnIt) {
+    shell::showAtStart(form(), false);
+    form().cmdMinw_Click();
+    ASSERT_FALSE(form().isVisible());
+    harness.shell.notifyCalls.clear();
+
+    shell::bringToFront(form());
+
+    EXPECT_TRUE(form().isVisible());
+    EXPECT_EQ(form().windowState(), Qt::WindowNoState);
+    EXPECT_EQ(notifyMessages(), std::vector<std::uint32_t>{platform::kNimDelete});
+    EXPECT_FALSE(Generale::TrayActive);
+}
+
+TEST_F(WindowShowing, BringingToFrontRestoresAWindowMinimisedWithoutATray) {
+    harness.shell.notifyAnswer = 0;
+    shell::showAtStart(form(), false);
+    form().cmdMinw_Click();
+    ASSERT_TRUE(form().windowState().testFlag(Qt::WindowMinimized));
+
+    shell::bringToFront(form());
+
+    EXPECT_TRUE(form().isVisible());
+    EXPECT_FALSE(form().windowState().testFlag(Qt::WindowMinimized));
+}
+
+TEST_F(WindowShowing, BringingToFrontAShownWindowKeepsItAsItIs) {
+    shell::showAtStart(form(), false);
+    form().cmdInfo_Click();
+
+    shell::bringToFront(form());
+
+    EXPECT_TRUE(form().isVisible());
+    EXPECT_EQ(form().pos(), QPoint(120, 80));
+    EXPECT_TRUE(notifyMessages().empty());
+    const QWidget* seen = form().childAt(form().pnlInfo->geometry().center());
+    EXPECT_TRUE(seen == form().pnlInfo || form().pnlInfo->isAncestorOf(seen));
+}
+
 }  // namespace
