@@ -3,8 +3,11 @@
 #include <QScreen>
 #include <cstdio>
 
+#include "app/program_end.h"
 #include "desktop/command_line.h"
+#include "desktop/event_log.h"
 #include "desktop/single_instance.h"
+#include "desktop/termination_signals.h"
 #include "platform/forms_runtime.h"
 #include "platform/linux/logind_power.h"
 #include "platform/linux/qt_cursor.h"
@@ -62,22 +65,30 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     // Hidden behind the notification icon is not closed: only cmdExit or a close ends the run.
     QApplication::setQuitOnLastWindowClosed(false);
+    desktop::TerminationSignals terminationSignals;
     if (claim == desktop::SingleInstance::Claim::Taken && !instance.listen()) {
         print(stderr, QStringLiteral("dialsentry: un secondo avvio non potrà mostrare questa "
                                      "finestra: %1\n")
                           .arg(instance.errorText()));
     }
+    desktop::EventLog log;
+    app::ProgramEnd end(log);
 
     const std::unique_ptr<platform::RemoteAccess> ras =
         platform::linux_backend::chooseRemoteAccess();
     platform::linux_backend::LogindPower power;
     platform::linux_backend::QtShell shell;
     platform::linux_backend::QtCursor cursor;
-    frmMain form({*ras, power, shell, cursor, platform::FormsRuntime::standard()});
+    platform::FormsRuntime runtime = platform::FormsRuntime::standard();
+    runtime.endProgram = end.recordedBefore(runtime.endProgram);
+    frmMain form({*ras, power, shell, cursor, runtime});
+    end.watch(form, terminationSignals);
     QObject::connect(&instance, &desktop::SingleInstance::showRequested, &form,
                      [&form] { shell::bringToFront(form); });
 
     form.Form_Load();
+    log.started(platform::linux_backend::remoteAccessName(*ras), form.authorizedFilePath(),
+                form.lstConn->count());
     form.move(QApplication::primaryScreen()->geometry().center() - form.rect().center());
     shell::showAtStart(form, commandLine.startsMinimized());
     return QApplication::exec();
