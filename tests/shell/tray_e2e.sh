@@ -7,7 +7,8 @@
 # Usage: tray_e2e.sh DIALSENTRY_EXECUTABLE SCREENSHOT_PNG
 #
 # Everything runs in a temporary folder on a display of its own, with no session bus and a system
-# bus address that leads nowhere; everything started here is stopped on the way out.
+# bus address that leads nowhere, and the program's records kept from the machine's journal;
+# everything started here is stopped on the way out.
 set -euo pipefail
 
 program=$1
@@ -106,7 +107,8 @@ panel=$(panel_of_tray)
 
 # --- The program, from a folder of its own so that what it writes stays there.
 cp "$program" "$work/app/dialsentry"
-"$work/app/dialsentry" >"$work/program.log" 2>&1 &
+bash "$(dirname "${BASH_SOURCE[0]}")/../support/without_journal.sh" "$work/app/dialsentry" \
+    >"$work/program.log" 2>&1 &
 program_pid=$!
 children+=($program_pid)
 main_window() {
