@@ -18,6 +18,8 @@ struct ShellWindow {
     std::function<void(std::int32_t x, std::int32_t y)> mouseMove;
     // The window's notification icon is gone because the tray that showed it went away.
     std::function<void()> iconLost;
+    // "Esci" on the window's notification icon: the program ends as by the window's exit button.
+    std::function<void()> exitProgram;
 };
 
 // Windows and icon pictures as the shell layer sees them: 32-bit handles, as the program's

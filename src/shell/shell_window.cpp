@@ -23,6 +23,7 @@ platform::ShellWindow shellWindowOf(frmMain& form) {
                                     static_cast<float>(shell::toTwips(y)));
             },
         .iconLost = [&form] { bringBackMinimised(form); },
+        .exitProgram = [&form] { form.cmdExit_Click(); },
     };
 }
 

@@ -93,7 +93,8 @@ expect_field Maintainer "Quorvel <$mail>"
 expect_field Section net
 # The package names of a relation field, one a line, without their versions.
 names_in() { field "$1" | sed 's/[,|]/\n/g' | awk 'NF { print $1 }'; }
-for library in libqt6core6 libqt6gui6 libqt6widgets6 libqt6dbus6 libc6 libstdc++6 qt6-qpa-plugins; do
+for library in libqt6core6 libqt6gui6 libqt6widgets6 libqt6dbus6 libqt6network6 libsystemd0 libc6 \
+    libstdc++6 qt6-qpa-plugins; do
     names_in Depends | grep -qxF "$library" || fail "Depends lacks $library: $(field Depends)"
 done
 names_in Recommends | grep -qxF fonts-liberation ||
@@ -204,8 +205,10 @@ export LANG=C.UTF-8 QT_QPA_PLATFORM=xcb
 unset WAYLAND_DISPLAY XDG_CONFIG_HOME XDG_CACHE_HOME
 
 window_up() { [[ -n $(xdotool search --onlyvisible --name "$caption" 2>/dev/null) ]]; }
+without_journal="$(dirname "${BASH_SOURCE[0]}")/../support/without_journal.sh"
 start_program() { # LOG
-    "${as_user[@]}" "$program" >"$work/$1" 2>&1 &
+    # Away from the machine's journal, which would otherwise keep the program's records.
+    bash "$without_journal" "${as_user[@]}" "$program" >"$work/$1" 2>&1 &
     program_pid=$!
     children+=("$program_pid")
     wait_until 20 "program window" window_up

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "doubles/fake_remote_access.h"
 #include "platform/linux/nm_remote_access.h"
 #include "platform/linux/ppp_remote_access.h"
 #include "platform/network_manager_test.h"
@@ -9,6 +10,7 @@
 namespace {
 
 using platform::linux_backend::chooseRemoteAccess;
+using platform::linux_backend::remoteAccessName;
 using RemoteAccessChoiceTest = NetworkManagerTest;
 
 template <typename Backend>
@@ -31,6 +33,18 @@ TEST_F(RemoteAccessChoiceTest, PppdWhenThereIsNoBus) {
     ASSERT_FALSE(nowhere.isConnected());
 
     EXPECT_TRUE(isA<platform::linux_backend::PppRemoteAccess>(chooseRemoteAccess(nowhere)));
+}
+
+// The start of a run is recorded with the backend's name.
+TEST_F(RemoteAccessChoiceTest, EachBackendIsNamedForTheRecord) {
+    EXPECT_EQ(remoteAccessName(*chooseRemoteAccess(QDBusConnection::systemBus())),
+              QStringLiteral("NetworkManager"));
+
+    stopService();
+    EXPECT_EQ(remoteAccessName(*chooseRemoteAccess(QDBusConnection::systemBus())),
+              QStringLiteral("pppd"));
+
+    EXPECT_EQ(remoteAccessName(doubles::FakeRemoteAccess()), QStringLiteral("sconosciuto"));
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <QCursor>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
+#include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,12 +27,14 @@ struct OwnerWindow {
     OwnerWindow() {
         handle = platform::WindowHandles::instance().add(
             object, {.mouseMove = [this](int x, int y) { moves.emplace_back(x, y); },
-                     .iconLost = [this] { ++iconsLost; }});
+                     .iconLost = [this] { ++iconsLost; },
+                     .exitProgram = [this] { ++exits; }});
     }
     QObject object;
     platform::Hwnd handle;
     std::vector<std::pair<int, int>> moves;
     int iconsLost = 0;
+    int exits = 0;
 };
 
 platform::NotifyIconDataA iconRecord(platform::Hwnd owner, platform::Hicon icon, const char* tip) {
@@ -144,7 +148,9 @@ TEST_F(NotifyIcons, TheOwnerMayDeleteTheIconWhileItsClickIsReported) {
     bool removed = false;
     platform::NotifyIconDataA own{};
     const platform::Hwnd handle = platform::WindowHandles::instance().add(
-        window, {.mouseMove = [&](int, int) { removed = icons.remove(own); }, .iconLost = {}});
+        window, {.mouseMove = [&](int, int) { removed = icons.remove(own); },
+                 .iconLost = {},
+                 .exitProgram = {}});
     own = iconRecord(handle, iconHandle, "x");
     ASSERT_TRUE(icons.add(own));
 
@@ -153,6 +159,78 @@ TEST_F(NotifyIcons, TheOwnerMayDeleteTheIconWhileItsClickIsReported) {
 
     EXPECT_TRUE(removed);
     EXPECT_TRUE(icons.findChildren<QSystemTrayIcon*>().isEmpty());
+}
+
+QStringList actionTexts(const QMenu* menu) {
+    QStringList texts;
+    for (const QAction* action : menu->actions()) texts << action->text();
+    return texts;
+}
+
+TEST_F(NotifyIcons, ARightClickOffersShowAndExit) {
+    ASSERT_TRUE(icons.add(record));
+
+    const QMenu* menu = shownIcons()[0]->contextMenu();
+
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(actionTexts(menu), (QStringList{QStringLiteral("Mostra"), QStringLiteral("Esci")}));
+}
+
+TEST_F(NotifyIcons, ShowReachesTheOwnerAsALeftPress) {
+    ASSERT_TRUE(icons.add(record));
+
+    shownIcons()[0]->contextMenu()->actions().at(0)->trigger();
+
+    EXPECT_EQ(owner.moves, (std::vector<std::pair<int, int>>{{513, 0}}));
+    EXPECT_EQ(owner.exits, 0);
+}
+
+TEST_F(NotifyIcons, ExitAsksTheOwnerToEndTheProgram) {
+    ASSERT_TRUE(icons.add(record));
+
+    shownIcons()[0]->contextMenu()->actions().at(1)->trigger();
+
+    EXPECT_EQ(owner.exits, 1);
+    EXPECT_TRUE(owner.moves.empty());
+}
+
+TEST_F(NotifyIcons, WithoutAValidCallbackMessageThereIsNoMenu) {
+    record.uCallbackMessage = platform::kWmLButtonDown;
+    ASSERT_TRUE(icons.add(record));
+
+    EXPECT_EQ(shownIcons()[0]->contextMenu(), nullptr);
+}
+
+// "Mostra" takes the icon away from inside the menu's own action; the menu goes with the icon
+// once the action has returned.
+TEST_F(NotifyIcons, TheMenuGoesWithItsIcon) {
+    QObject window;
+    platform::NotifyIconDataA own{};
+    const platform::Hwnd handle = platform::WindowHandles::instance().add(
+        window,
+        {.mouseMove = [&](int, int) { icons.remove(own); }, .iconLost = {}, .exitProgram = {}});
+    own = iconRecord(handle, iconHandle, "x");
+    ASSERT_TRUE(icons.add(own));
+    const QPointer<QMenu> menu = shownIcons()[0]->contextMenu();
+
+    menu->actions().at(0)->trigger();
+    ASSERT_FALSE(menu.isNull());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    EXPECT_TRUE(menu.isNull());
+    EXPECT_TRUE(icons.findChildren<QSystemTrayIcon*>().isEmpty());
+}
+
+TEST(NotifyIconsMenu, MenusGoWithTheIconsWhenTheShellLayerEnds) {
+    OwnerWindow owner;
+    QPointer<QMenu> menu;
+    {
+        NotificationIcons icons([] { return true; });
+        ASSERT_TRUE(icons.add(iconRecord(owner.handle, 0, "tip")));
+        menu = icons.findChildren<QSystemTrayIcon*>().at(0)->contextMenu();
+        ASSERT_FALSE(menu.isNull());
+    }
+    EXPECT_TRUE(menu.isNull());
 }
 
 TEST_F(NotifyIcons, WhenTheTrayHostGoesAwayTheIconIsDroppedAndItsOwnerTold) {

@@ -7,7 +7,9 @@
 # Usage: tray_e2e.sh DIALSENTRY_EXECUTABLE SCREENSHOT_PNG
 #
 # Everything runs in a temporary folder on a display of its own, with no session bus and a system
-# bus address that leads nowhere; everything started here is stopped on the way out.
+# bus of its own whose NetworkManager is a mock (so the program never looks at the machine's
+# processes, and cannot hang up another test's stand-in pppd), and the program's records kept
+# from the machine's journal; everything started here is stopped on the way out.
 set -euo pipefail
 
 program=$1
@@ -42,6 +44,7 @@ fail() {
 }
 
 source "$(dirname "${BASH_SOURCE[0]}")/../support/wait_until.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../support/mock_network_manager.sh"
 
 for tool in Xvfb trayer xdotool xwininfo xprop import compare; do
     command -v "$tool" >/dev/null ||
@@ -92,7 +95,7 @@ children+=($!)
 wait_until 10 "X server" test -s "$work/display"
 export DISPLAY=":$(head -n1 "$work/display")"
 export DBUS_SESSION_BUS_ADDRESS=disabled:
-export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/no-system-bus"
+start_mock_network_manager
 export HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" LANG=C.UTF-8 QT_QPA_PLATFORM=xcb
 unset WAYLAND_DISPLAY XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME
 
@@ -106,7 +109,8 @@ panel=$(panel_of_tray)
 
 # --- The program, from a folder of its own so that what it writes stays there.
 cp "$program" "$work/app/dialsentry"
-"$work/app/dialsentry" >"$work/program.log" 2>&1 &
+bash "$(dirname "${BASH_SOURCE[0]}")/../support/without_journal.sh" "$work/app/dialsentry" \
+    >"$work/program.log" 2>&1 &
 program_pid=$!
 children+=($program_pid)
 main_window() {
@@ -127,8 +131,12 @@ icon=$(icon_windows)
 inside "$icon" "$panel" || fail "icon $icon is not embedded in the tray"
 echo "icon $icon in the tray"
 
-# Right and middle presses on the icon leave the window hidden.
+# Right and middle presses on the icon leave the window hidden. The right press opens the icon's
+# menu, which Escape closes again without choosing.
 click_on "$icon" 11 11 3
+sleep 0.3
+hidden "$main" || fail "a right press on the icon brought the window back"
+xdotool key Escape
 click_on "$icon" 11 11 2
 sleep 0.3
 hidden "$main" || fail "a right or middle press on the icon brought the window back"

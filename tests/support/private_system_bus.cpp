@@ -148,6 +148,21 @@ bool PrivateSystemBus::isSystemBus(QString* error) const {
     return true;
 }
 
+bool PrivateSystemBus::isSessionBus(QString* error) const {
+    if (!daemon_ || address_.isEmpty()) {
+        return fail(error, QStringLiteral("not started"));
+    }
+    if (qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS") != address_) {
+        return fail(error,
+                    QStringLiteral("DBUS_SESSION_BUS_ADDRESS does not name the private bus"));
+    }
+    const QString ours = busId(connection());
+    if (ours.isEmpty() || busId(QDBusConnection::sessionBus()) != ours) {
+        return fail(error, QStringLiteral("QDBusConnection::sessionBus() is another bus"));
+    }
+    return true;
+}
+
 QDBusConnection PrivateSystemBus::connection() const {
     return QDBusConnection(connectionName_);
 }

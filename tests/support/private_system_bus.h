@@ -14,9 +14,10 @@
 
 namespace testsupport {
 
-// A private D-Bus daemon that stands in for the system bus of this test process, with
-// python3-dbusmock templates on it. Nothing it starts can reach the real system bus: the daemon's
-// configuration names no service folder, so nothing real is ever auto-started on it.
+// A private D-Bus daemon that stands in for the system bus of this test process, and for its
+// session bus too, with python3-dbusmock templates on it. Nothing it starts can reach the real
+// system bus: the daemon's configuration names no service folder, so nothing real is ever
+// auto-started on it.
 //
 // Use one per test program, started before anything in the process touches
 // QDBusConnection::systemBus() (that connection is made once and keeps its address), typically
@@ -59,6 +60,9 @@ class PrivateSystemBus {
     // True when DBUS_SYSTEM_BUS_ADDRESS is this bus and QDBusConnection::systemBus() is connected
     // to it. Tests should ASSERT it before anything that uses the system bus.
     bool isSystemBus(QString* error = nullptr) const;
+    // The same for DBUS_SESSION_BUS_ADDRESS and QDBusConnection::sessionBus(), for the services
+    // of a desktop session.
+    bool isSessionBus(QString* error = nullptr) const;
 
     // The fixture's own connection to the bus (not the process's system-bus connection).
     QDBusConnection connection() const;

@@ -8,13 +8,11 @@ namespace platform::linux_backend {
 
 namespace {
 
-constexpr std::uint32_t kErrorAccessDenied = 5;
 constexpr std::uint32_t kErrorInvalidHandle = 6;
 constexpr std::uint32_t kErrorNotSupported = 50;
 constexpr std::uint32_t kErrorInvalidParameter = 87;
 constexpr std::uint32_t kErrorInsufficientBuffer = 122;
 constexpr std::uint32_t kErrorNoAccess = 998;  // a bad pointer
-constexpr std::uint32_t kErrorServiceNotActive = 1062;
 constexpr std::uint32_t kErrorInvalidComputerName = 1210;
 constexpr std::uint32_t kErrorNotAllAssigned = 1300;
 constexpr std::uint32_t kErrorNoSuchPrivilege = 1313;

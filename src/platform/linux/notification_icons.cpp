@@ -1,6 +1,7 @@
 #include "platform/linux/notification_icons.h"
 
 #include <QApplication>
+#include <QMenu>
 #include <QWidget>
 #include <cstring>
 #include <set>
@@ -67,6 +68,7 @@ bool NotificationIcons::add(const NotifyIconDataA& record) {
         const Hwnd owner = record.hWnd;
         connect(icon, &QSystemTrayIcon::activated, this,
                 [this, owner](QSystemTrayIcon::ActivationReason reason) { report(owner, reason); });
+        addMenu(*icon, owner);
     }
     const QWidgetList before = QApplication::topLevelWidgets();
     icon->show();
@@ -88,6 +90,19 @@ void NotificationIcons::report(Hwnd owner, QSystemTrayIcon::ActivationReason rea
     const auto window = WindowHandles::instance().window(owner);
     if (message == 0 || !window || !window->mouseMove) return;
     window->mouseMove(static_cast<std::int32_t>(message), 0);
+}
+
+void NotificationIcons::addMenu(QSystemTrayIcon& icon, Hwnd owner) {
+    // A menu is a window and cannot be the child of an icon; it goes when its icon goes.
+    auto* menu = new QMenu;
+    connect(&icon, &QObject::destroyed, menu, [menu] { delete menu; });
+    menu->addAction(QStringLiteral("Mostra"), this,
+                    [this, owner] { report(owner, QSystemTrayIcon::Trigger); });
+    menu->addAction(QStringLiteral("Esci"), this, [owner] {
+        const auto window = WindowHandles::instance().window(owner);
+        if (window && window->exitProgram) window->exitProgram();
+    });
+    icon.setContextMenu(menu);
 }
 
 void NotificationIcons::checkTrayHost() {

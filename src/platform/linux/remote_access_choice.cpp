@@ -20,4 +20,12 @@ std::unique_ptr<RemoteAccess> chooseRemoteAccess() {
     return chooseRemoteAccess(QDBusConnection::systemBus());
 }
 
+QString remoteAccessName(const RemoteAccess& backend) {
+    if (dynamic_cast<const NmRemoteAccess*>(&backend) != nullptr) {
+        return QStringLiteral("NetworkManager");
+    }
+    if (dynamic_cast<const PppRemoteAccess*>(&backend) != nullptr) return QStringLiteral("pppd");
+    return QStringLiteral("sconosciuto");
+}
+
 }  // namespace platform::linux_backend

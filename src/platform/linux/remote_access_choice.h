@@ -14,4 +14,7 @@ std::unique_ptr<RemoteAccess> chooseRemoteAccess(QDBusConnection bus);
 // The same on the system bus.
 std::unique_ptr<RemoteAccess> chooseRemoteAccess();
 
+// The backend's name for people: "NetworkManager" or "pppd".
+QString remoteAccessName(const RemoteAccess& backend);
+
 }  // namespace platform::linux_backend

@@ -1,0 +1,33 @@
+#include "app/program_end.h"
+
+#include <QEvent>
+
+#include "shell/frm_main.h"
+
+namespace app {
+
+ProgramEnd::ProgramEnd(desktop::EventLog& log) : log_(log) {}
+
+std::function<void()> ProgramEnd::recordedBefore(std::function<void()> endProgram) {
+    return [this, endProgram = std::move(endProgram)] {
+        log_.ended(cause_, signalName_);
+        endProgram();
+    };
+}
+
+void ProgramEnd::watch(frmMain& form, desktop::TerminationSignals& caught) {
+    // Seen before the form's own close handling, which ends the program.
+    form.installEventFilter(this);
+    connect(&caught, &desktop::TerminationSignals::received, &form, [this, &form](int signal) {
+        cause_ = desktop::EndCause::Signal;
+        signalName_ = desktop::TerminationSignals::name(signal);
+        form.cmdExit_Click();
+    });
+}
+
+bool ProgramEnd::eventFilter(QObject* /*watched*/, QEvent* event) {
+    if (event->type() == QEvent::Close) cause_ = desktop::EndCause::WindowClosed;
+    return false;
+}
+
+}  // namespace app

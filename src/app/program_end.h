@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QObject>
+#include <functional>
+
+#include "desktop/event_log.h"
+#include "desktop/termination_signals.h"
+
+class frmMain;
+
+namespace app {
+
+// The end of the run, recorded just before the program ends, with what ended it: the exit button
+// (or "Esci" on the icon, which is the same), a close of the window, or a signal. A signal ends
+// the program as the exit button does.
+class ProgramEnd final : public QObject {
+    Q_OBJECT
+  public:
+    explicit ProgramEnd(desktop::EventLog& log);
+
+    // `endProgram`, preceded by the record of the end; for the forms runtime.
+    std::function<void()> recordedBefore(std::function<void()> endProgram);
+    // From now on a close of `form` is recorded as such, and each signal `caught` ends the program.
+    void watch(frmMain& form, desktop::TerminationSignals& caught);
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    desktop::EventLog& log_;
+    desktop::EndCause cause_ = desktop::EndCause::ExitButton;
+    QString signalName_;
+};
+
+}  // namespace app

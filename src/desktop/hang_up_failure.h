@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+namespace desktop {
+
+// A connection that could not be hung up, and why, as the Remote Access service said it.
+struct HangUpFailure {
+    QString name;
+    QString reason;
+
+    friend bool operator==(const HangUpFailure&, const HangUpFailure&) = default;
+};
+
+}  // namespace desktop

@@ -1,0 +1,301 @@
+// Desktop notifications against python3-dbusmock's notification_daemon on a private session bus;
+// a dbus-monitor on the same bus shows what is sent while no service is there.
+
+#include "desktop/desktop_notifier.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QDBusArgument>
+#include <QDBusConnectionInterface>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTest>
+#include <functional>
+#include <string>
+
+#include "support/private_system_bus.h"
+
+namespace {
+
+using desktop::DesktopNotifier;
+
+const QString kService = QStringLiteral("org.freedesktop.Notifications");
+const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
+
+// One Notify call as the mock received it.
+struct Notification {
+    QString appName;
+    uint replacesId = 0;
+    QString appIcon;
+    QString summary;
+    QString body;
+    QStringList actions;
+    QVariantMap hints;
+    int expireTimeout = 0;
+};
+
+Notification notificationOf(const QVariantList& arguments) {
+    Notification seen;
+    if (arguments.size() != 8) return seen;
+    seen.appName = arguments[0].toString();
+    seen.replacesId = arguments[1].toUInt();
+    seen.appIcon = arguments[2].toString();
+    seen.summary = arguments[3].toString();
+    seen.body = arguments[4].toString();
+    seen.actions = arguments[5].toStringList();
+    seen.hints = qdbus_cast<QVariantMap>(arguments[6]);
+    seen.expireTimeout = arguments[7].toInt();
+    return seen;
+}
+
+// Everything sent to the notification interface, and the test's own markers, as dbus-monitor
+// prints them.
+class BusMonitor {
+  public:
+    explicit BusMonitor(const QString& address) {
+        process_.setProgram(QStringLiteral("dbus-monitor"));
+        process_.setArguments({QStringLiteral("--address"), address,
+                               QStringLiteral("interface='%1'").arg(kService),
+                               QStringLiteral("interface='%1'").arg(kMarkerInterface)});
+        process_.start();
+    }
+    ~BusMonitor() {
+        process_.kill();
+        process_.waitForFinished(2000);
+    }
+
+    // Sends a marker from `bus` until the monitor shows it: everything `bus` sent before it has
+    // then been seen too.
+    bool mark(QDBusConnection bus, const QString& name) {
+        const QByteArray seen = "member=" + name.toLatin1();
+        return QTest::qWaitFor(
+            [&] {
+                bus.send(QDBusMessage::createSignal(QStringLiteral("/"), kMarkerInterface, name));
+                output_ += process_.readAllStandardOutput();
+                return output_.contains(seen);
+            },
+            10000);
+    }
+
+    QByteArray output() const { return output_; }
+
+  private:
+    static inline const QString kMarkerInterface = QStringLiteral("org.dialsentry.Test");
+    QProcess process_;
+    QByteArray output_;
+};
+
+// One private bus for the whole test program: the process's session-bus connection, once made,
+// keeps its bus.
+testsupport::PrivateSystemBus* bus = nullptr;
+
+class PrivateSessionBus : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        bus = new testsupport::PrivateSystemBus;
+        QString error;
+        ASSERT_TRUE(bus->start(&error)) << error.toStdString();
+        ASSERT_TRUE(bus->isSessionBus(&error)) << error.toStdString();
+    }
+    void TearDown() override {
+        delete bus;
+        bus = nullptr;
+    }
+};
+
+[[maybe_unused]] const ::testing::Environment* const kPrivateSessionBus =
+    ::testing::AddGlobalTestEnvironment(new PrivateSessionBus);
+
+class Notifications : public ::testing::Test {
+  protected:
+    void TearDown() override { bus->stopTemplate(QStringLiteral("notification_daemon")); }
+
+    static void startService() {
+        QString error;
+        ASSERT_FALSE(
+            bus->startTemplate(QStringLiteral("notification_daemon"), {}, &error).isEmpty())
+            << error.toStdString();
+    }
+
+    // The notifications the mock has shown, oldest first.
+    static QList<Notification> shown() {
+        QList<Notification> notifications;
+        const auto calls = bus->methodCalls(kService, kPath, QStringLiteral("Notify"));
+        if (!calls) return notifications;
+        for (const QVariantList& arguments : *calls) {
+            notifications.append(notificationOf(arguments));
+        }
+        return notifications;
+    }
+
+    static QList<Notification> waitForShown(qsizetype count) {
+        // On time out the answer is what was shown so far, which the test then finds too short.
+        static_cast<void>(QTest::qWaitFor([count] { return shown().size() >= count; }, 10000));
+        return shown();
+    }
+};
+
+struct NotificationCase {
+    std::string name;
+    std::function<void(DesktopNotifier&)> send;
+    QString summary;
+    QString body;
+    uchar urgency;
+    QString category;  // empty: no category hint
+};
+
+class EachNotification : public Notifications,
+                         public ::testing::WithParamInterface<NotificationCase> {};
+
+TEST_P(EachNotification, ReachesTheServiceAsTheProgramsNotification) {
+    startService();
+    DesktopNotifier notifier;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notifier.serviceThere(); }, 10000));
+
+    GetParam().send(notifier);
+
+    const QList<Notification> notifications = waitForShown(1);
+    ASSERT_EQ(notifications.size(), 1);
+    const Notification& seen = notifications.first();
+    EXPECT_EQ(seen.appName, QStringLiteral("Dialsentry"));
+    EXPECT_EQ(seen.replacesId, 0U);
+    EXPECT_EQ(seen.appIcon, QStringLiteral("dialsentry"));
+    EXPECT_EQ(seen.summary, GetParam().summary);
+    EXPECT_EQ(seen.body, GetParam().body);
+    EXPECT_TRUE(seen.actions.isEmpty());
+    EXPECT_EQ(seen.hints.value(QStringLiteral("urgency")).value<uchar>(), GetParam().urgency);
+    EXPECT_EQ(seen.hints.value(QStringLiteral("desktop-entry")).toString(),
+              QStringLiteral("dialsentry"));
+    EXPECT_EQ(seen.hints.value(QStringLiteral("category")).toString(), GetParam().category);
+    EXPECT_EQ(seen.expireTimeout, -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Events, EachNotification,
+    ::testing::Values(
+        NotificationCase{
+            "HungUp", [](DesktopNotifier& n) { n.connectionHungUp({QStringLiteral("Estranea")}); },
+            QStringLiteral("CONNESSIONE INTERROTTA!"),
+            QStringLiteral("Connessione interrotta: «Estranea»"), 1,
+            QStringLiteral("network.disconnected")},
+        NotificationCase{
+            "SeveralHungUp",
+            [](DesktopNotifier& n) {
+                n.connectionHungUp({QStringLiteral("Casa"), QStringLiteral("Estranea")});
+            },
+            QStringLiteral("CONNESSIONE INTERROTTA!"),
+            QStringLiteral("Connessioni interrotte: «Casa», «Estranea»"), 1,
+            QStringLiteral("network.disconnected")},
+        NotificationCase{"HangUpFailed",
+                         [](DesktopNotifier& n) {
+                             n.hangUpFailed({QStringLiteral("Estranea")},
+                                            QStringLiteral("accesso negato"));
+                         },
+                         QStringLiteral("CONNESSIONE NON INTERROTTA!"),
+                         QStringLiteral("Impossibile interrompere «Estranea»: accesso negato"), 2,
+                         QStringLiteral("network.error")},
+        NotificationCase{
+            "HangUpFailedForNoGivenReason",
+            [](DesktopNotifier& n) {
+                n.hangUpFailed({QStringLiteral("Casa"), QStringLiteral("Estranea")}, QString());
+            },
+            QStringLiteral("CONNESSIONE NON INTERROTTA!"),
+            QStringLiteral("Impossibile interrompere «Casa», «Estranea»."), 2,
+            QStringLiteral("network.error")},
+        NotificationCase{"PowerOffSoon", [](DesktopNotifier& n) { n.powerOffSoon(QTime(7, 5)); },
+                         QStringLiteral("Spegnimento computer alle 07:05"),
+                         QStringLiteral("Il computer si spegnerà tra un minuto: salvare il lavoro "
+                                        "aperto."),
+                         2, QString()},
+        // Servers may read the body as markup: outside names are shown as the text they are.
+        NotificationCase{"MarkupInANameIsEscaped",
+                         [](DesktopNotifier& n) {
+                             n.hangUpFailed({QStringLiteral("<b>Casa</b> & \"Co\"")},
+                                            QStringLiteral("<a href='x'>qui</a>"));
+                         },
+                         QStringLiteral("CONNESSIONE NON INTERROTTA!"),
+                         QStringLiteral("Impossibile interrompere «&lt;b&gt;Casa&lt;/b&gt; &amp; "
+                                        "&quot;Co&quot;»: &lt;a href='x'&gt;qui&lt;/a&gt;"),
+                         2, QStringLiteral("network.error")}),
+    [](const auto& test) { return test.param.name; });
+
+TEST_F(Notifications, NothingForAnEmptyListOfHungUpConnections) {
+    startService();
+    DesktopNotifier notifier;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notifier.serviceThere(); }, 10000));
+    BusMonitor monitor(bus->address());
+    ASSERT_TRUE(monitor.mark(QDBusConnection::sessionBus(), QStringLiteral("Ready")));
+
+    notifier.connectionHungUp({});
+
+    ASSERT_TRUE(monitor.mark(QDBusConnection::sessionBus(), QStringLiteral("Done")));
+    EXPECT_FALSE(monitor.output().contains("member=Notify"));
+}
+
+// No notification service: nothing at all goes out, however many notifications come; once a
+// service appears they are shown, and once it has gone nothing goes out again.
+TEST_F(Notifications, NothingIsSentWhileNoServiceIsThere) {
+    DesktopNotifier notifier;
+    BusMonitor monitor(bus->address());
+    ASSERT_TRUE(monitor.mark(QDBusConnection::sessionBus(), QStringLiteral("Ready")));
+
+    notifier.connectionHungUp({QStringLiteral("Estranea")});
+    notifier.hangUpFailed({QStringLiteral("Estranea")}, QStringLiteral("accesso negato"));
+    notifier.powerOffSoon(QTime(22, 30));
+    ASSERT_TRUE(monitor.mark(QDBusConnection::sessionBus(), QStringLiteral("Absent")));
+    EXPECT_FALSE(notifier.serviceThere());
+
+    startService();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notifier.serviceThere(); }, 10000));
+    notifier.connectionHungUp({QStringLiteral("Casa")});
+    const QList<Notification> notifications = waitForShown(1);
+    ASSERT_EQ(notifications.size(), 1);
+    EXPECT_EQ(notifications.first().body, QStringLiteral("Connessione interrotta: «Casa»"));
+
+    bus->stopTemplate(QStringLiteral("notification_daemon"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !notifier.serviceThere(); }, 10000));
+    notifier.powerOffSoon(QTime(22, 30));
+    ASSERT_TRUE(monitor.mark(QDBusConnection::sessionBus(), QStringLiteral("Gone")));
+
+    const QByteArray seen = monitor.output();
+    EXPECT_EQ(seen.count("member=Notify"), 1) << seen.toStdString();
+    EXPECT_LT(seen.indexOf("member=Absent"), seen.indexOf("member=Notify"));
+}
+
+TEST_F(Notifications, NothingAndNoFaultWithoutASessionBus) {
+    const QDBusConnection nowhere = QDBusConnection::connectToBus(
+        QStringLiteral("unix:path=/nonexistent/dialsentry-test-bus"), QStringLiteral("nowhere"));
+    ASSERT_FALSE(nowhere.isConnected());
+    DesktopNotifier notifier(nowhere);
+
+    notifier.connectionHungUp({QStringLiteral("Estranea")});
+    notifier.powerOffSoon(QTime(22, 30));
+
+    EXPECT_FALSE(notifier.serviceThere());
+}
+
+// A service that does not answer never holds the program: the notification is sent, not waited
+// for, and shown once the service runs again. A wait for the answer would last the bus's
+// 25-second reply timeout.
+TEST_F(Notifications, AServiceThatDoesNotAnswerDoesNotHoldTheProgram) {
+    startService();
+    DesktopNotifier notifier;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notifier.serviceThere(); }, 10000));
+    const auto pid =
+        static_cast<pid_t>(bus->connection().interface()->servicePid(kService).value());
+    ASSERT_GT(pid, 0);
+
+    ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+    QElapsedTimer held;
+    held.start();
+    notifier.connectionHungUp({QStringLiteral("Estranea")});
+    notifier.powerOffSoon(QTime(22, 30));
+    const qint64 heldMs = held.elapsed();
+    ASSERT_EQ(::kill(pid, SIGCONT), 0);
+
+    EXPECT_LT(heldMs, 10000);
+    EXPECT_EQ(waitForShown(2).size(), 2);
+}
+
+}  // namespace

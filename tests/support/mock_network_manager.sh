@@ -1,0 +1,28 @@
+# SPDX-License-Identifier: MIT
+# Sourced by the end-to-end test scripts, which define fail(), wait_until() (wait_until.sh),
+# $work and the array children.
+# start_mock_network_manager: a system bus of the test's own, which can start nothing, carrying
+# python3-dbusmock's NetworkManager; DBUS_SYSTEM_BUS_ADDRESS leads to it from then on. The program
+# then guards that mock, and never the machine's real connections or processes.
+start_mock_network_manager() {
+    cat >"$work/bus.conf" <<CONF
+<busconfig>
+  <type>system</type>
+  <listen>unix:dir=$work</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow user="*"/><allow own="*"/><allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+  </policy>
+</busconfig>
+CONF
+    dbus-daemon --config-file="$work/bus.conf" --nofork --print-address=1 >"$work/bus" \
+        2>"$work/bus.log" &
+    children+=($!)
+    wait_until 10 "private bus" test -s "$work/bus"
+    DBUS_SYSTEM_BUS_ADDRESS=$(head -n1 "$work/bus")
+    export DBUS_SYSTEM_BUS_ADDRESS
+    /usr/bin/python3 -m dbusmock --system -t networkmanager >/dev/null 2>&1 &
+    children+=($!)
+    gdbus wait --system --timeout 10 org.freedesktop.NetworkManager
+}
