@@ -45,6 +45,7 @@
 #include <optional>
 #include <vector>
 
+#include "bench/statistics.h"
 #include "doubles/watch_harness.h"
 #include "platform/linux/nm_remote_access.h"
 #include "support/private_system_bus.h"
@@ -327,7 +328,13 @@ void BM_WatchTick(benchmark::State& state) {
     const double cpu = cpuSeconds(RUSAGE_SELF) - cpuBefore;
     reportPerRun(state, cpu, stage->calls.take());
 }
-BENCHMARK(BM_WatchTick)->ArgName("lines")->Arg(1)->Arg(16)->Arg(256)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WatchTick)
+    ->Apply(bench::withMinMax)
+    ->ArgName("lines")
+    ->Arg(1)
+    ->Arg(16)
+    ->Arg(256)
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_Nmcli(benchmark::State& state) {
     if (!nmcliSeesTheMock()) return state.SkipWithError("nmcli does not answer Casa from the mock");
@@ -339,7 +346,7 @@ void BM_Nmcli(benchmark::State& state) {
     const double cpu = cpuSeconds(RUSAGE_CHILDREN) - cpuBefore;
     reportPerRun(state, cpu, stage->calls.take());
 }
-BENCHMARK(BM_Nmcli)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Nmcli)->Apply(bench::withMinMax)->Unit(benchmark::kMillisecond);
 
 // Each iteration activates "Intruso" and runs events until the guard has hung it up, then lets
 // the guard see it gone. Casa is taken down for the run, since a hang-up takes down every Remote

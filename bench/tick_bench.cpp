@@ -106,6 +106,7 @@ BENCHMARK(BM_TickOnTheDouble)
             }
         }
     })
+    ->Apply(bench::withMinMax)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TickOnTheDouble)
     ->Name("BM_TickOnTheDouble_growth")
@@ -195,6 +196,7 @@ void BM_TickOnPppd(benchmark::State& state) {
         benchmark::Counter(double(counted.listings), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_TickOnPppd)
+    ->Apply(bench::withMinMax)
     ->ArgName("lines")
     ->Arg(1)
     ->Arg(16)
@@ -220,7 +222,7 @@ void BM_QueryRealProc(benchmark::State& state) {
                                 .size());
     state.counters["pppds"] = static_cast<double>(records.filled().size());
 }
-BENCHMARK(BM_QueryRealProc)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_QueryRealProc)->Apply(bench::withMinMax)->Unit(benchmark::kMicrosecond);
 
 // The largest file the guard reads, 16 MiB of CR characters: 16 million empty lines, with one
 // connection active. Case 0 is CRs only, so nothing authorizes the connection and the check
