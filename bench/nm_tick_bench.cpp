@@ -1,16 +1,25 @@
-// What one watch tick costs on the NetworkManager backend, for 1, 16 and 256 lines of
-// Dialsentry.dat, beside one run of the command a script would use to ask the same question each
-// second: nmcli -t -f NAME connection show --active.
+// The guard (guard::Watch) on the NetworkManager backend, against python3-dbusmock's
+// NetworkManager on a private bus that this program starts and stops itself; the real system bus
+// is never used.
 //
-// Both ask python3-dbusmock's NetworkManager on a private bus that this program starts and stops
-// itself; the real system bus is never used. One connection, "Casa", is active and authorized
-// by the file's last line, so a tick reads every line and hangs up nothing.
+//   BM_WatchTick  one tick with 1, 16 and 256 lines of Dialsentry.dat. One Remote Access
+//                 connection, "Casa", is active and authorized by the file's last line, so the
+//                 tick reads every line and hangs up nothing. Events run during it.
+//   BM_Nmcli      one run of the command a script would run each second to ask the same:
+//                 nmcli -t -f NAME connection show --active
+//   BM_Reaction   an unauthorized profile is activated on the service; the time until the guard
+//                 calls DeactivateConnection for it. No tick is involved: the guard acts on the
+//                 service's change signal, as the program does.
 //
-// Counters, per tick or per nmcli run:
-//   cpu_us       user + system CPU time: of this process (all its threads) for the tick, of the
-//                finished nmcli child for nmcli (getrusage RUSAGE_SELF / RUSAGE_CHILDREN)
+// Counters of the tick and of nmcli, per tick or per run:
+//   cpu_us       user + system CPU time: of this process (all its threads, QtDBus's own
+//                included) for the tick, of the finished nmcli child for nmcli
+//                (getrusage RUSAGE_SELF / RUSAGE_CHILDREN)
 //   round_trips  D-Bus method calls sent, each answered, as dbus-monitor sees them on the bus
 // The service's own CPU time is left out of both: the mock is Python, not NetworkManager.
+// When both ran, the ratio of nmcli's CPU to the 16-line tick's is printed at the end, over the
+// repetitions taken side by side (--benchmark_repetitions=N with
+// --benchmark_enable_random_interleaving=true runs them in turns).
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -19,23 +28,26 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusObjectPath>
+#include <QDBusPendingCall>
 #include <QDeadlineTimer>
-#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
+#include <algorithm>
 #include <cstdio>
-#include <memory>
+#include <optional>
+#include <vector>
 
-#include "platform/linux/logind_power.h"
+#include "bench/statistics.h"
+#include "doubles/watch_harness.h"
 #include "platform/linux/nm_remote_access.h"
-#include "platform/linux/qt_cursor.h"
-#include "platform/linux/qt_shell.h"
-#include "shell/frm_main.h"
 #include "support/private_system_bus.h"
 
 extern char** environ;
@@ -44,6 +56,10 @@ namespace {
 
 const QString kService = QStringLiteral("org.freedesktop.NetworkManager");
 const QString kManagerPath = QStringLiteral("/org/freedesktop/NetworkManager");
+const QString kManagerInterface = QStringLiteral("org.freedesktop.NetworkManager");
+const QString kDevicePath = QStringLiteral("/org/freedesktop/NetworkManager/Devices/eth0");
+const QString kMockInterface = QStringLiteral("org.freedesktop.DBus.Mock");
+const QString kCasaActive = QStringLiteral("Connessione attiva: Casa");
 const char* const kNmcli[] = {"nmcli",      "-t",   "-f",       "NAME",
                               "connection", "show", "--active", nullptr};
 
@@ -54,6 +70,21 @@ double cpuSeconds(int who) {
         return double(t.tv_sec) + double(t.tv_usec) / 1e6;
     };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// Lets the program take in every change signal the service has sent so far: a round trip on the
+// program's own connection comes back after them, then the events deliver them.
+void settle() {
+    QDBusConnection::systemBus().call(QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping")));
+    QCoreApplication::processEvents();
 }
 
 // Counts the method calls on the bus through dbus-monitor, which writes them to a file so that
@@ -105,23 +136,64 @@ class BusCallCounter {
     QFile log_;
 };
 
-// The private bus with the mock, and the program's window on the NetworkManager backend.
+// The service as the guard sees it, with the moments of the guard's hang-ups taken on the way:
+// when it asks for one (the DeactivateConnection goes out) and when the service has answered.
+class HangUpClock final : public platform::RemoteAccess {
+  public:
+    explicit HangUpClock(platform::RemoteAccess& service) : service_(service) {}
+
+    std::uint32_t RasEnumEntriesA(const char* reserved, const char* phonebook,
+                                  platform::RasEntryNameA* entries, std::uint32_t* sizeInBytes,
+                                  std::uint32_t* entryCount) override {
+        return service_.RasEnumEntriesA(reserved, phonebook, entries, sizeInBytes, entryCount);
+    }
+    std::uint32_t RasEnumConnectionsA(platform::RasConnA* connections, std::uint32_t* sizeInBytes,
+                                      std::uint32_t* connectionCount) override {
+        return service_.RasEnumConnectionsA(connections, sizeInBytes, connectionCount);
+    }
+    std::uint32_t RasHangUpA(platform::RasHandle connection) override {
+        if (!sent) sent = clock.nsecsElapsed();
+        const std::uint32_t result = service_.RasHangUpA(connection);
+        if (!answered) answered = clock.nsecsElapsed();
+        if (hungUp) hungUp();
+        return result;
+    }
+    void RasConnectionNotification(std::function<void()> connected) override {
+        service_.RasConnectionNotification(std::move(connected));
+    }
+
+    void restart() {
+        sent.reset();
+        answered.reset();
+        clock.start();
+    }
+
+    QElapsedTimer clock;
+    std::optional<qint64> sent;      // ns since restart()
+    std::optional<qint64> answered;  // ns since restart()
+    std::function<void()> hungUp;
+
+  private:
+    platform::RemoteAccess& service_;
+};
+
+// The private bus with the mock, and the guard on the NetworkManager backend, set up as the
+// program sets it up: the snapshot taken, new connections checked at once.
 struct Stage {
     testsupport::PrivateSystemBus bus;
     QTemporaryDir folder;
     BusCallCounter calls;
-    std::unique_ptr<platform::linux_backend::NmRemoteAccess> ras;
-    std::unique_ptr<platform::linux_backend::LogindPower> power;
-    platform::linux_backend::QtShell shell;
-    platform::linux_backend::QtCursor cursor;
-    std::unique_ptr<frmMain> form;
-
-    QString authorizedFile() const { return folder.filePath(QStringLiteral("Dialsentry.dat")); }
+    std::optional<platform::linux_backend::NmRemoteAccess> ras;
+    std::optional<HangUpClock> clock;
+    doubles::WatchHarness harness;
+    QString casaProfile;
+    QString casaActive;
+    QString intruderProfile;
 };
 
 Stage* stage = nullptr;
 
-QDBusMessage callManager(const QString& path, const QString& interface, const QString& method,
+QDBusMessage callService(const QString& path, const QString& interface, const QString& method,
                          const QVariantList& arguments) {
     return stage->bus.call(kService, path, interface, method, arguments);
 }
@@ -130,28 +202,36 @@ QString objectPathOf(const QDBusMessage& reply) {
     return reply.arguments().value(0).value<QDBusObjectPath>().path();
 }
 
-bool connectCasa() {
-    const QString device = QStringLiteral("/org/freedesktop/NetworkManager/Devices/eth0");
-    callManager(kManagerPath, QStringLiteral("org.freedesktop.DBus.Mock"),
-                QStringLiteral("AddEthernetDevice"),
-                {QStringLiteral("eth0"), QStringLiteral("eth0"), QVariant::fromValue(qint32{100})});
+// A mobile-broadband profile: a Remote Access connection the guard judges.
+QString addProfile(const QString& id) {
     QMap<QString, QVariantMap> settings;
-    settings[QStringLiteral("connection")] = {
-        {QStringLiteral("id"), QStringLiteral("Casa")},
-        {QStringLiteral("type"), QStringLiteral("802-3-ethernet")}};
+    settings[QStringLiteral("connection")] = {{QStringLiteral("id"), id},
+                                              {QStringLiteral("type"), QStringLiteral("gsm")}};
     QDBusArgument argument;
     argument << settings;
-    const QString profile =
-        objectPathOf(callManager(QStringLiteral("/org/freedesktop/NetworkManager/Settings"),
-                                 QStringLiteral("org.freedesktop.NetworkManager.Settings"),
-                                 QStringLiteral("AddConnection"), {QVariant::fromValue(argument)}));
-    const QString active =
-        objectPathOf(callManager(kManagerPath, QStringLiteral("org.freedesktop.NetworkManager"),
-                                 QStringLiteral("ActivateConnection"),
-                                 {QVariant::fromValue(QDBusObjectPath(profile)),
-                                  QVariant::fromValue(QDBusObjectPath(device)),
-                                  QVariant::fromValue(QDBusObjectPath(QStringLiteral("/")))}));
-    return !active.isEmpty();
+    return objectPathOf(callService(QStringLiteral("/org/freedesktop/NetworkManager/Settings"),
+                                    QStringLiteral("org.freedesktop.NetworkManager.Settings"),
+                                    QStringLiteral("AddConnection"),
+                                    {QVariant::fromValue(argument)}));
+}
+
+QDBusMessage activation(const QString& profile) {
+    QDBusMessage message = QDBusMessage::createMethodCall(kService, kManagerPath, kManagerInterface,
+                                                          QStringLiteral("ActivateConnection"));
+    message << QVariant::fromValue(QDBusObjectPath(profile))
+            << QVariant::fromValue(QDBusObjectPath(kDevicePath))
+            << QVariant::fromValue(QDBusObjectPath(QStringLiteral("/")));
+    return message;
+}
+
+QString activate(const QString& profile) {
+    return objectPathOf(stage->bus.connection().call(activation(profile), QDBus::Block, 5000));
+}
+
+// As another program would: the mock drops the connection without a DeactivateConnection.
+void dropActive(const QString& active) {
+    callService(kManagerPath, kMockInterface, QStringLiteral("RemoveActiveConnection"),
+                {kDevicePath, active});
 }
 
 bool setUpStage() {
@@ -164,9 +244,17 @@ bool setUpStage() {
     const QString log = stage->folder.filePath(QStringLiteral("mock.log"));
     if (stage->bus
             .startTemplate(QStringLiteral("networkmanager"), {QStringLiteral("-l"), log}, &error)
-            .isEmpty() ||
-        !connectCasa()) {
+            .isEmpty()) {
         std::fprintf(stderr, "NetworkManager mock: %s\n", qPrintable(error));
+        return false;
+    }
+    // Without a device the mock removes nothing on DeactivateConnection.
+    callService(kManagerPath, kMockInterface, QStringLiteral("AddEthernetDevice"),
+                {QStringLiteral("eth0"), QStringLiteral("eth0"), QVariant::fromValue(qint32{100})});
+    stage->casaProfile = addProfile(QStringLiteral("Casa"));
+    stage->casaActive = activate(stage->casaProfile);
+    if (stage->casaActive.isEmpty()) {
+        std::fprintf(stderr, "the mock did not activate Casa\n");
         return false;
     }
     if (!stage->calls.start(stage->bus.address(),
@@ -175,25 +263,20 @@ bool setUpStage() {
         return false;
     }
 
-    stage->ras =
-        std::make_unique<platform::linux_backend::NmRemoteAccess>(QDBusConnection::systemBus());
-    stage->power =
-        std::make_unique<platform::linux_backend::LogindPower>(QDBusConnection::systemBus());
-    platform::FormsRuntime runtime = platform::FormsRuntime::standard();
-    runtime.appPath = [] { return stage->folder.path(); };
-    runtime.userDataPath = [] { return stage->folder.path(); };
-    runtime.msgBox = [](const QString& prompt) {
-        std::fprintf(stderr, "%s\n", qPrintable(prompt));
-    };
-    stage->form = std::make_unique<frmMain>(
-        frmMain::Services{*stage->ras, *stage->power, stage->shell, stage->cursor, runtime});
-    stage->form->Form_Load();
-    return true;
+    stage->ras.emplace(QDBusConnection::systemBus());
+    stage->clock.emplace(*stage->ras);
+    stage->harness.remoteAccess = &*stage->clock;
+    stage->harness.onDoEvents = [] { QCoreApplication::processEvents(); };
+    stage->harness.load().checkNewConnections();
+    // Made after the snapshot: no line of the file authorizes it.
+    stage->intruderProfile = addProfile(QStringLiteral("Intruso"));
+    settle();
+    return !stage->intruderProfile.isEmpty();
 }
 
 // The active connection's name on the last of `lines` lines.
 bool writeAuthorizedFile(std::int64_t lines) {
-    QFile file(stage->authorizedFile());
+    QFile file(stage->harness.appFile());
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
     for (std::int64_t i = 1; i < lines; ++i)
         file.write(QByteArray("Profilo ") + QByteArray::number(i) + "\r\n");
@@ -232,19 +315,26 @@ void reportPerRun(benchmark::State& state, double cpu, long calls) {
 }
 
 void BM_WatchTick(benchmark::State& state) {
-    frmMain& frm = *stage->form;
+    guard::Watch& watch = *stage->harness.watch;
     if (!writeAuthorizedFile(state.range(0))) return state.SkipWithError("cannot write the file");
-    frm.tmrConn_Timer();
-    if (frm.lblConn->text() != QStringLiteral("Connessione attiva: Casa")) {
+    settle();
+    watch.tmrConn_Timer();
+    if (stage->harness.status != kCasaActive || !stage->harness.hangUps.empty()) {
         return state.SkipWithError("the tick does not see Casa as authorized");
     }
     stage->calls.take();
     const double cpuBefore = cpuSeconds(RUSAGE_SELF);
-    for (auto _ : state) frm.tmrConn_Timer();
+    for (auto _ : state) watch.tmrConn_Timer();
     const double cpu = cpuSeconds(RUSAGE_SELF) - cpuBefore;
     reportPerRun(state, cpu, stage->calls.take());
 }
-BENCHMARK(BM_WatchTick)->ArgName("lines")->Arg(1)->Arg(16)->Arg(256)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WatchTick)
+    ->Apply(bench::withMinMax)
+    ->ArgName("lines")
+    ->Arg(1)
+    ->Arg(16)
+    ->Arg(256)
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_Nmcli(benchmark::State& state) {
     if (!nmcliSeesTheMock()) return state.SkipWithError("nmcli does not answer Casa from the mock");
@@ -256,19 +346,96 @@ void BM_Nmcli(benchmark::State& state) {
     const double cpu = cpuSeconds(RUSAGE_CHILDREN) - cpuBefore;
     reportPerRun(state, cpu, stage->calls.take());
 }
-BENCHMARK(BM_Nmcli)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Nmcli)->Apply(bench::withMinMax)->Unit(benchmark::kMillisecond);
+
+// Each iteration activates "Intruso" and runs events until the guard has hung it up, then lets
+// the guard see it gone. Casa is taken down for the run, since a hang-up takes down every Remote
+// Access connection, and brought back after it. Iteration time: activation to
+// DeactivateConnection sent; the counters give the spread over the iterations, and
+// answered_median_ms the time until the service had answered it.
+void BM_Reaction(benchmark::State& state) {
+    HangUpClock& clock = *stage->clock;
+    dropActive(stage->casaActive);
+    settle();
+    std::vector<double> sentMs;
+    std::vector<double> answeredMs;
+    for (auto _ : state) {
+        QEventLoop loop;
+        QTimer giveUp;
+        giveUp.setSingleShot(true);
+        QObject::connect(&giveUp, &QTimer::timeout, &loop, &QEventLoop::quit);
+        clock.hungUp = [&loop] { loop.quit(); };
+        clock.restart();
+        const QDBusPendingCall activated =
+            stage->bus.connection().asyncCall(activation(stage->intruderProfile));
+        giveUp.start(5000);
+        loop.exec();
+        clock.hungUp = nullptr;
+        if (!clock.sent) return state.SkipWithError("the guard did not hang up the intruder");
+        sentMs.push_back(double(*clock.sent) / 1e6);
+        answeredMs.push_back(double(*clock.answered) / 1e6);
+        state.SetIterationTime(double(*clock.sent) / 1e9);
+        QDBusPendingCall(activated).waitForFinished();
+        settle();
+    }
+    stage->casaActive = activate(stage->casaProfile);
+    settle();
+    stage->harness.hangUps.clear();
+    state.counters["min_ms"] = *std::min_element(sentMs.begin(), sentMs.end());
+    state.counters["median_ms"] = median(sentMs);
+    state.counters["max_ms"] = *std::max_element(sentMs.begin(), sentMs.end());
+    state.counters["answered_median_ms"] = median(answeredMs);
+}
+BENCHMARK(BM_Reaction)->Iterations(40)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The console's report, which also keeps the CPU per run of each measured repetition of the
+// 16-line tick and of nmcli, and prints how many ticks one nmcli run costs: repetition i of one
+// paired with repetition i of the other.
+class RatioReporter final : public benchmark::ConsoleReporter {
+  public:
+    RatioReporter() : ConsoleReporter(OO_None) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            const auto cpu = run.counters.find("cpu_us");
+            if (run.run_type != Run::RT_Iteration || run.error_occurred ||
+                cpu == run.counters.end()) {
+                continue;
+            }
+            if (run.benchmark_name() == "BM_WatchTick/lines:16") tickCpu_.push_back(cpu->second);
+            if (run.benchmark_name() == "BM_Nmcli") nmcliCpu_.push_back(cpu->second);
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void printRatio() const {
+        std::vector<double> ratios;
+        for (std::size_t i = 0; i < std::min(tickCpu_.size(), nmcliCpu_.size()); ++i)
+            ratios.push_back(nmcliCpu_[i] / tickCpu_[i]);
+        if (ratios.empty()) return;
+        std::printf(
+            "CPU of one nmcli run / one 16-line tick, %zu pairs: min %.0f, median %.0f, "
+            "max %.0f\n",
+            ratios.size(), *std::min_element(ratios.begin(), ratios.end()), median(ratios),
+            *std::max_element(ratios.begin(), ratios.end()));
+    }
+
+  private:
+    std::vector<double> tickCpu_;
+    std::vector<double> nmcliCpu_;
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     Stage ownStage;
     stage = &ownStage;
     if (!setUpStage()) return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    ownStage.form.reset();
+    reporter.printRatio();
     return 0;
 }

@@ -1,48 +1,170 @@
 #!/usr/bin/env bash
-# Whole-program figures of the real dialsentry under its own Xvfb: time from launch to the shown
-# window, CPU used over an idle minute with the window shown and no connection, and peak
-# resident memory (/usr/bin/time -v). Never touches the real system bus.
-#   bench/program_figures.sh [path/to/dialsentry] [idle seconds, default 60]
+# Figures of the whole program, on both Remote Access backends side by side, each on an X server
+# of its own (Xvfb) and never on the real system bus:
+#   pppd            the system bus pointed at nothing, so the program falls back to pppd and
+#                   scans /proc once a second;
+#   NetworkManager  a private bus with python3-dbusmock's NetworkManager, as scripts/demo does,
+#                   with one Remote Access profile, "Casa", not connected.
+#
+# Every program runs in a process namespace of its own (unshare, as root): its /proc lists only
+# its own processes, so the pppd backend can neither see nor signal any pppd of this machine
+# (on a shared machine, other developers' tests start stand-in pppds). For the idle figure the
+# namespace is filled with sleeping processes, as many as this machine's /proc lists, so that a
+# tick's scan is as long as one of this machine's /proc.
+#
+# 1. Launch to first paint, LAUNCHES times on each backend, in turns: bench/first_paint starts
+#    the program and grabs the middle of the screen until its window has been drawn.
+# 2. Idle CPU: both programs started at once, their windows shown and no connection active;
+#    after a few seconds to settle, the CPU time of all their threads over IDLE_SECONDS
+#    (/proc/PID/task/*/schedstat, in ns), as a share of one core; and their peak resident
+#    memory (VmHWM). Beside them, over the same seconds, the floor of waking once a second on
+#    this machine (bench/idle_reference): a Qt window of the same size with a one-second timer,
+#    and a bare poll(2) loop; each program's CPU is also given as a multiple of the window's.
+#
+#   bench/program_figures.sh [BUILD_FOLDER, default build-bench] [IDLE_SECONDS, default 60]
+#                            [LAUNCHES, default 10]
+# BUILD_FOLDER must hold dialsentry, bench/first_paint and bench/idle_reference (configure with
+# -DDIALSENTRY_BENCH=ON). Runs as root, which unshare needs.
 set -euo pipefail
+cd "$(dirname "$0")/.."
+[ "$(id -u)" -eq 0 ] || { echo "run as root: each program gets a process namespace" >&2; exit 1; }
 
-program=$(realpath "${1:-build/dialsentry}")
+build=$(realpath "${1:-build-bench}")
 idle_seconds=${2:-60}
+launches=${3:-10}
+for file in "$build/dialsentry" "$build/bench/first_paint" "$build/bench/idle_reference"; do
+    [ -x "$file" ] || { echo "$file is missing: build it first" >&2; exit 1; }
+done
+
 work=$(mktemp -d)
 pids=()
+isolated_pids=() # unshare ignores SIGTERM while it waits for the program it runs
 cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for pid in "${isolated_pids[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
     wait 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
 
-exec 3<> "$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null &
-pids+=($!)
-for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.01; done
-export DISPLAY=":$(head -n 1 "$work/display")"
+load() { cut -d ' ' -f 1-3 /proc/loadavg; }
+echo "load average at start: $(load)"
 
-# The program's own folder is a copy, so Dialsentry.dat lands there.
-cp "$program" "$work/dialsentry"
-mkdir -m 700 "$work/runtime"
-start=$(date +%s%N)
-HOME="$work" XDG_RUNTIME_DIR="$work/runtime" DBUS_SESSION_BUS_ADDRESS=disabled: \
-    DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent \
-    /usr/bin/time -v -o "$work/time.txt" "$work/dialsentry" &
-pids+=($!)
-until xdotool search --onlyvisible --name 'Quorvel - Dialsentry' >/dev/null 2>&1; do sleep 0.005; done
-shown=$(date +%s%N)
-dialsentry=$(pgrep -f "^$work/dialsentry" | head -n 1)
+# An X server of its own for each backend, so that the windows never cover each other.
+start_display() { # name -> sets display_<name>
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display-$1" 2>/dev/null &
+    pids+=($!)
+    for _ in $(seq 500); do [ -s "$work/display-$1" ] && break; sleep 0.01; done
+    printf -v "display_$1" ':%s' "$(head -n 1 "$work/display-$1")"
+}
+start_display pppd
+start_display nm
+start_display reference
 
-ticks() { awk '{ print $14 + $15 }' "/proc/$dialsentry/stat"; }
-before=$(ticks)
+# A private bus with the NetworkManager mock; its configuration names no service folder, so
+# nothing real can be started on it.
+cat >"$work/bus.conf" <<EOF
+<busconfig>
+  <type>system</type>
+  <listen>unix:dir=$work</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow user="*"/><allow own="*"/><allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+  </policy>
+</busconfig>
+EOF
+dbus-daemon --config-file="$work/bus.conf" --fork --print-address=1 --print-pid=1 >"$work/bus"
+pids+=("$(sed -n 2p "$work/bus")")
+private_bus=$(sed -n 1p "$work/bus")
+DBUS_SYSTEM_BUS_ADDRESS=$private_bus /usr/bin/python3 -m dbusmock --system -t networkmanager \
+    >"$work/mock.log" 2>&1 &
+pids+=($!)
+DBUS_SYSTEM_BUS_ADDRESS=$private_bus gdbus wait --system --timeout 10 org.freedesktop.NetworkManager
+DBUS_SYSTEM_BUS_ADDRESS=$private_bus gdbus call --system -d org.freedesktop.NetworkManager \
+    -o /org/freedesktop/NetworkManager/Settings \
+    -m org.freedesktop.NetworkManager.Settings.AddConnection \
+    "{'connection': {'id': <'Casa'>, 'type': <'gsm'>}}" >/dev/null
+
+# Each backend runs its own copy of the program, so that its Dialsentry.dat lands beside it.
+for backend in pppd nm; do
+    mkdir -p "$work/$backend/home" && mkdir -m 700 "$work/$backend/runtime"
+    cp "$build/dialsentry" "$work/$backend/dialsentry"
+done
+mkdir -m 700 "$work/reference"
+isolated=(unshare --pid --fork --mount-proc --kill-child)
+processes=$(find /proc -maxdepth 1 -name '[0-9]*' | wc -l)
+
+environment() { # backend -> sets the array env_args: that backend's environment for env(1)
+    local display="display_$1" bus=unix:path=/nonexistent
+    [ "$1" = nm ] && bus=$private_bus
+    env_args=(HOME="$work/$1/home" XDG_RUNTIME_DIR="$work/$1/runtime" DISPLAY="${!display}"
+              DBUS_SESSION_BUS_ADDRESS=disabled: DBUS_SYSTEM_BUS_ADDRESS="$bus")
+}
+
+spread() { # values... -> "min / median / max"
+    printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 }
+        END { m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+              printf "%.0f / %.0f / %.0f", v[1], m, v[NR] }'
+}
+
+# 1. Launch to first paint.
+declare -A painted=()
+for ((i = 0; i < launches; i++)); do
+    for backend in pppd nm; do
+        environment "$backend"
+        line=$(env "${env_args[@]}" "$build/bench/first_paint" -- \
+            "${isolated[@]}" "$work/$backend/dialsentry")
+        painted[$backend]+="$(sed -E 's/.*first_paint_ms=([0-9.]+).*/\1/' <<<"$line") "
+        echo "$backend: $line"
+    done
+done
+for backend in pppd nm; do
+    # shellcheck disable=SC2086
+    echo "launch to first paint, $backend, ms (min / median / max of $launches): $(spread ${painted[$backend]})"
+done
+
+# 2. Idle CPU and peak memory, both programs at once, beside the floor.
+declare -A program=()
+for backend in pppd nm; do
+    environment "$backend"
+    # shellcheck disable=SC2016
+    env "${env_args[@]}" "${isolated[@]}" bash -c \
+        'for ((i = 2; i < $1; i++)); do sleep infinity & done; exec "$2"' fill "$processes" \
+        "$work/$backend/dialsentry" &
+    isolated_pids+=($!)
+    until program[$backend]=$(pgrep -P $! 2>/dev/null) &&
+        [ "$(cat /proc/"${program[$backend]}"/comm 2>/dev/null)" = dialsentry ]; do
+        sleep 0.05
+    done
+done
+DISPLAY=$display_reference DBUS_SESSION_BUS_ADDRESS=disabled: XDG_RUNTIME_DIR="$work/reference" \
+    "$build/bench/idle_reference" window &
+pids+=($!)
+program[window]=$!
+"$build/bench/idle_reference" poll &
+pids+=($!)
+program[poll]=$!
+for backend in pppd nm; do
+    environment "$backend"
+    until env "${env_args[@]}" xdotool search --onlyvisible --name 'Quorvel - Dialsentry' \
+        >/dev/null 2>&1; do
+        sleep 0.05
+    done
+done
+sleep 3 # the first ticks, and the mirror of NetworkManager's connections read
+cpu_ns() { cat /proc/"$1"/task/*/schedstat | awk '{ s += $1 } END { print s }'; }
+declare -A used=()
+for name in pppd nm window poll; do used[$name]=$(cpu_ns "${program[$name]}"); done
+echo "idle for $idle_seconds s, $processes processes in each program's /proc (load average $(load))"
 sleep "$idle_seconds"
-after=$(ticks)
-kill "$dialsentry"
-wait "${pids[1]}" 2>/dev/null || true
-
-hz=$(getconf CLK_TCK)
-echo "launch to shown window: $(( (shown - start) / 1000000 )) ms"
-awk -v t=$((after - before)) -v hz="$hz" -v s="$idle_seconds" \
-    'BEGIN { printf "CPU over %d s idle: %.3f %% of one core (%d ticks)\n", s, 100 * t / (hz * s), t }'
-grep 'Maximum resident set size' "$work/time.txt"
+for name in pppd nm window poll; do used[$name]=$(($(cpu_ns "${program[$name]}") - used[$name])); done
+for name in pppd nm window poll; do
+    awk -v ns="${used[$name]}" -v w="${used[window]}" -v s="$idle_seconds" -v n="$name" \
+        'BEGIN { printf "idle CPU, %-6s %.4f %% of one core, %.0f us a second, %.2f times the window'"'"'s\n",
+                 n ":", ns / (s * 1e7), ns / (s * 1e3), ns / w }'
+done
+for backend in pppd nm; do
+    echo "peak resident memory, $backend: $(awk '/VmHWM/ { print $2, $3 }' /proc/"${program[$backend]}"/status)"
+done
+echo "load average at end: $(load)"

@@ -53,11 +53,18 @@ std::string fileOf(pid_t pid, const char* file) {
     return std::to_string(pid) + '/' + file;
 }
 
-// The kernel's name of the process: its comm, the file it runs, cut to 15 bytes.
+// The kernel's name of the process: its comm, the file it runs, cut to 15 bytes. It is read for
+// every process on every listing, and the kernel hands all of it to the first read, so one read
+// does: the read that would only find the end costs as much again.
 bool namedPppd(int procFd, pid_t pid) {
-    std::string comm = readAt(procFd, fileOf(pid, "comm"));
-    if (!comm.empty() && comm.back() == '\n') comm.pop_back();
-    return comm == kPppd;
+    const FileDescriptor fd(::openat(procFd, fileOf(pid, "comm").c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid()) return false;
+    char comm[64];
+    const ssize_t got = ::read(fd.get(), comm, sizeof comm);
+    if (got <= 0) return false;
+    std::string_view name(comm, static_cast<std::size_t>(got));
+    if (name.back() == '\n') name.remove_suffix(1);
+    return name == kPppd;
 }
 
 // The effective user id: the second number of the status file's Uid line.
