@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Launch to first paint of a program's window, seen from outside the program: starts it (the
 // arguments after --) and grabs the middle of the X screen, where the program centres its
 // window, over and over until the picture there has stopped changing. A window that is only

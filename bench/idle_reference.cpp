@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The floor under the program's idle CPU figures: what waking once a second costs on this
 // machine, measured beside the program.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The guard (guard::Watch) on the NetworkManager backend, against python3-dbusmock's
 // NetworkManager on a private bus that this program starts and stops itself; the real system bus
 // is never used.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Figures of the whole program, on both Remote Access backends side by side, each on an X server
 # of its own (Xvfb) and never on the real system bus:
 #   pppd            the system bus pointed at nothing, so the program falls back to pppd and

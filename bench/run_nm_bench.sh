@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds and runs the NetworkManager benchmark (bench/nm_tick_bench.cpp): one tick of Dialsentry's
 # guard beside one run of `nmcli -t -f NAME connection show --active`, and the time from an
 # activation to the guard's DeactivateConnection, all against python3-dbusmock's NetworkManager

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What one check of the guard (guard::Watch, as its tick runs it) costs: on the in-memory Remote
 // Access double by lines of Dialsentry.dat and active connections, on the pppd backend over a
 // private process folder like a desktop's, over the largest file the guard reads, and what one

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The Debian package: `cpack -G DEB` in the build folder (or the `package` target) turns the
 # install rules into dialsentry_<version>_<arch>.deb.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Builds for finding faults rather than for shipping; each belongs in a build folder of its own.
 #
 # DIALSENTRY_SANITIZE: everything, the tests included, under AddressSanitizer (with LeakSanitizer)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Any bytes at all as Dialsentry.dat: the reader must end, never hand out a line longer than an
 // entry name or one holding a CR, and give exactly the lines that the file's format gives.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A real time field, offscreen, edited as a user and the program edit it, with the field's Change
 // rule wired as the window wires it. After every edit: no "." is left, the text is at most five
 // characters, and there has been one warning for each run of the rule that ended on a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Any text as a time field's text: an answer is always "HH:MM" within the day, reading the answer
 // again gives it back, nothing longer than five characters reads as a time, and exactly the texts
 // of 1 or 2 ASCII digits, a colon and 1 or 2 ASCII digits within the day read as one.

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Draw Dialsentry's pictures procedurally and write them beside this script.
 
 Run:  /usr/bin/python3 resources/art/make_pictures.py   (needs python3-pil)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/guard_reports.h"
 
 #include "platform/linux/nm_remote_access.h"

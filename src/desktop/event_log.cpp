@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "desktop/event_log.h"
 
 #include <utility>

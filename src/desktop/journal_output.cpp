@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "desktop/journal_output.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "guard/authorized_file.h"
 
 #include <QSaveFile>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "guard/file_folder.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "guard/phonebook.h"
 
 #include "platform/ras_records.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "guard/watch.h"
 
 #include <QDir>

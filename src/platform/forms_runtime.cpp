@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/forms_runtime.h"
 
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/held_connections.h"
 
 namespace platform {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/ras_records.h"
 
 #include <algorithm>

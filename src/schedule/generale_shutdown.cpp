@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "schedule/generale_shutdown.h"
 
 #include <cstring>

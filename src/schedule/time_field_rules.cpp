@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "schedule/time_field_rules.h"
 
 #include "schedule/time_text.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "schedule/time_text.h"
 
 namespace schedule {

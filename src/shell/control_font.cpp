@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "shell/control_font.h"
 
 #include <QStringList>

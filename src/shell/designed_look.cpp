@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "shell/designed_look.h"
 
 #include <QStyle>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Dragging the borderless window by its title bar. While a button is held on cmdMove, tmrMove
 // runs every 10 ms and keeps the point first pressed under the cursor. The timer's interval is
 // the drag state and its tag the grab offset: five digits of X then five of Y, in twips.

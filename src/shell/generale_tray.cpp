@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "shell/generale_tray.h"
 
 #include <QByteArray>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "shell/hand_cursor.h"
 
 #include <QPixmap>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The information panel: title, notice, disclaimer and logo, and the two links that hand the
 // maker's web page and contact mail to the shell.
 

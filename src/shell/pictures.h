@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The program's pictures, compiled in from resources/art (see its README.md and make_pictures.py).

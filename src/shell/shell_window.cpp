@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How the window is known to the shell layer: its handle, its icon's handle, and what the shell
 // may do with it.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The handlers of the two time pairs: each hands its own pair to the shared rules.
 
 #include "schedule/time_field_rules.h"

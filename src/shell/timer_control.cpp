@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "shell/timer_control.h"
 
 namespace shell {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's side of the notification icon: minimising hides it behind the icon, a left press
 // on the icon brings it back, and a close takes the icon away first.
 

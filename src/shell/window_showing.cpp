@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "shell/window_showing.h"
 
 #include "platform/window_handles.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the guard does reaches the record of events and the desktop: the guard on doubles, the
 // record captured, and the notifications on python3-dbusmock's notification_daemon on a private
 // session bus.

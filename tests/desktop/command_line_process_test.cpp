@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program itself given --help, --version or a mistake: it prints and ends without starting
 // anything. It runs with no display at all, so a window, had one been made, would end it with a
 // fault; from a folder of its own, so that a snapshot would show as Dialsentry.dat beside it.

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # Dialsentry on a desktop, end to end, in a real X server with a real tray host and a mock
 # NetworkManager on a private bus:
 # - --minimized starts it behind its notification icon, and the start is recorded;

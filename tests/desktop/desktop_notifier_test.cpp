@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Desktop notifications against python3-dbusmock's notification_daemon on a private session bus;
 // a dbus-monitor on the same bus shows what is sent while no service is there.
 

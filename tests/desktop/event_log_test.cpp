@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The record of events as it reaches the journal and, without one, stderr. The program runs in a
 // mount namespace of its own with an empty /run (see main below), so the journal here is always a
 // stand-in, and the machine's journal never sees a test entry.

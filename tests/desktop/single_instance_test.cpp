@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One instance per session: each SingleInstance here stands for one start of the program, in a
 // runtime folder of the test's own.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "doubles/fake_cursor.h"
 
 namespace doubles {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "doubles/fake_power.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "doubles/fake_remote_access.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "doubles/fake_shell.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "doubles/form_harness.h"
 
 namespace doubles {

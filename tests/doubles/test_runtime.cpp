@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "doubles/test_runtime.h"
 
 #include <QDir>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "doubles/watch_harness.h"
 
 namespace doubles {

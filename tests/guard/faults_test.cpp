@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Faults and bad input around the watch. Whatever Dialsentry.dat has become, however the snapshot
 // at start fails, whatever the Remote Access service does between two calls, a tick ends, the
 // file is left as it was, and the guard goes on: it fails closed while it cannot read the list

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A long run of the watch on the in-memory service: 100,000 ticks while connections come and go,
 // authorized and not, alone and in pairs. Every tick must do what it should, the guard must still
 // work at the end, and the memory in use must not grow once the run has settled.

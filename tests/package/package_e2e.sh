@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # The Debian package end to end: its control fields, file list and files are checked (licence,
 # changelog, AppStream record, desktop and login entries, the icon at every size), and it is
 # extracted (never installed) into a temporary root. The extracted /usr/bin/dialsentry then runs

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/network_manager_mock.h"
 
 #include <gtest/gtest.h>

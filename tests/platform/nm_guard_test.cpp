@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The guard on the NetworkManager backend, against the mock service on a private bus.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // New ppp links as the kernel reports them, in a network namespace of this test's own: the links
 // it makes there are seen by nothing else on the machine and vanish with the test.
 

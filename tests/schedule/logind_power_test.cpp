@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The systemd-logind power backend against python3-dbusmock's logind template on a private bus
 // that stands in for the system bus. Nothing here reaches the real system bus.
 

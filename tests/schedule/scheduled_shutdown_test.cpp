@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // From the window to logind: the watch tick at the shutdown minute, with chkShut checked, asks
 // the logind mock on the private bus for exactly one forced power-off; unchecked, it asks nothing.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Generale::VersIsNT, PrivShut and ShutComp on the recording power double: the calls,
 // their order and every argument, records byte for byte.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The rules of the two time pairs on real widgets, offscreen.
 
 #include <gtest/gtest.h>

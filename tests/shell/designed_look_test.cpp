@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window keeps its designed colours, style and fonts under any desktop theme. Pictures of it
 // taken under a dark theme must be, pixel for pixel, the pictures taken under none: the same
 // program, fonts and raster engine draw both, so any difference at all is the theme reaching a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the window shows of the guard: the status line, its hover text, the list of authorized
 // connections and the start's message, always as plain text and never holding the guard up.
 

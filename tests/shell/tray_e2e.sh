@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # The window shell end to end, in a real X server with a real tray host: the minimise image hides
 # the window behind a notification icon, a left press on the icon brings it back where it was,
 # the title bar drags the window, the information panel is photographed, and when the tray host

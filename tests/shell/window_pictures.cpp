@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Photographs the window on doubles in the states a user sees, one picture below the other, and
 // says which palette and style the desktop gave the application. The designed-look test runs it
 // under different desktop themes and compares the pictures.

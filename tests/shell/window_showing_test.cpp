@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "shell/window_showing.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/journal_stand_in.h"
 
 #include <fcntl.h>

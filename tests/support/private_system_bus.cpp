@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/private_system_bus.h"
 
 #include <sys/prctl.h>

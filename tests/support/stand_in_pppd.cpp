@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Stands in for a running pppd in tests. Its file is named `pppd`, so the kernel names the
 // process `pppd` whatever its argument vector says. It waits, doing nothing, until a signal ends
 // it; SIGUSR1 turns it into `sleep`, keeping its pid, as if it had ended and its pid had been

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Sourced by the end-to-end test scripts, which define fail().
 # wait_until SECONDS WHAT COMMAND...: runs COMMAND every 10 ms until it succeeds.
 wait_until() {

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # Runs a command in a mount namespace of its own with an empty tmpfs on /run, so that nothing it
 # sends to the systemd journal (or to anything else under /run) reaches the machine's: as root,
 # or else in a user namespace of its own in which the caller is root. The command keeps this

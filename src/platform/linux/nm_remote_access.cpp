@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/linux/nm_remote_access.h"
 
 #include <QDBusArgument>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/linux/ppp_link_monitor.h"
 
 #include <linux/netlink.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/linux/ppp_remote_access.h"
 
 #include <dirent.h>

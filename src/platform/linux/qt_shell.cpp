@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/linux/qt_shell.h"
 
 #include <QProcess>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/linux/remote_access_choice.h"
 
 #include <QDBusConnectionInterface>
