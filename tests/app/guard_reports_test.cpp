@@ -12,33 +12,32 @@
 #include <optional>
 
 #include "doubles/watch_harness.h"
-#include "support/private_system_bus.h"
+#include "support/private_session_bus.h"
 
 namespace {
 
 const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 
-testsupport::PrivateSystemBus* bus = nullptr;
-
-// One private bus for the whole program, as the session bus: its connection keeps its bus.
-class PrivateSessionBus : public ::testing::Environment {
+// The notification service on a private session bus, for the whole program.
+class NotificationService : public testsupport::PrivateSessionBus {
   public:
     void SetUp() override {
-        bus = new testsupport::PrivateSystemBus;
+        PrivateSessionBus::SetUp();
+        if (::testing::Test::HasFatalFailure()) return;
         QString error;
-        ASSERT_TRUE(bus->start(&error)) << error.toStdString();
-        ASSERT_TRUE(bus->isSessionBus(&error)) << error.toStdString();
-        ASSERT_FALSE(bus->startTemplate(QStringLiteral("notification_daemon"), {}, &error).isEmpty())
+        ASSERT_FALSE(testsupport::privateSessionBus
+                         ->startTemplate(QStringLiteral("notification_daemon"), {}, &error)
+                         .isEmpty())
             << error.toStdString();
     }
-    void TearDown() override {
-        delete bus;
-        bus = nullptr;
-    }
 };
-[[maybe_unused]] const ::testing::Environment* const kPrivateSessionBus =
-    ::testing::AddGlobalTestEnvironment(new PrivateSessionBus);
+[[maybe_unused]] const ::testing::Environment* const kNotificationService =
+    ::testing::AddGlobalTestEnvironment(new NotificationService);
+
+testsupport::PrivateSystemBus* bus() {
+    return testsupport::privateSessionBus;
+}
 
 // The values a record gives a field, in order.
 QStringList valuesOf(const desktop::LogRecord& record, const char* field) {
@@ -52,7 +51,7 @@ QStringList valuesOf(const desktop::LogRecord& record, const char* field) {
 // The summary and body of each notification the mock has shown.
 QStringList shown() {
     QStringList notifications;
-    const auto calls = bus->methodCalls(kService, kPath, QStringLiteral("Notify"));
+    const auto calls = bus()->methodCalls(kService, kPath, QStringLiteral("Notify"));
     if (!calls) return notifications;
     for (const QVariantList& arguments : *calls) {
         notifications << arguments.value(3).toString() + QStringLiteral(" | ") +
@@ -69,7 +68,7 @@ QStringList waitForShown(qsizetype count) {
 class GuardReportsTest : public ::testing::Test {
   protected:
     GuardReportsTest() {
-        bus->clearCalls(kService, kPath);
+        bus()->clearCalls(kService, kPath);
         harness.ras.entries = {"Casa"};
         reports.emplace(harness.create(), log, notifier, QStringLiteral("pppd"));
         EXPECT_TRUE(QTest::qWaitFor([this] { return notifier.serviceThere(); }, 10000));

@@ -15,7 +15,7 @@
 #include <functional>
 #include <string>
 
-#include "support/private_system_bus.h"
+#include "support/private_session_bus.h"
 
 namespace {
 
@@ -87,42 +87,28 @@ class BusMonitor {
     QByteArray output_;
 };
 
-// One private bus for the whole test program: the process's session-bus connection, once made,
-// keeps its bus.
-testsupport::PrivateSystemBus* bus = nullptr;
-
-class PrivateSessionBus : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        bus = new testsupport::PrivateSystemBus;
-        QString error;
-        ASSERT_TRUE(bus->start(&error)) << error.toStdString();
-        ASSERT_TRUE(bus->isSessionBus(&error)) << error.toStdString();
-    }
-    void TearDown() override {
-        delete bus;
-        bus = nullptr;
-    }
-};
-
 [[maybe_unused]] const ::testing::Environment* const kPrivateSessionBus =
-    ::testing::AddGlobalTestEnvironment(new PrivateSessionBus);
+    ::testing::AddGlobalTestEnvironment(new testsupport::PrivateSessionBus);
+
+testsupport::PrivateSystemBus* bus() {
+    return testsupport::privateSessionBus;
+}
 
 class Notifications : public ::testing::Test {
   protected:
-    void TearDown() override { bus->stopTemplate(QStringLiteral("notification_daemon")); }
+    void TearDown() override { bus()->stopTemplate(QStringLiteral("notification_daemon")); }
 
     static void startService() {
         QString error;
         ASSERT_FALSE(
-            bus->startTemplate(QStringLiteral("notification_daemon"), {}, &error).isEmpty())
+            bus()->startTemplate(QStringLiteral("notification_daemon"), {}, &error).isEmpty())
             << error.toStdString();
     }
 
     // The notifications the mock has shown, oldest first.
     static QList<Notification> shown() {
         QList<Notification> notifications;
-        const auto calls = bus->methodCalls(kService, kPath, QStringLiteral("Notify"));
+        const auto calls = bus()->methodCalls(kService, kPath, QStringLiteral("Notify"));
         if (!calls) return notifications;
         for (const QVariantList& arguments : *calls) {
             notifications.append(notificationOf(arguments));
@@ -225,7 +211,7 @@ TEST_F(Notifications, NothingForAnEmptyListOfHungUpConnections) {
     startService();
     DesktopNotifier notifier;
     ASSERT_TRUE(QTest::qWaitFor([&] { return notifier.serviceThere(); }, 10000));
-    BusMonitor monitor(bus->address());
+    BusMonitor monitor(bus()->address());
     ASSERT_TRUE(monitor.mark(QDBusConnection::sessionBus(), QStringLiteral("Ready")));
 
     notifier.connectionHungUp({});
@@ -238,7 +224,7 @@ TEST_F(Notifications, NothingForAnEmptyListOfHungUpConnections) {
 // service appears they are shown, and once it has gone nothing goes out again.
 TEST_F(Notifications, NothingIsSentWhileNoServiceIsThere) {
     DesktopNotifier notifier;
-    BusMonitor monitor(bus->address());
+    BusMonitor monitor(bus()->address());
     ASSERT_TRUE(monitor.mark(QDBusConnection::sessionBus(), QStringLiteral("Ready")));
 
     notifier.connectionHungUp({QStringLiteral("Estranea")});
@@ -254,7 +240,7 @@ TEST_F(Notifications, NothingIsSentWhileNoServiceIsThere) {
     ASSERT_EQ(notifications.size(), 1);
     EXPECT_EQ(notifications.first().body, QStringLiteral("Connessione interrotta: «Casa»"));
 
-    bus->stopTemplate(QStringLiteral("notification_daemon"));
+    bus()->stopTemplate(QStringLiteral("notification_daemon"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !notifier.serviceThere(); }, 10000));
     notifier.powerOffSoon(QTime(22, 30));
     ASSERT_TRUE(monitor.mark(QDBusConnection::sessionBus(), QStringLiteral("Gone")));
@@ -284,7 +270,7 @@ TEST_F(Notifications, AServiceThatDoesNotAnswerDoesNotHoldTheProgram) {
     DesktopNotifier notifier;
     ASSERT_TRUE(QTest::qWaitFor([&] { return notifier.serviceThere(); }, 10000));
     const auto pid =
-        static_cast<pid_t>(bus->connection().interface()->servicePid(kService).value());
+        static_cast<pid_t>(bus()->connection().interface()->servicePid(kService).value());
     ASSERT_GT(pid, 0);
 
     ASSERT_EQ(::kill(pid, SIGSTOP), 0);

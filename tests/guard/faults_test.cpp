@@ -24,6 +24,7 @@
 
 #include "doubles/watch_harness.h"
 #include "platform/linux/ppp_remote_access.h"
+#include "support/deadline.h"
 #include "support/full_disk.h"
 #include "support/stand_in_process.h"
 
@@ -47,18 +48,9 @@ void writeBytes(const QString& path, const QByteArray& bytes) {
     ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
-// A tick must always end: one that blocks takes the whole test program down here, by SIGALRM,
-// instead of hanging it.
-class TickDeadline {
-  public:
-    TickDeadline() { ::alarm(10); }
-    TickDeadline(const TickDeadline&) = delete;
-    TickDeadline& operator=(const TickDeadline&) = delete;
-    ~TickDeadline() { ::alarm(0); }
-};
-
+// A tick must always end.
 void tick(guard::Watch& watch) {
-    const TickDeadline deadline;
+    const support::Deadline deadline;
     watch.tmrConn_Timer();
 }
 

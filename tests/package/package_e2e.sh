@@ -66,6 +66,7 @@ fail() {
 }
 
 source "$(dirname "${BASH_SOURCE[0]}")/../support/wait_until.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../support/mock_network_manager.sh"
 
 for tool in dpkg-deb dpkg-parsechangelog readelf gzip identify compare rsvg-convert appstreamcli \
     Xvfb xdotool dbus-daemon gdbus setpriv; do
@@ -229,23 +230,7 @@ stop_program
 echo "pppd backend: window shown, extracted tree untouched"
 
 # --- 2. A private system bus whose NetworkManager has the profiles Home and Office.
-cat >"$work/bus.conf" <<'EOF'
-<busconfig>
-  <type>system</type>
-  <listen>unix:tmpdir=/tmp</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow user="*"/><allow own="*"/><allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-  </policy>
-</busconfig>
-EOF
-dbus-daemon --config-file="$work/bus.conf" --fork --print-address=1 --print-pid=1 >"$work/bus"
-children+=("$(sed -n 2p "$work/bus")")
-DBUS_SYSTEM_BUS_ADDRESS=$(sed -n 1p "$work/bus")
-/usr/bin/python3 -m dbusmock --system -t networkmanager >"$work/mock.log" 2>&1 &
-children+=("$!")
-gdbus wait --system --timeout 10 org.freedesktop.NetworkManager
+start_mock_network_manager
 
 nm() { # OBJECT METHOD ARGUMENTS...
     gdbus call --system -d org.freedesktop.NetworkManager -o "/org/freedesktop/NetworkManager$1" \

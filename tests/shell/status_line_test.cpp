@@ -13,19 +13,14 @@
 #include <QToolTip>
 
 #include "doubles/form_harness.h"
+#include "support/deadline.h"
 
 namespace {
 
 using doubles::FormHarness;
 
-// Showing a name must never block: a deadline takes the whole test program down instead.
-class Deadline {
-  public:
-    Deadline() { ::alarm(10); }
-    Deadline(const Deadline&) = delete;
-    Deadline& operator=(const Deadline&) = delete;
-    ~Deadline() { ::alarm(0); }
-};
+// Showing a name must never block.
+using support::Deadline;
 
 // A connection name that, read as markup, would load a picture from a FIFO that no one writes:
 // the window's thread would block there, and the guard with it.

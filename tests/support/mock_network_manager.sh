@@ -1,14 +1,15 @@
 # SPDX-License-Identifier: MIT
 # Sourced by the end-to-end test scripts, which define fail(), wait_until() (wait_until.sh),
 # $work and the array children.
-# start_mock_network_manager: a system bus of the test's own, which can start nothing, carrying
-# python3-dbusmock's NetworkManager; DBUS_SYSTEM_BUS_ADDRESS leads to it from then on. The program
-# then guards that mock, and never the machine's real connections or processes.
+# start_mock_network_manager: a system bus of the test's own, which can start nothing and which
+# any user of the test may reach, carrying python3-dbusmock's NetworkManager;
+# DBUS_SYSTEM_BUS_ADDRESS leads to it from then on. The program then guards that mock, and never
+# the machine's real connections or processes.
 start_mock_network_manager() {
     cat >"$work/bus.conf" <<CONF
 <busconfig>
   <type>system</type>
-  <listen>unix:dir=$work</listen>
+  <listen>unix:tmpdir=/tmp</listen>
   <auth>EXTERNAL</auth>
   <policy context="default">
     <allow user="*"/><allow own="*"/><allow send_destination="*" eavesdrop="true"/>
