@@ -17,8 +17,8 @@ QStringList names(const std::vector<std::string>& list) {
 QList<desktop::HangUpFailure> failures(const guard::HangUpReport& report) {
     QList<desktop::HangUpFailure> list;
     for (const guard::HangUpFailure& failure : report.failed) {
-        list.append({QString::fromStdString(failure.name),
-                     GuardReports::hangUpReason(failure.result)});
+        list.append(
+            {QString::fromStdString(failure.name), GuardReports::hangUpReason(failure.result)});
     }
     return list;
 }

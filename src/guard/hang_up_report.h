@@ -24,10 +24,10 @@ struct HangUpFailure {
 struct HangUpReport {
     HangUpCause cause = HangUpCause::Unauthorized;
     QDateTime at;
-    std::vector<std::string> unauthorized;  // the names no line authorizes
-    std::vector<std::string> found;         // every active connection listed
-    std::vector<std::string> hungUp;        // those hung up, or already gone
-    std::vector<HangUpFailure> failed;      // those the service did not hang up
+    std::vector<std::string> unauthorized;             // the names no line authorizes
+    std::vector<std::string> found;                    // every active connection listed
+    std::vector<std::string> hungUp;                   // those hung up, or already gone
+    std::vector<HangUpFailure> failed;                 // those the service did not hang up
     std::uint32_t listResult = platform::kRasSuccess;  // the enumeration's own result
 
     // Whether every connection found is down: the list was read and no hang-up failed.

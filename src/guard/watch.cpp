@@ -42,9 +42,8 @@ Watch::Watch(platform::RemoteAccess& ras, platform::Power& power, platform::Form
 
 void Watch::EnumTelf() {
     const std::vector<std::string> names = readPhonebook(connections_);
-    authorizedFilePath_ = fileIn(isPrivateProgramFolder(runtime_.appPath())
-                                     ? runtime_.appPath()
-                                     : runtime_.userDataPath());
+    authorizedFilePath_ = fileIn(
+        isPrivateProgramFolder(runtime_.appPath()) ? runtime_.appPath() : runtime_.userDataPath());
     if (names.empty()) {
         Q_EMIT statusChanged(kEmptyPhonebook);
         Q_EMIT snapshotTaken(authorizedFilePath_, 0);

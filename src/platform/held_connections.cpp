@@ -12,11 +12,11 @@ HeldConnections::Hold::~Hold() {
 }
 
 void HeldConnections::take() {
-    List list{records_.enumerate([this](RasConnA* records, std::uint32_t* size,
-                                        std::uint32_t* count) {
-                  return service_.RasEnumConnectionsA(records, size, count);
-              }),
-              {}};
+    List list{
+        records_.enumerate([this](RasConnA* records, std::uint32_t* size, std::uint32_t* count) {
+            return service_.RasEnumConnectionsA(records, size, count);
+        }),
+        {}};
     list.connections.reserve(records_.filled().size());
     for (const RasConnA& record : records_.filled()) {
         list.connections.push_back({record.hrasconn, entryName(record.szEntryName)});

@@ -19,8 +19,8 @@ inline constexpr std::uint32_t kSePrivilegeEnabled = 2;
 inline constexpr std::uint32_t kEwxShutdown = 1;
 inline constexpr std::uint32_t kEwxForce = 4;
 inline constexpr char kSeShutdownName[] = "SeShutdownPrivilege";
-inline constexpr std::uint32_t kErrorAccessDenied = 5;          // the system refused
-inline constexpr std::uint32_t kErrorServiceNotActive = 1062;   // no power service to ask
+inline constexpr std::uint32_t kErrorAccessDenied = 5;         // the system refused
+inline constexpr std::uint32_t kErrorServiceNotActive = 1062;  // no power service to ask
 inline constexpr std::uint32_t kErrorPrivilegeNotHeld = 1314;
 
 struct OsVersionInfoA {

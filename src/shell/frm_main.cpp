@@ -208,10 +208,10 @@ void frmMain::showHangUp(const guard::HangUpReport& report) {
         report.cause == guard::HangUpCause::Unauthorized ? report.unauthorized : report.found;
     QStringList shown;
     for (const std::string& name : names) shown << QString::fromStdString(name);
-    const QString text = (report.interrupted() ? QStringLiteral("Ultima interruzione: %1 alle %2")
-                                               : QStringLiteral("Interruzione non riuscita: %1 alle %2"))
-                             .arg(shown.join(QStringLiteral(", ")),
-                                  report.at.toString(QStringLiteral("hh:mm")));
+    const QString text =
+        (report.interrupted() ? QStringLiteral("Ultima interruzione: %1 alle %2")
+                              : QStringLiteral("Interruzione non riuscita: %1 alle %2"))
+            .arg(shown.join(QStringLiteral(", ")), report.at.toString(QStringLiteral("hh:mm")));
     lblConn->setToolTip(Qt::convertFromPlainText(text));
 }
 

@@ -150,7 +150,8 @@ TEST(Snapshot, AWriteThatFailsEverywhereKeepsTheOldFileAndSaysWhy) {
     EXPECT_EQ(fileBytes(harness.appFile()), old);
     EXPECT_FALSE(QFile::exists(harness.dataFile()));
     ASSERT_EQ(harness.notSaved.size(), 1);
-    EXPECT_TRUE(harness.notSaved[0].contains(harness.appFile())) << harness.notSaved[0].toStdString();
+    EXPECT_TRUE(harness.notSaved[0].contains(harness.appFile()))
+        << harness.notSaved[0].toStdString();
     EXPECT_EQ(harness.watch->authorizedFilePath(), harness.appFile());
     EXPECT_EQ(QDir(harness.appFolder()).entryList(QDir::Files), QStringList{"Dialsentry.dat"});
 }
@@ -200,15 +201,13 @@ INSTANTIATE_TEST_SUITE_P(
         FolderCase{"readable_by_all", [](WatchHarness& h) { setMode(h.appFolder(), 0755); }, true},
         FolderCase{"group_writable", [](WatchHarness& h) { setMode(h.appFolder(), 0770); }, false},
         FolderCase{"world_writable", [](WatchHarness& h) { setMode(h.appFolder(), 0777); }, false},
-        FolderCase{"shared_with_sticky_bit",
-                   [](WatchHarness& h) { setMode(h.appFolder(), 01777); },
+        FolderCase{"shared_with_sticky_bit", [](WatchHarness& h) { setMode(h.appFolder(), 01777); },
                    false},
         FolderCase{"owned_by_another_user",
                    [](WatchHarness& h) {
                        if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a folder away";
-                       ASSERT_EQ(::chown(QFile::encodeName(h.appFolder()).constData(), 65534,
-                                         65534),
-                                 0);
+                       ASSERT_EQ(
+                           ::chown(QFile::encodeName(h.appFolder()).constData(), 65534, 65534), 0);
                    },
                    false},
         // An installed program's folder belongs to the package manager, even when it is ours.

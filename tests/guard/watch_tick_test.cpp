@@ -322,8 +322,9 @@ TEST_F(WatchTick, AtTheSameMinuteTheHangUpComesBeforeTheShutdown) {
     std::vector<int> shutdownsSeenByHangUps;
     watch->setDisconnectSchedule({true, "10:30"});
     watch->setShutdownSchedule({true, "10:30"});
-    QObject::connect(watch, &guard::Watch::hungUp,
-                     [&] { shutdownsSeenByHangUps.push_back(harness.power.count("ExitWindowsEx")); });
+    QObject::connect(watch, &guard::Watch::hungUp, [&] {
+        shutdownsSeenByHangUps.push_back(harness.power.count("ExitWindowsEx"));
+    });
 
     watch->tmrConn_Timer();
     EXPECT_EQ(harness.ras.hungUp(), Handles{6});

@@ -101,8 +101,7 @@ void NetworkManagerMock::setActiveProperty(const QString& activePath, const QStr
 
 void NetworkManagerMock::refuseDeactivation() {
     call(kManagerPath, kMockInterface, QStringLiteral("AddMethod"),
-         {kManagerInterface, QStringLiteral("DeactivateConnection"), QStringLiteral("o"),
-          QString(),
+         {kManagerInterface, QStringLiteral("DeactivateConnection"), QStringLiteral("o"), QString(),
           QStringLiteral("raise dbus.exceptions.DBusException('Not authorized', "
                          "name='org.freedesktop.NetworkManager.PermissionDenied')")});
 }

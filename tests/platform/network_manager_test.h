@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 #include <sys/types.h>
 
-#include <QDBusConnection>
 #include <QCoreApplication>
+#include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <memory>

@@ -28,9 +28,9 @@ using platform::linux_backend::PppLinkMonitor;
 // Two linked virtual links, as `ip` makes them.
 void addLinkPair(const QString& name, const QString& peer) {
     QProcess ip;
-    ip.start(QStringLiteral("ip"), {QStringLiteral("link"), QStringLiteral("add"), name,
-                                    QStringLiteral("type"), QStringLiteral("veth"),
-                                    QStringLiteral("peer"), QStringLiteral("name"), peer});
+    ip.start(QStringLiteral("ip"),
+             {QStringLiteral("link"), QStringLiteral("add"), name, QStringLiteral("type"),
+              QStringLiteral("veth"), QStringLiteral("peer"), QStringLiteral("name"), peer});
     ASSERT_TRUE(ip.waitForFinished(10000));
     ASSERT_EQ(ip.exitCode(), 0) << ip.readAllStandardError().toStdString();
 }
@@ -76,9 +76,9 @@ TEST_F(LinkEvents, ANewPppLinkHangsUpARoguePppdAtOnce) {
     harness.remoteAccess = &pppd;
     harness.load().checkNewConnections();
 
-    support::StandInProcess rogue(QStringLiteral(STAND_IN_PPPD),
-                                        {QStringLiteral("pppd"), QStringLiteral("call"),
-                                         QStringLiteral("rogue")});
+    support::StandInProcess rogue(
+        QStringLiteral(STAND_IN_PPPD),
+        {QStringLiteral("pppd"), QStringLiteral("call"), QStringLiteral("rogue")});
     support::exposeProcess(proc, rogue.pid());
     addLinkPair(QStringLiteral("eth12"), QStringLiteral("ppp0"));
     EXPECT_TRUE(waitFor([&harness] { return !harness.hangUps.empty(); }));

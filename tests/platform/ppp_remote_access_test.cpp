@@ -115,9 +115,9 @@ TEST_F(Pppd, ARunningPppdIsActiveUnderItsPeerWithItsPidAsHandle) {
     // Newest first; a pppd without `call` is named by its command line; `call ''` is a
     // connection with an empty name.
     EXPECT_EQ(listed.names, (Names{"", "/usr/sbin/pppd /dev/ttyS1 38400", "office", "isp"}));
-    EXPECT_EQ(listed.handles, (std::vector<platform::RasHandle>{
-                                  handleOf(*unnamed), handleOf(*bare), handleOf(*office),
-                                  handleOf(*isp)}));
+    EXPECT_EQ(listed.handles,
+              (std::vector<platform::RasHandle>{handleOf(*unnamed), handleOf(*bare),
+                                                handleOf(*office), handleOf(*isp)}));
 }
 
 // Each listing looks at the processes afresh: a pppd started a moment ago is there.
@@ -159,8 +159,8 @@ INSTANTIATE_TEST_SUITE_P(
                   [](const QString& proc) {
                       auto process = std::make_unique<StandInProcess>(
                           QStringLiteral("/bin/sh"),
-                          QStringList{"/usr/sbin/pppd", "-c", "while :; do sleep 1; done",
-                                      "call", "isp"});
+                          QStringList{"/usr/sbin/pppd", "-c", "while :; do sleep 1; done", "call",
+                                      "isp"});
                       support::exposeProcess(proc, process->pid());
                       return process;
                   }},

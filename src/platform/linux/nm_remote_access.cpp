@@ -94,8 +94,8 @@ NmRemoteAccess::NmRemoteAccess(QDBusConnection bus, Timing timing)
 
 bool NmRemoteAccess::isRemoteAccessType(const QString& type) {
     static const QStringList kRemoteAccessTypes = {
-        QStringLiteral("gsm"),       QStringLiteral("cdma"), QStringLiteral("pppoe"),
-        QStringLiteral("adsl"),      QStringLiteral("bluetooth"), QStringLiteral("vpn"),
+        QStringLiteral("gsm"),      QStringLiteral("cdma"),      QStringLiteral("pppoe"),
+        QStringLiteral("adsl"),     QStringLiteral("bluetooth"), QStringLiteral("vpn"),
         QStringLiteral("wireguard")};
     return kRemoteAccessTypes.contains(type);
 }
@@ -202,7 +202,8 @@ void NmRemoteAccess::follow(const std::vector<QString>& paths) {
     for (const QString& path : paths) {
         const auto known = std::find_if(active_.begin(), active_.end(),
                                         [&path](const Active& a) { return a.path == path; });
-        Active active = known != active_.end() ? *known : Active{.path = path, .handle = ++lastHandle_};
+        Active active =
+            known != active_.end() ? *known : Active{.path = path, .handle = ++lastHandle_};
         if (!active.readable) read(active);
         next.push_back(std::move(active));
     }
@@ -212,8 +213,7 @@ void NmRemoteAccess::follow(const std::vector<QString>& paths) {
 // One round trip: the connection's Id and Type. A connection whose Type cannot be read counts
 // as Remote Access, and one whose Id cannot be read has an empty name: it is judged, and fails.
 void NmRemoteAccess::read(Active& active) {
-    QDBusMessage request = QDBusMessage::createMethodCall(owner_, active.path,
-                                                          kPropertiesInterface,
+    QDBusMessage request = QDBusMessage::createMethodCall(owner_, active.path, kPropertiesInterface,
                                                           QStringLiteral("GetAll"));
     request << kActiveInterface;
     const QDBusMessage reply = call(request);

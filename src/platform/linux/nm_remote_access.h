@@ -90,8 +90,8 @@ class NmRemoteAccess final : public QObject, public RemoteAccess {
     void reportIfNew(const std::vector<Active>& before);
 
     QDBusMessage call(const QDBusMessage& message);
-    QDBusMessage getProperty(const QString& service, const QString& path,
-                             const QString& interface, const QString& name);
+    QDBusMessage getProperty(const QString& service, const QString& path, const QString& interface,
+                             const QString& name);
 
     QDBusConnection bus_;
     Timing timing_;

@@ -50,7 +50,7 @@ void PppLinkMonitor::readEvents() {
             pppLink = true;  // events were dropped: one may have been a ppp link
             continue;
         }
-        if (got < 0) break;  // nothing more to read
+        if (got < 0) break;                // nothing more to read
         if (sender.nl_pid != 0) continue;  // only the kernel reports links
         pppLink = pppLink || holdsNewPppLink({buffer.data(), static_cast<std::size_t>(got)});
     }

@@ -165,8 +165,7 @@ std::optional<std::string> PppRemoteAccess::pppdName(int procFd, pid_t pid) cons
 
 // Newest first: the connection just made is the one shown.
 std::vector<ActiveConnection> PppRemoteAccess::runningPppds() const {
-    const FileDescriptor procFd(
-        ::open(procFolder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const FileDescriptor procFd(::open(procFolder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!procFd.valid()) return {};
     const std::unique_ptr<DIR, int (*)(DIR*)> proc(::fdopendir(::dup(procFd.get())), ::closedir);
     if (!proc) return {};
@@ -180,8 +179,8 @@ std::vector<ActiveConnection> PppRemoteAccess::runningPppds() const {
         const std::optional<pid_t> pid = pidOf(entry->d_name);
         if (!pid) continue;
         if (std::optional<std::string> name = pppdName(procFd.get(), *pid)) {
-            running.push_back({startTime(procFd.get(), *pid),
-                               {static_cast<RasHandle>(*pid), std::move(*name)}});
+            running.push_back(
+                {startTime(procFd.get(), *pid), {static_cast<RasHandle>(*pid), std::move(*name)}});
         }
     }
     std::sort(running.begin(), running.end(), [](const Running& a, const Running& b) {
@@ -213,8 +212,7 @@ std::uint32_t PppRemoteAccess::RasHangUpA(RasHandle connection) {
     if (pid <= 0) return kRasInvalidHandle;
     const FileDescriptor process(openProcess(pid));
     if (!process.valid()) return kRasInvalidHandle;
-    const FileDescriptor procFd(
-        ::open(procFolder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const FileDescriptor procFd(::open(procFolder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!procFd.valid() || !pppdName(procFd.get(), pid)) return kRasInvalidHandle;
     if (signalProcess(process.get(), SIGTERM)) return kRasSuccess;
     return errno == EPERM ? kRasAccessDenied : kRasInvalidHandle;
