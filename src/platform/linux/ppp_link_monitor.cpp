@@ -39,7 +39,7 @@ PppLinkMonitor::~PppLinkMonitor() {
 
 void PppLinkMonitor::readEvents() {
     bool pppLink = false;
-    std::array<char, 16384> buffer;
+    alignas(nlmsghdr) std::array<char, 16384> buffer;
     for (;;) {
         sockaddr_nl sender{};
         socklen_t senderSize = sizeof sender;
