@@ -47,6 +47,7 @@
 #include <vector>
 
 #include "bench/statistics.h"
+#include "doubles/forwarding_remote_access.h"
 #include "doubles/watch_harness.h"
 #include "platform/linux/nm_remote_access.h"
 #include "support/private_system_bus.h"
@@ -139,28 +140,16 @@ class BusCallCounter {
 
 // The service as the guard sees it, with the moments of the guard's hang-ups taken on the way:
 // when it asks for one (the DeactivateConnection goes out) and when the service has answered.
-class HangUpClock final : public platform::RemoteAccess {
+class HangUpClock final : public doubles::ForwardingRemoteAccess {
   public:
-    explicit HangUpClock(platform::RemoteAccess& service) : service_(service) {}
+    using ForwardingRemoteAccess::ForwardingRemoteAccess;
 
-    std::uint32_t RasEnumEntriesA(const char* reserved, const char* phonebook,
-                                  platform::RasEntryNameA* entries, std::uint32_t* sizeInBytes,
-                                  std::uint32_t* entryCount) override {
-        return service_.RasEnumEntriesA(reserved, phonebook, entries, sizeInBytes, entryCount);
-    }
-    std::uint32_t RasEnumConnectionsA(platform::RasConnA* connections, std::uint32_t* sizeInBytes,
-                                      std::uint32_t* connectionCount) override {
-        return service_.RasEnumConnectionsA(connections, sizeInBytes, connectionCount);
-    }
     std::uint32_t RasHangUpA(platform::RasHandle connection) override {
         if (!sent) sent = clock.nsecsElapsed();
-        const std::uint32_t result = service_.RasHangUpA(connection);
+        const std::uint32_t result = ForwardingRemoteAccess::RasHangUpA(connection);
         if (!answered) answered = clock.nsecsElapsed();
         if (hungUp) hungUp();
         return result;
-    }
-    void RasConnectionNotification(std::function<void()> connected) override {
-        service_.RasConnectionNotification(std::move(connected));
     }
 
     void restart() {
@@ -173,9 +162,6 @@ class HangUpClock final : public platform::RemoteAccess {
     std::optional<qint64> sent;      // ns since restart()
     std::optional<qint64> answered;  // ns since restart()
     std::function<void()> hungUp;
-
-  private:
-    platform::RemoteAccess& service_;
 };
 
 // The private bus with the mock, and the guard on the NetworkManager backend, set up as the

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "bench/statistics.h"
+#include "doubles/forwarding_remote_access.h"
 #include "doubles/watch_harness.h"
 #include "guard/authorized_file_reader.h"
 #include "platform/linux/ppp_remote_access.h"
@@ -43,28 +44,18 @@ bool writeAuthorizedFile(const QString& path, std::int64_t lines) {
 }
 
 // A Remote Access service that counts the listings it passes on: one check must ask once.
-class CountedListings final : public platform::RemoteAccess {
+class CountedListings final : public doubles::ForwardingRemoteAccess {
   public:
-    explicit CountedListings(platform::RemoteAccess& service) : service_(service) {}
+    using ForwardingRemoteAccess::ForwardingRemoteAccess;
 
-    std::uint32_t RasEnumEntriesA(const char* reserved, const char* phonebook,
-                                  platform::RasEntryNameA* entries, std::uint32_t* sizeInBytes,
-                                  std::uint32_t* entryCount) override {
-        return service_.RasEnumEntriesA(reserved, phonebook, entries, sizeInBytes, entryCount);
-    }
     std::uint32_t RasEnumConnectionsA(platform::RasConnA* connections, std::uint32_t* sizeInBytes,
                                       std::uint32_t* connectionCount) override {
         ++listings;
-        return service_.RasEnumConnectionsA(connections, sizeInBytes, connectionCount);
-    }
-    std::uint32_t RasHangUpA(platform::RasHandle connection) override {
-        return service_.RasHangUpA(connection);
+        return ForwardingRemoteAccess::RasEnumConnectionsA(connections, sizeInBytes,
+                                                           connectionCount);
     }
 
     long listings = 0;
-
-  private:
-    platform::RemoteAccess& service_;
 };
 
 // The double with `active` connections, all of them lines of the file: "isp" first, then the

@@ -22,6 +22,7 @@
 #include <tuple>
 #include <utility>
 
+#include "doubles/forwarding_remote_access.h"
 #include "doubles/watch_harness.h"
 #include "platform/linux/ppp_remote_access.h"
 #include "support/deadline.h"
@@ -317,30 +318,18 @@ TEST_F(ServiceFaults, OneThatVanishesAfterTheListIsGuardedAgainWhenItReturns) {
 // ---- A pppd changes between the query and the hang-up -----------------------------------------
 
 // The pppd backend, with something done to the first connection hung up just before its hang-up.
-class RacingPppd final : public platform::RemoteAccess {
+class RacingPppd final : public doubles::ForwardingRemoteAccess {
   public:
-    explicit RacingPppd(platform::RemoteAccess& backend) : backend_(backend) {}
+    using ForwardingRemoteAccess::ForwardingRemoteAccess;
 
-    std::uint32_t RasEnumEntriesA(const char* reserved, const char* phonebook,
-                                  platform::RasEntryNameA* entries, std::uint32_t* size,
-                                  std::uint32_t* count) override {
-        return backend_.RasEnumEntriesA(reserved, phonebook, entries, size, count);
-    }
-    std::uint32_t RasEnumConnectionsA(platform::RasConnA* connections, std::uint32_t* size,
-                                      std::uint32_t* count) override {
-        return backend_.RasEnumConnectionsA(connections, size, count);
-    }
     std::uint32_t RasHangUpA(platform::RasHandle connection) override {
         if (beforeFirstHangUp) std::exchange(beforeFirstHangUp, nullptr)();
-        answers.push_back(backend_.RasHangUpA(connection));
+        answers.push_back(ForwardingRemoteAccess::RasHangUpA(connection));
         return answers.back();
     }
 
     std::function<void()> beforeFirstHangUp;
     std::vector<std::uint32_t> answers;
-
-  private:
-    platform::RemoteAccess& backend_;
 };
 
 bool waitForProgram(pid_t pid, const QByteArray& program) {

@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "platform/ras.h"
+
+namespace doubles {
+
+// A Remote Access service that passes every call on to another one; a test's or a benchmark's
+// observer overrides the calls it looks at or meddles with.
+class ForwardingRemoteAccess : public platform::RemoteAccess {
+  public:
+    explicit ForwardingRemoteAccess(platform::RemoteAccess& service) : service_(service) {}
+
+    std::uint32_t RasEnumEntriesA(const char* reserved, const char* phonebook,
+                                  platform::RasEntryNameA* entries, std::uint32_t* sizeInBytes,
+                                  std::uint32_t* entryCount) override {
+        return service_.RasEnumEntriesA(reserved, phonebook, entries, sizeInBytes, entryCount);
+    }
+    std::uint32_t RasEnumConnectionsA(platform::RasConnA* connections, std::uint32_t* sizeInBytes,
+                                      std::uint32_t* connectionCount) override {
+        return service_.RasEnumConnectionsA(connections, sizeInBytes, connectionCount);
+    }
+    std::uint32_t RasHangUpA(platform::RasHandle connection) override {
+        return service_.RasHangUpA(connection);
+    }
+    void RasConnectionNotification(std::function<void()> connected) override {
+        service_.RasConnectionNotification(std::move(connected));
+    }
+
+  private:
+    platform::RemoteAccess& service_;
+};
+
+}  // namespace doubles
