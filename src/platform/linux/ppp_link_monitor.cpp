@@ -57,23 +57,31 @@ void PppLinkMonitor::readEvents() {
     if (pppLink) newLink_();
 }
 
+// Walks the datagram's messages by their own lengths, never past its end.
 bool PppLinkMonitor::holdsNewPppLink(std::string_view datagram) {
-    auto* message = reinterpret_cast<const nlmsghdr*>(datagram.data());
-    auto remaining = static_cast<int>(datagram.size());
-    for (; NLMSG_OK(message, remaining); message = NLMSG_NEXT(message, remaining)) {
-        if (message->nlmsg_type != RTM_NEWLINK ||
-            message->nlmsg_len < NLMSG_LENGTH(sizeof(ifinfomsg))) {
-            continue;
+    std::size_t offset = 0;
+    while (datagram.size() - offset >= sizeof(nlmsghdr)) {
+        const auto* message = reinterpret_cast<const nlmsghdr*>(datagram.data() + offset);
+        const std::size_t length = message->nlmsg_len;
+        if (length < sizeof(nlmsghdr) || length > datagram.size() - offset) break;
+        if (message->nlmsg_type == RTM_NEWLINK && length >= NLMSG_LENGTH(sizeof(ifinfomsg)) &&
+            namesPppLink(message)) {
+            return true;
         }
-        const auto* link = static_cast<const ifinfomsg*>(NLMSG_DATA(message));
-        auto attributesLeft = static_cast<int>(IFLA_PAYLOAD(message));
-        for (auto* attribute = IFLA_RTA(link); RTA_OK(attribute, attributesLeft);
-             attribute = RTA_NEXT(attribute, attributesLeft)) {
-            if (attribute->rta_type != IFLA_IFNAME) continue;
-            const auto* name = static_cast<const char*>(RTA_DATA(attribute));
-            const std::string_view linkName(name, strnlen(name, RTA_PAYLOAD(attribute)));
-            if (linkName.starts_with(kPppLinkPrefix)) return true;
-        }
+        offset += NLMSG_ALIGN(length);
+    }
+    return false;
+}
+
+bool PppLinkMonitor::namesPppLink(const nlmsghdr* message) {
+    const auto* link = static_cast<const ifinfomsg*>(NLMSG_DATA(message));
+    auto attributesLeft = static_cast<int>(IFLA_PAYLOAD(message));
+    for (auto* attribute = IFLA_RTA(link); RTA_OK(attribute, attributesLeft);
+         attribute = RTA_NEXT(attribute, attributesLeft)) {
+        if (attribute->rta_type != IFLA_IFNAME) continue;
+        const auto* name = static_cast<const char*>(RTA_DATA(attribute));
+        return std::string_view(name, strnlen(name, RTA_PAYLOAD(attribute)))
+            .starts_with(kPppLinkPrefix);
     }
     return false;
 }

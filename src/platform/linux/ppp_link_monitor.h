@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <linux/netlink.h>
+
 #include <QObject>
 #include <QSocketNotifier>
 #include <functional>
@@ -28,6 +30,7 @@ class PppLinkMonitor final : public QObject {
   private:
     void readEvents();
     static bool holdsNewPppLink(std::string_view datagram);
+    static bool namesPppLink(const nlmsghdr* message);
 
     int fd_ = -1;
     std::unique_ptr<QSocketNotifier> notifier_;
