@@ -122,9 +122,9 @@ grep -q -- '^-rwxr-xr-x .* \./usr/bin/dialsentry$' <<<"$listing" || fail "usr/bi
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
 program="$root/usr/bin/dialsentry"
-readelf -S "$program" | grep -q '\.symtab' && fail "the packaged program is not stripped"
+readelf -S "$program" | grep '\.symtab' >/dev/null && fail "the packaged program is not stripped"
 gzip -t "$root/usr/share/man/man1/dialsentry.1.gz" || fail "the manual page is not gzip"
-gzip -dc "$root/usr/share/man/man1/dialsentry.1.gz" | grep -q '^\.TH DIALSENTRY 1 ' ||
+gzip -dc "$root/usr/share/man/man1/dialsentry.1.gz" | grep '^\.TH DIALSENTRY 1 ' >/dev/null ||
     fail "the manual page has no section 1 title"
 desktop="$root/usr/share/applications/dialsentry.desktop"
 if ! grep -qx 'Exec=dialsentry' "$desktop" || ! grep -qx 'Icon=dialsentry' "$desktop"; then

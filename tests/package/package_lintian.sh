@@ -20,6 +20,8 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 dpkg-deb --fsys-tarfile "$deb" | tar -x -C "$work" ./usr/bin/dialsentry
-nm -D --undefined-only "$work/usr/bin/dialsentry" | grep -qw __stack_chk_fail ||
+# grep reads nm's whole output: with -q it could stop early, nm die of SIGPIPE, and pipefail call
+# that a failure.
+nm -D --undefined-only "$work/usr/bin/dialsentry" | grep -w __stack_chk_fail >/dev/null ||
     { echo "FAIL: the packaged program has no stack protector" >&2; exit 1; }
 echo "PASS: lintian finds nothing; the program is built with a stack protector"
