@@ -3,7 +3,10 @@
 // it makes there are seen by nothing else on the machine and vanish with the test.
 
 #include <gtest/gtest.h>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
 #include <sched.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -13,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <cstring>
+#include <optional>
 
 #include "doubles/watch_harness.h"
 #include "platform/linux/ppp_link_monitor.h"
@@ -59,6 +64,62 @@ TEST_F(LinkEvents, APppLinkIsReportedAndNoOtherIs) {
     EXPECT_EQ(reports, 0);
 
     addLinkPair(QStringLiteral("eth11"), QStringLiteral("ppp7"));
+    EXPECT_TRUE(waitFor([&reports] { return reports > 0; }));
+}
+
+// The port of this process's socket that listens to link events: in this test's own network
+// namespace the only one with a port and the link group.
+std::optional<std::uint32_t> linkListenerPort() {
+    QFile table(QStringLiteral("/proc/self/net/netlink"));
+    if (!table.open(QIODevice::ReadOnly)) return std::nullopt;
+    table.readLine();  // the header
+    while (!table.atEnd()) {
+        const QList<QByteArray> columns = table.readLine().simplified().split(' ');
+        if (columns.size() < 4) continue;
+        const bool route = columns[1] == "0";
+        const std::uint32_t port = columns[2].toUInt();
+        const bool linkGroup = (columns[3].toUInt(nullptr, 16) & RTMGRP_LINK) != 0;
+        if (route && port != 0 && linkGroup) return port;
+    }
+    return std::nullopt;
+}
+
+// A new link "ppp9", as the kernel would report it, sent from another socket to `port`.
+bool forgeNewPppLink(std::uint32_t port) {
+    struct {
+        nlmsghdr header;
+        ifinfomsg link;
+        rtattr name;
+        char text[8];
+    } message{};
+    message.header.nlmsg_len = sizeof message;
+    message.header.nlmsg_type = RTM_NEWLINK;
+    message.name.rta_type = IFLA_IFNAME;
+    message.name.rta_len = RTA_LENGTH(sizeof message.text);
+    std::memcpy(message.text, "ppp9", 5);
+    const int forger = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
+    sockaddr_nl to{};
+    to.nl_family = AF_NETLINK;
+    to.nl_pid = port;
+    const ssize_t sent = ::sendto(forger, &message, sizeof message, 0,
+                                  reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    ::close(forger);
+    return sent == static_cast<ssize_t>(sizeof message);
+}
+
+// Only the kernel reports links: the same report from another process is not believed.
+TEST_F(LinkEvents, AReportThatDoesNotComeFromTheKernelIsIgnored) {
+    int reports = 0;
+    PppLinkMonitor monitor([&reports] { ++reports; });
+    ASSERT_TRUE(monitor.listening());
+    const std::optional<std::uint32_t> port = linkListenerPort();
+    ASSERT_TRUE(port);
+
+    ASSERT_TRUE(forgeNewPppLink(*port));
+    QTest::qWait(200);
+    EXPECT_EQ(reports, 0);
+
+    addLinkPair(QStringLiteral("eth13"), QStringLiteral("ppp8"));
     EXPECT_TRUE(waitFor([&reports] { return reports > 0; }));
 }
 
