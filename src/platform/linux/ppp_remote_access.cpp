@@ -85,6 +85,11 @@ std::optional<unsigned long> effectiveUid(int procFd, pid_t pid) {
     return ids[1];
 }
 
+// A pppd connection: a process the kernel names pppd, running with effective user id 0.
+bool isPppd(int procFd, pid_t pid) {
+    return namedPppd(procFd, pid) && effectiveUid(procFd, pid) == 0UL;
+}
+
 std::vector<std::string> arguments(std::string_view cmdline) {
     std::vector<std::string> list;
     std::size_t start = 0;
@@ -158,11 +163,6 @@ std::vector<std::string> PppRemoteAccess::peers() const {
     return names;
 }
 
-std::optional<std::string> PppRemoteAccess::pppdName(int procFd, pid_t pid) const {
-    if (!namedPppd(procFd, pid) || effectiveUid(procFd, pid) != 0UL) return std::nullopt;
-    return connectionName(arguments(readAt(procFd, fileOf(pid, "cmdline"))));
-}
-
 // Newest first: the connection just made is the one shown.
 std::vector<ActiveConnection> PppRemoteAccess::runningPppds() const {
     const FileDescriptor procFd(::open(procFolder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -177,11 +177,10 @@ std::vector<ActiveConnection> PppRemoteAccess::runningPppds() const {
     std::vector<Running> running;
     while (const dirent* entry = ::readdir(proc.get())) {
         const std::optional<pid_t> pid = pidOf(entry->d_name);
-        if (!pid) continue;
-        if (std::optional<std::string> name = pppdName(procFd.get(), *pid)) {
-            running.push_back(
-                {startTime(procFd.get(), *pid), {static_cast<RasHandle>(*pid), std::move(*name)}});
-        }
+        if (!pid || !isPppd(procFd.get(), *pid)) continue;
+        const std::string cmdline = readAt(procFd.get(), fileOf(*pid, "cmdline"));
+        running.push_back({startTime(procFd.get(), *pid),
+                           {static_cast<RasHandle>(*pid), connectionName(arguments(cmdline))}});
     }
     std::sort(running.begin(), running.end(), [](const Running& a, const Running& b) {
         return std::tie(a.started, a.connection.handle) > std::tie(b.started, b.connection.handle);
@@ -213,7 +212,7 @@ std::uint32_t PppRemoteAccess::RasHangUpA(RasHandle connection) {
     const FileDescriptor process(openProcess(pid));
     if (!process.valid()) return kRasInvalidHandle;
     const FileDescriptor procFd(::open(procFolder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!procFd.valid() || !pppdName(procFd.get(), pid)) return kRasInvalidHandle;
+    if (!procFd.valid() || !isPppd(procFd.get(), pid)) return kRasInvalidHandle;
     if (signalProcess(process.get(), SIGTERM)) return kRasSuccess;
     return errno == EPERM ? kRasAccessDenied : kRasInvalidHandle;
 }

@@ -42,8 +42,6 @@ class PppRemoteAccess : public RemoteAccess {
   private:
     std::vector<std::string> peers() const;
     std::vector<ActiveConnection> runningPppds() const;
-    // The connection name of a pppd process, or nothing when the pid is not a pppd.
-    std::optional<std::string> pppdName(int procFd, pid_t pid) const;
 
     std::filesystem::path peersFolder_;
     std::filesystem::path procFolder_;
