@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Any bytes at all as Dialsentry.dat: the reader must end, never hand out a line longer than an
-// entry name or one holding a CR, and give exactly the lines that the file's format gives.
+// entry name or one holding a CR or an LF, and give exactly the lines that the file's format
+// gives.
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -28,22 +29,23 @@ void require(bool holds, const char* broken) {
     std::abort();
 }
 
-// The lines of the file read the plain way: a line ends at CR LF or at a CR alone, the last one
-// also without a terminator, and a line longer than an entry name is no name at all.
+// The lines of the file read the plain way: a line ends at CR LF, at a CR alone or at an LF
+// alone, the last one also without a terminator, and a line longer than an entry name is no name
+// at all.
 Lines linesOf(std::string_view bytes) {
     Lines lines;
     std::size_t start = 0;
     while (start < bytes.size()) {
-        const std::size_t cr = bytes.find('\r', start);
-        const std::string_view line = bytes.substr(start, cr - start);
+        const std::size_t end = bytes.find_first_of("\r\n", start);
+        const std::string_view line = bytes.substr(start, end - start);
         if (line.size() <= platform::kEntryNameMaxLength) {
             lines.emplace_back(line);
         } else {
             lines.emplace_back(std::nullopt);
         }
-        if (cr == std::string_view::npos) break;
-        start = cr + 1;
-        if (start < bytes.size() && bytes[start] == '\n') ++start;
+        if (end == std::string_view::npos) break;
+        start = end + 1;
+        if (bytes[end] == '\r' && start < bytes.size() && bytes[start] == '\n') ++start;
     }
     return lines;
 }
@@ -98,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::optional<std::string> line = reader.readLine();
         if (line) {
             require(line->size() <= platform::kEntryNameMaxLength, "a line longer than a name");
-            require(line->find('\r') == std::string::npos, "a line holds a CR");
+            require(line->find_first_of("\r\n") == std::string::npos, "a line holds a CR or LF");
         }
         lines.push_back(line);
     }

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "app/guard_reports.h"
 
-#include "platform/linux/nm_remote_access.h"
 #include "platform/power.h"
 #include "platform/ras.h"
 
@@ -14,8 +13,8 @@ QStringList names(const std::vector<std::string>& list) {
     return shown;
 }
 
-QList<desktop::HangUpFailure> failures(const guard::HangUpReport& report) {
-    QList<desktop::HangUpFailure> list;
+QList<record::HangUpFailure> failures(const guard::HangUpReport& report) {
+    QList<record::HangUpFailure> list;
     for (const guard::HangUpFailure& failure : report.failed) {
         list.append(
             {QString::fromStdString(failure.name), GuardReports::hangUpReason(failure.result)});
@@ -29,12 +28,12 @@ QTime timeOf(const QString& timeText) {
 
 }  // namespace
 
-GuardReports::GuardReports(guard::Watch& watch, desktop::EventLog& log,
+GuardReports::GuardReports(guard::Watch& watch, record::EventLog& log,
                            desktop::DesktopNotifier& notifier, QString backend)
     : log_(log), notifier_(notifier), backend_(std::move(backend)) {
     connect(&watch, &guard::Watch::snapshotTaken, this, &GuardReports::started);
     connect(&watch, &guard::Watch::hungUp, this, &GuardReports::hungUp);
-    connect(&watch, &guard::Watch::powerOffRequested, this, &GuardReports::powerOffRequested);
+    connect(&watch, &guard::Watch::powerOff, this, &GuardReports::powerOff);
     connect(&watch, &guard::Watch::powerOffSoon, this, &GuardReports::powerOffSoon);
 }
 
@@ -42,7 +41,7 @@ QString GuardReports::hangUpReason(std::uint32_t result) {
     switch (result) {
         case platform::kRasAccessDenied:
             return QStringLiteral("accesso negato");
-        case platform::linux_backend::NmRemoteAccess::kServiceUnavailable:
+        case platform::kRasServiceUnavailable:
             return QStringLiteral("servizio non disponibile");
         default:
             return QStringLiteral("errore %1").arg(result);
@@ -67,7 +66,7 @@ void GuardReports::started(const QString& file, int entryCount) {
 }
 
 void GuardReports::hungUp(const guard::HangUpReport& report) {
-    const QList<desktop::HangUpFailure> failed = failures(report);
+    const QList<record::HangUpFailure> failed = failures(report);
     if (report.cause == guard::HangUpCause::Scheduled) {
         log_.scheduledHangUp(names(report.found), names(report.hungUp), failed);
     } else if (report.interrupted()) {
@@ -78,13 +77,14 @@ void GuardReports::hungUp(const guard::HangUpReport& report) {
     if (!report.hungUp.empty()) notifier_.connectionHungUp(names(report.hungUp));
     if (!failed.isEmpty()) {
         QStringList notDown;
-        for (const desktop::HangUpFailure& failure : failed) notDown << failure.name;
+        for (const record::HangUpFailure& failure : failed) notDown << failure.name;
         notifier_.hangUpFailed(notDown, failed.front().reason);
     }
 }
 
-void GuardReports::powerOffRequested(const QString& time, bool accepted, std::uint32_t error) {
-    log_.powerOffRequested(timeOf(time), accepted, accepted ? QString() : powerOffReason(error));
+void GuardReports::powerOff(const guard::PowerOffReport& report) {
+    log_.powerOffRequested(timeOf(report.time), report.accepted,
+                           report.accepted ? QString() : powerOffReason(report.error));
 }
 
 void GuardReports::powerOffSoon(const QString& time) {

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "desktop/desktop_notifier.h"
-#include "desktop/event_log.h"
+#include "record/event_log.h"
 #include "guard/hang_up_report.h"
 #include "guard/watch.h"
 
@@ -18,7 +18,7 @@ namespace app {
 class GuardReports final : public QObject {
     Q_OBJECT
   public:
-    GuardReports(guard::Watch& watch, desktop::EventLog& log, desktop::DesktopNotifier& notifier,
+    GuardReports(guard::Watch& watch, record::EventLog& log, desktop::DesktopNotifier& notifier,
                  QString backend);
 
     // What a hang-up's or a power-off's result code means, in the record's words.
@@ -28,10 +28,10 @@ class GuardReports final : public QObject {
   private:
     void started(const QString& file, int entryCount);
     void hungUp(const guard::HangUpReport& report);
-    void powerOffRequested(const QString& time, bool accepted, std::uint32_t error);
+    void powerOff(const guard::PowerOffReport& report);
     void powerOffSoon(const QString& time);
 
-    desktop::EventLog& log_;
+    record::EventLog& log_;
     desktop::DesktopNotifier& notifier_;
     QString backend_;
 };

@@ -8,7 +8,7 @@
 #include "app/program_end.h"
 #include "desktop/command_line.h"
 #include "desktop/desktop_notifier.h"
-#include "desktop/event_log.h"
+#include "record/event_log.h"
 #include "desktop/single_instance.h"
 #include "desktop/termination_signals.h"
 #include "platform/forms_runtime.h"
@@ -74,7 +74,7 @@ int main(int argc, char* argv[]) {
                                      "finestra: %1\n")
                           .arg(instance.errorText()));
     }
-    desktop::EventLog log;
+    record::EventLog log;
     desktop::DesktopNotifier notifier;
     app::ProgramEnd end(log);
 

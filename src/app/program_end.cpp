@@ -7,7 +7,7 @@
 
 namespace app {
 
-ProgramEnd::ProgramEnd(desktop::EventLog& log) : log_(log) {}
+ProgramEnd::ProgramEnd(record::EventLog& log) : log_(log) {}
 
 std::function<void()> ProgramEnd::recordedBefore(std::function<void()> endProgram) {
     return [this, endProgram = std::move(endProgram)] {
@@ -20,14 +20,14 @@ void ProgramEnd::watch(frmMain& form, desktop::TerminationSignals& caught) {
     // Seen before the form's own close handling, which ends the program.
     form.installEventFilter(this);
     connect(&caught, &desktop::TerminationSignals::received, &form, [this, &form](int signal) {
-        cause_ = desktop::EndCause::Signal;
+        cause_ = record::EndCause::Signal;
         signalName_ = desktop::TerminationSignals::name(signal);
         form.cmdExit_Click();
     });
 }
 
 bool ProgramEnd::eventFilter(QObject* /*watched*/, QEvent* event) {
-    if (event->type() == QEvent::Close) cause_ = desktop::EndCause::WindowClosed;
+    if (event->type() == QEvent::Close) cause_ = record::EndCause::WindowClosed;
     return false;
 }
 

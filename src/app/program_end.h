@@ -4,7 +4,7 @@
 #include <QObject>
 #include <functional>
 
-#include "desktop/event_log.h"
+#include "record/event_log.h"
 #include "desktop/termination_signals.h"
 
 class frmMain;
@@ -17,7 +17,7 @@ namespace app {
 class ProgramEnd final : public QObject {
     Q_OBJECT
   public:
-    explicit ProgramEnd(desktop::EventLog& log);
+    explicit ProgramEnd(record::EventLog& log);
 
     // `endProgram`, preceded by the record of the end; for the forms runtime.
     std::function<void()> recordedBefore(std::function<void()> endProgram);
@@ -28,8 +28,8 @@ class ProgramEnd final : public QObject {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    desktop::EventLog& log_;
-    desktop::EndCause cause_ = desktop::EndCause::ExitButton;
+    record::EventLog& log_;
+    record::EndCause cause_ = record::EndCause::ExitButton;
     QString signalName_;
 };
 

@@ -6,9 +6,9 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 #include "platform/ras.h"
 
@@ -18,18 +18,55 @@ AuthorizedFileReader::~AuthorizedFileReader() {
     if (fd_ >= 0) ::close(fd_);
 }
 
+namespace {
+
+constexpr int kOpenFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;  // a FIFO never waits for a writer
+
+bool ownedSafely(const struct stat& status, uid_t owner) {
+    return status.st_uid == owner && (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+}  // namespace
+
 bool AuthorizedFileReader::open(const QString& path) {
-    // Non-blocking, so that opening a FIFO never waits for a writer.
-    fd_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd_ < 0) return false;
+    return checkAndKeep(::open(QFile::encodeName(path).constData(), kOpenFlags), std::nullopt) ==
+           ListProblem::None;
+}
+
+ListProblem AuthorizedFileReader::openAdministrators(const QString& path, uid_t owner) {
+    const QFileInfo file(path);
+    const int folder = ::open(QFile::encodeName(file.absolutePath()).constData(),
+                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return errno == ENOENT ? ListProblem::Missing : ListProblem::Unreadable;
     struct stat status {};
-    if (::fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode) ||
+    const bool safeFolder = ::fstat(folder, &status) == 0 && ownedSafely(status, owner);
+    // Opened inside the folder just checked, so that the folder cannot be swapped in between.
+    const int fd = safeFolder ? ::openat(folder, QFile::encodeName(file.fileName()).constData(),
+                                         kOpenFlags)
+                              : -1;
+    const int openError = errno;
+    ::close(folder);
+    if (!safeFolder) return ListProblem::Unsafe;
+    if (fd < 0) return openError == ENOENT ? ListProblem::Missing : ListProblem::Unreadable;
+    return checkAndKeep(fd, owner);
+}
+
+ListProblem AuthorizedFileReader::checkAndKeep(int fd, std::optional<uid_t> owner) {
+    if (fd < 0) return ListProblem::Unreadable;
+    struct stat status {};
+    ListProblem problem = ListProblem::None;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
         static_cast<std::size_t>(status.st_size) > kMaxFileBytes) {
-        ::close(fd_);
-        fd_ = -1;
-        return false;
+        problem = ListProblem::Unreadable;
+    } else if (owner && !ownedSafely(status, *owner)) {
+        problem = ListProblem::Unsafe;
     }
-    return true;
+    if (problem != ListProblem::None) {
+        ::close(fd);
+        return problem;
+    }
+    fd_ = fd;
+    return ListProblem::None;
 }
 
 bool AuthorizedFileReader::fill() {
@@ -61,15 +98,17 @@ std::optional<std::string> AuthorizedFileReader::readLine() {
     while (position_ < length_ || fill()) {
         const char* start = buffer_.data() + position_;
         const std::size_t available = length_ - position_;
-        const auto* cr = static_cast<const char*>(std::memchr(start, '\r', available));
-        const std::size_t taken = cr != nullptr ? static_cast<std::size_t>(cr - start) : available;
+        const char* end = start + available;
+        const char* terminator =
+            std::find_if(start, end, [](char c) { return c == '\r' || c == '\n'; });
+        const auto taken = static_cast<std::size_t>(terminator - start);
         const std::size_t room = platform::kEntryNameMaxLength - line.size();
         line.append(start, std::min(taken, room));
         tooLong = tooLong || taken > room;
         position_ += taken;
-        if (cr != nullptr) {
+        if (terminator != end) {
             skip();
-            if (peek() == '\n') skip();
+            if (*terminator == '\r' && peek() == '\n') skip();
             break;
         }
     }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <sys/types.h>
+
 #include <QString>
 #include <array>
 #include <cstddef>
@@ -9,12 +11,21 @@
 
 namespace guard {
 
-// Reads the authorized-connections file line by line. A line ends at CR LF or at a CR alone,
-// the terminator is not part of it, and a last line without one is still a line. Memory stays
-// bounded however long a line is: a line longer than any entry name is consumed unstored.
-// Only a regular file of at most kMaxFileBytes is read, so a FIFO, a device, a folder or a
-// huge file put in its place cannot block or flood the watch; such a file counts as one that
-// cannot be opened. A file that grows while it is read ends at that size.
+// Why a list of authorized connections cannot be used. Each one authorizes nothing.
+enum class ListProblem {
+    None,
+    Missing,     // there is no such file
+    Unreadable,  // it cannot be opened, or it is no regular file of a sensible size
+    Unsafe,      // someone other than its owner could change it (an administrator's list only)
+};
+
+// Reads a list of authorized connections line by line. A line ends at CR LF, at a CR alone or at
+// an LF alone, the terminator is not part of it, and a last line without one is still a line, so
+// a list saved by any editor reads the same. Memory stays bounded however long a line is: a line
+// longer than any entry name is consumed unstored. Only a regular file of at most kMaxFileBytes
+// is read, so a FIFO, a device, a folder or a huge file put in its place cannot block or flood
+// the watch; such a file counts as one that cannot be opened. A file that grows while it is read
+// ends at that size.
 class AuthorizedFileReader {
   public:
     // Far above any phonebook: 65,000 names of 256 bytes.
@@ -25,12 +36,19 @@ class AuthorizedFileReader {
     AuthorizedFileReader& operator=(const AuthorizedFileReader&) = delete;
     ~AuthorizedFileReader();
 
+    // The list the program wrote itself.
     bool open(const QString& path);
+    // An administrator's list: used only while the file and its folder belong to `owner` (root)
+    // and neither may be written by its group or by others, so that no one else can have put a
+    // name in it.
+    ListProblem openAdministrators(const QString& path, uid_t owner = 0);
+
     bool atEnd();
     // The next line, or nothing for a line too long to be an entry name.
     std::optional<std::string> readLine();
 
   private:
+    ListProblem checkAndKeep(int fd, std::optional<uid_t> owner);
     bool fill();
     std::optional<char> peek();
     void skip() { ++position_; }

@@ -2,10 +2,12 @@
 #pragma once
 
 #include <QDateTime>
+#include <QMetaType>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "guard/authorized_file_reader.h"
 #include "platform/ras.h"
 
 namespace guard {
@@ -18,20 +20,29 @@ enum class HangUpCause {
 struct HangUpFailure {
     std::string name;
     std::uint32_t result;  // what the service answered
+
+    friend bool operator==(const HangUpFailure&, const HangUpFailure&) = default;
 };
 
-// What one call of ExitConn found and did, and why it was made.
+// What one call of ExitConn found and did, and why it was made. A connection counts as hung up
+// once the service no longer lists it; one still listed some seconds after it was asked to end
+// has failed (kRasStillActive).
 struct HangUpReport {
     HangUpCause cause = HangUpCause::Unauthorized;
     QDateTime at;
     std::vector<std::string> unauthorized;             // the names no line authorizes
     std::vector<std::string> found;                    // every active connection listed
-    std::vector<std::string> hungUp;                   // those hung up, or already gone
+    std::vector<std::string> hungUp;                   // those gone
     std::vector<HangUpFailure> failed;                 // those the service did not hang up
+    std::vector<std::string> pending;                  // asked to end, and still listed
     std::uint32_t listResult = platform::kRasSuccess;  // the enumeration's own result
+    ListProblem listProblem = ListProblem::None;       // why the list authorized nothing
+    bool late = false;  // the scheduled minute passed unseen; carried out at the next check
 
     // Whether every connection found is down: the list was read and no hang-up failed.
     bool interrupted() const { return listResult == platform::kRasSuccess && failed.empty(); }
 };
 
 }  // namespace guard
+
+Q_DECLARE_METATYPE(guard::HangUpReport)

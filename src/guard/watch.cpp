@@ -4,9 +4,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QScopedValueRollback>
-#include <QTimer>
+#include <algorithm>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 
 #include "guard/authorized_file.h"
@@ -19,11 +18,7 @@
 namespace guard {
 namespace {
 
-const QString kNoConnection = QStringLiteral("Nessuna connessione attiva");
-const QString kConnectionActive = QStringLiteral("Connessione attiva: ");
-const QString kInterrupted = QStringLiteral("CONNESSIONE INTERROTTA!");
-const QString kNotInterrupted = QStringLiteral("CONNESSIONE NON INTERROTTA!");
-const QString kEmptyPhonebook = QStringLiteral("Non sono presenti connessioni di Accesso Remoto.");
+constexpr int kCheckEveryMs = 1000;
 
 // While the file is read, pending events run before the first line and then at least every
 // 10 ms, so that a huge file keeps the window responsive. The clock is read every 256 lines
@@ -35,17 +30,69 @@ QString fileIn(const QString& folder) {
     return folder + QLatin1Char('/') + QLatin1String(kAuthorizedFileName);
 }
 
+std::string profileKey(const std::string& name, const std::string& identity) {
+    return name + '\0' + identity;
+}
+
+QStringList shown(const std::vector<std::string>& names) {
+    QStringList list;
+    for (const std::string& name : names) list << QString::fromStdString(name);
+    return list;
+}
+
+// The minute a time text names on the day of `day`.
+QDateTime minuteOn(const QDate& day, const QString& timeText) {
+    return QDateTime(day, QTime::fromString(timeText, QStringLiteral("hh:mm")));
+}
+
+QDateTime startOfMinute(const QDateTime& time) {
+    return QDateTime(time.date(), QTime(time.time().hour(), time.time().minute()));
+}
+
+// Names that were hung up earlier by an attempt still under way join those of the new attempt.
+void carryOver(const HangUpReport& earlier, HangUpReport& report) {
+    report.at = earlier.at;
+    report.late = report.late || earlier.late;
+    std::vector<std::string> found = earlier.found;
+    for (const std::string& name : report.found) {
+        if (std::find(found.begin(), found.end(), name) == found.end()) found.push_back(name);
+    }
+    report.found = std::move(found);
+    std::vector<std::string> unauthorized = earlier.unauthorized;
+    for (const std::string& name : report.unauthorized) {
+        if (std::find(unauthorized.begin(), unauthorized.end(), name) == unauthorized.end())
+            unauthorized.push_back(name);
+    }
+    report.unauthorized = std::move(unauthorized);
+    report.hungUp.insert(report.hungUp.begin(), earlier.hungUp.begin(), earlier.hungUp.end());
+}
+
 }  // namespace
 
-Watch::Watch(platform::RemoteAccess& ras, platform::Power& power, platform::FormsRuntime runtime)
-    : connections_(ras), power_(power), runtime_(std::move(runtime)) {}
+Watch::Watch(platform::RemoteAccess& ras, platform::Power& power, platform::FormsRuntime runtime,
+             AuthorizedList list)
+    : connections_(ras), power_(power), runtime_(std::move(runtime)), list_(std::move(list)) {
+    timer_.setInterval(kCheckEveryMs);
+    connect(&timer_, &QTimer::timeout, this, &Watch::tmrConn_Timer);
+}
+
+void Watch::start() {
+    if (list_.kind == AuthorizedList::Kind::Snapshot) {
+        EnumTelf();
+    } else {
+        readAdministratorList();
+    }
+    timer_.start();
+    checkNewConnections();
+}
 
 void Watch::EnumTelf() {
     const std::vector<std::string> names = readPhonebook(connections_);
+    keepProfiles(names, {names.begin(), names.end()});
     authorizedFilePath_ = fileIn(
         isPrivateProgramFolder(runtime_.appPath()) ? runtime_.appPath() : runtime_.userDataPath());
     if (names.empty()) {
-        Q_EMIT statusChanged(kEmptyPhonebook);
+        Q_EMIT phonebookEmpty();
         Q_EMIT snapshotTaken(authorizedFilePath_, 0);
         return;
     }
@@ -55,10 +102,22 @@ void Watch::EnumTelf() {
             QStringLiteral("Impossibile salvare le connessioni autorizzate in %1: %2")
                 .arg(QDir::toNativeSeparators(authorizedFilePath_), failure));
     }
-    QStringList listed;
-    for (const std::string& name : names) listed << QString::fromStdString(name);
-    Q_EMIT entriesListed(listed);
+    authorizedNames_ = shown(names);
+    Q_EMIT entriesListed(authorizedNames_);
     Q_EMIT snapshotTaken(authorizedFilePath_, static_cast<int>(names.size()));
+}
+
+// The identities of the phonebook's entries whose names are authorized, as the service gives
+// them with the names just read.
+void Watch::keepProfiles(const std::vector<std::string>& names,
+                         const std::unordered_set<std::string>& authorized) {
+    knownProfiles_.clear();
+    const std::vector<std::string> identities = connections_.RasGetEntryIdentities();
+    if (identities.size() != names.size()) return;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (!identities[i].empty() && authorized.contains(names[i]))
+            knownProfiles_.insert(profileKey(names[i], identities[i]));
+    }
 }
 
 // Writes the list to its place. When the program's folder fails (a full disk), the user's data
@@ -81,11 +140,40 @@ QString Watch::saveSnapshot(const std::vector<std::string>& names) {
     return failure.isEmpty() ? dataFailure : failure;
 }
 
+// Read at every check. Comments and empty lines name nothing. When the names change, the
+// profiles that carry them are taken afresh: an edit is a new snapshot.
+void Watch::readAdministratorList() {
+    AuthorizedFileReader file;
+    const ListProblem problem = file.openAdministrators(list_.path, list_.owner);
+    std::unordered_set<std::string> names;
+    QStringList listed;
+    while (problem == ListProblem::None && !file.atEnd()) {
+        const std::optional<std::string> line = file.readLine();
+        if (!line || line->empty() || line->front() == '#') continue;
+        if (names.insert(*line).second) listed << QString::fromStdString(*line);
+    }
+    if (names == administratorNames_ && problem == listProblem_) return;
+    administratorNames_ = std::move(names);
+    listProblem_ = problem;
+    authorizedNames_ = listed;
+    keepProfiles(readPhonebook(connections_), administratorNames_);
+    Q_EMIT authorizedListChanged(authorizedNames_, listProblem_);
+}
+
 std::uint32_t Watch::listConnections() {
     return records_.enumerate(
         [this](platform::RasConnA* records, std::uint32_t* size, std::uint32_t* count) {
             return connections_.RasEnumConnectionsA(records, size, count);
         });
+}
+
+std::vector<Watch::Listed> Watch::listed() {
+    std::vector<Listed> active;
+    for (const platform::RasConnA& record : records_.filled()) {
+        active.push_back({record.hrasconn, platform::entryName(record.szEntryName),
+                          connections_.RasGetConnectionIdentity(record.hrasconn)});
+    }
+    return active;
 }
 
 std::optional<std::string> Watch::EnumConn() {
@@ -95,21 +183,94 @@ std::optional<std::string> Watch::EnumConn() {
 }
 
 HangUpReport Watch::ExitConn() {
+    std::vector<platform::RasHandle> pending;
+    return hangUpAll(pending);
+}
+
+// Asks the service to end every connection, then looks again: what is still listed is under
+// way, or failed once it has outstayed the deadline.
+HangUpReport Watch::hangUpAll(std::vector<platform::RasHandle>& pending) {
     HangUpReport report;
     report.listResult = listConnections();
     if (report.listResult != platform::kRasSuccess) return report;
+    std::vector<std::pair<platform::RasHandle, std::string>> asked;
     for (const platform::RasConnA& record : records_.filled()) {
         std::string name = platform::entryName(record.szEntryName);
         report.found.push_back(name);
         // A connection that is no longer there is down as well as one just hung up.
         const std::uint32_t result = connections_.RasHangUpA(record.hrasconn);
         if (result == platform::kRasSuccess || result == platform::kRasInvalidHandle) {
-            report.hungUp.push_back(std::move(name));
+            asked.emplace_back(record.hrasconn, std::move(name));
         } else {
             report.failed.push_back({std::move(name), result});
         }
     }
+    if (asked.empty()) return report;
+
+    connections_.takeAgain();
+    listConnections();
+    const auto now = std::chrono::steady_clock::now();
+    for (auto& [handle, name] : asked) {
+        const platform::RasConnA* record = nullptr;
+        for (const platform::RasConnA& listedRecord : records_.filled()) {
+            if (listedRecord.hrasconn == handle) record = &listedRecord;
+        }
+        if (record == nullptr) {
+            ending_.erase(handle);
+            report.hungUp.push_back(std::move(name));
+            continue;
+        }
+        const auto firstAsked = ending_.try_emplace(handle, now).first->second;
+        if (now - firstAsked >= hangUpDeadline_) {
+            report.failed.push_back({std::move(name), platform::kRasStillActive});
+        } else {
+            report.pending.push_back(std::move(name));
+            pending.push_back(handle);
+        }
+    }
     return report;
+}
+
+// A report is told once it is over; one with connections still under way waits for them.
+void Watch::deliver(HangUpReport report, std::vector<platform::RasHandle> pending) {
+    if (const auto earlier = underWay_.find(report.cause); earlier != underWay_.end()) {
+        carryOver(earlier->second.report, report);
+        underWay_.erase(earlier);
+    }
+    if (report.failed.empty() && !report.pending.empty()) {
+        underWay_.emplace(report.cause, UnderWay{std::move(report), std::move(pending)});
+        return;
+    }
+    report.pending.clear();
+    Q_EMIT hungUp(report);
+}
+
+void Watch::finishHangUpsUnderWay(const std::vector<Listed>& active) {
+    std::erase_if(ending_, [&active](const auto& entry) {
+        return std::none_of(active.begin(), active.end(),
+                            [&entry](const Listed& c) { return c.handle == entry.first; });
+    });
+    for (auto it = underWay_.begin(); it != underWay_.end();) {
+        UnderWay& underWay = it->second;
+        for (std::size_t i = underWay.pending.size(); i-- > 0;) {
+            const platform::RasHandle handle = underWay.pending[i];
+            if (std::any_of(active.begin(), active.end(),
+                            [handle](const Listed& c) { return c.handle == handle; })) {
+                continue;
+            }
+            underWay.report.hungUp.push_back(underWay.report.pending[i]);
+            underWay.report.pending.erase(underWay.report.pending.begin() +
+                                          static_cast<std::ptrdiff_t>(i));
+            underWay.pending.erase(underWay.pending.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+        if (!underWay.pending.empty()) {
+            ++it;
+            continue;
+        }
+        const HangUpReport report = std::move(underWay.report);
+        it = underWay_.erase(it);
+        Q_EMIT hungUp(report);
+    }
 }
 
 void Watch::tmrConn_Timer() {
@@ -132,75 +293,134 @@ void Watch::check() {
     {
         const QScopedValueRollback<bool> running(checking_, true);
         const platform::HeldConnections::Hold oneList(connections_);
-        checkActiveConnections();
+        if (list_.kind == AuthorizedList::Kind::Administrator) readAdministratorList();
+        status_ = checkActiveConnections();
         checkSchedules();
+        lastCheck_ = runtime_.now();
+        Q_EMIT statusChanged(status_);
     }
     if (std::exchange(checkAgain_, false)) QTimer::singleShot(0, this, &Watch::connectionMade);
 }
 
-void Watch::checkActiveConnections() {
+// The status the check ends with: a check that cannot see every connection is blind, whatever
+// else it found; otherwise a hang-up it made, or the first active connection.
+Status Watch::checkActiveConnections() {
     const std::optional<std::string> first = EnumConn();
-    const std::optional<std::string> shown = EnumConn();
-    Q_EMIT statusChanged(first ? kConnectionActive + QString::fromStdString(shown.value_or(""))
-                               : kNoConnection);
+    const std::optional<std::string> named = EnumConn();
+    Status status = first ? Status{Status::Kind::Active, named.value_or(""), 0} : Status{};
 
-    listConnections();
-    std::vector<std::string> active;
-    for (const platform::RasConnA& record : records_.filled())
-        active.push_back(platform::entryName(record.szEntryName));
-    if (active.empty()) return;
-    std::vector<std::string> unauthorized = unauthorizedNames(active);
-    if (unauthorized.empty()) return;
-
-    HangUpReport report = ExitConn();
-    report.at = runtime_.now();
-    report.unauthorized = std::move(unauthorized);
-    Q_EMIT statusChanged(report.interrupted() ? kInterrupted : kNotInterrupted);
-    Q_EMIT hungUp(report);
-}
-
-// The names that no line of the authorized file holds. Every line is read. An empty name never
-// matches, and a file that cannot be opened authorizes nothing.
-std::vector<std::string> Watch::unauthorizedNames(const std::vector<std::string>& names) {
-    std::unordered_map<std::string_view, bool> authorized;
-    for (const std::string& name : names) authorized.emplace(name, false);
-    AuthorizedFileReader file;
-    if (file.open(authorizedFilePath_)) {
-        QElapsedTimer sinceEvents;
-        for (int line = 0; !file.atEnd(); ++line) {
-            if (line % kLinesPerClockRead == 0 &&
-                (line == 0 || sinceEvents.elapsed() >= kEventsEveryMs)) {
-                runtime_.doEvents();
-                sinceEvents.start();
-            }
-            const std::optional<std::string> text = file.readLine();
-            if (!text || text->empty()) continue;
-            if (const auto name = authorized.find(*text); name != authorized.end())
-                name->second = true;
+    const std::uint32_t listResult = listConnections();
+    const std::vector<Listed> active = listed();
+    finishHangUpsUnderWay(active);
+    const std::uint32_t blindSpot = listResult != platform::kRasSuccess
+                                        ? listResult
+                                        : connections_.RasGetBlindSpot();
+    if (!active.empty()) {
+        std::vector<std::string> unauthorized = unauthorizedNames(active);
+        if (!unauthorized.empty()) {
+            std::vector<platform::RasHandle> pending;
+            HangUpReport report = hangUpAll(pending);
+            report.at = runtime_.now();
+            report.unauthorized = std::move(unauthorized);
+            report.listProblem = listProblem_;
+            status = report.interrupted()
+                         ? Status{Status::Kind::Interrupted, {}, 0}
+                         : Status{Status::Kind::NotInterrupted, {},
+                                  report.failed.empty() ? report.listResult
+                                                        : report.failed.front().result};
+            deliver(std::move(report), std::move(pending));
         }
     }
+    if (blindSpot != platform::kRasSuccess) status = Status{Status::Kind::Blind, {}, blindSpot};
+    return status;
+}
+
+// The names of the active connections that are not authorized: a name no line holds, an empty
+// name, or a profile the snapshot did not have. Every line is read; a list that cannot be used
+// authorizes nothing.
+std::vector<std::string> Watch::unauthorizedNames(const std::vector<Listed>& active) {
+    std::unordered_map<std::string_view, bool> authorized;
+    for (const Listed& connection : active) authorized.emplace(connection.name, false);
+    if (list_.kind == AuthorizedList::Kind::Snapshot) {
+        readAuthorizedFile(authorized);
+    } else {
+        for (auto& [name, matched] : authorized)
+            matched = !name.empty() && administratorNames_.contains(std::string(name));
+    }
     std::vector<std::string> refused;
-    for (const std::string& name : names) {
-        if (!authorized.at(name)) refused.push_back(name);
+    for (const Listed& connection : active) {
+        if (!authorized.at(connection.name) || !isKnownProfile(connection))
+            refused.push_back(connection.name);
     }
     return refused;
 }
 
-void Watch::checkSchedules() {
-    if (disconnect_.checked && isScheduledMinute(disconnect_.time)) {
-        HangUpReport report = ExitConn();
-        if (!report.found.empty()) {
-            report.cause = HangUpCause::Scheduled;
-            report.at = runtime_.now();
-            Q_EMIT hungUp(report);
+void Watch::readAuthorizedFile(std::unordered_map<std::string_view, bool>& names) {
+    AuthorizedFileReader file;
+    listProblem_ = file.open(authorizedFilePath_) ? ListProblem::None : ListProblem::Unreadable;
+    if (listProblem_ != ListProblem::None) return;
+    QElapsedTimer sinceEvents;
+    for (int line = 0; !file.atEnd(); ++line) {
+        if (line % kLinesPerClockRead == 0 &&
+            (line == 0 || sinceEvents.elapsed() >= kEventsEveryMs)) {
+            runtime_.doEvents();
+            sinceEvents.start();
         }
+        const std::optional<std::string> text = file.readLine();
+        if (!text || text->empty()) continue;
+        if (const auto name = names.find(*text); name != names.end()) name->second = true;
+    }
+}
+
+bool Watch::isKnownProfile(const Listed& connection) const {
+    return connection.identity.empty() ||
+           knownProfiles_.contains(profileKey(connection.name, connection.identity));
+}
+
+void Watch::checkSchedules() {
+    const bool disconnectDue = disconnect_.checked && isScheduledMinute(disconnect_.time);
+    const bool disconnectMissed =
+        disconnect_.checked && !disconnectDue && passedUnseen(disconnect_.time);
+    if (disconnectDue || disconnectMissed) {
+        std::vector<platform::RasHandle> pending;
+        HangUpReport report = hangUpAll(pending);
+        report.cause = HangUpCause::Scheduled;
+        report.at = runtime_.now();
+        report.late = disconnectMissed;
+        if (!report.found.empty() || report.late) deliver(std::move(report), std::move(pending));
     }
     if (!shutdown_.checked) return;
     warnBeforePowerOff();
     if (isScheduledMinute(shutdown_.time)) {
-        const bool accepted = Generale::ShutComp(power_, true);
-        Q_EMIT powerOffRequested(shutdown_.time, accepted, accepted ? 0 : power_.GetLastError());
+        requestPowerOff();
+    } else if (passedUnseen(shutdown_.time)) {
+        // Never late: a machine resumed hours after its time must not go off under the user.
+        tell({.time = *schedule::readTimeText(shutdown_.time),
+              .accepted = false,
+              .error = 0,
+              .detail = {},
+              .missed = true});
     }
+}
+
+void Watch::requestPowerOff() {
+    const bool accepted = Generale::ShutComp(power_, true);
+    tell({
+        .time = *schedule::readTimeText(shutdown_.time),
+        .accepted = accepted,
+        .error = accepted ? 0 : power_.GetLastError(),
+        .detail = accepted ? QString() : QString::fromStdString(power_.GetLastErrorMessage()),
+        .missed = false,
+    });
+}
+
+// Each outcome once in its minute: the request is repeated at every check of the minute, its
+// answer is told when it differs from the last one told.
+void Watch::tell(const PowerOffReport& report) {
+    const QDateTime minute = startOfMinute(runtime_.now());
+    if (toldPowerOff_ && toldPowerOff_->first == minute && toldPowerOff_->second == report) return;
+    toldPowerOff_.emplace(minute, report);
+    Q_EMIT powerOff(report);
 }
 
 // Once, in the minute before the power-off.
@@ -208,7 +428,7 @@ void Watch::warnBeforePowerOff() {
     const QDateTime inAMinute = runtime_.now().addSecs(60);
     const std::optional<QString> time = schedule::readTimeText(shutdown_.time);
     if (time != schedule::timeText(inAMinute.time())) return;
-    const QDateTime minute(inAMinute.date(), QTime::fromString(*time, QStringLiteral("hh:mm")));
+    const QDateTime minute = minuteOn(inAMinute.date(), *time);
     if (minute == warnedPowerOff_) return;
     warnedPowerOff_ = minute;
     Q_EMIT powerOffSoon(*time);
@@ -216,6 +436,19 @@ void Watch::warnBeforePowerOff() {
 
 bool Watch::isScheduledMinute(const QString& fieldText) const {
     return schedule::readTimeText(fieldText) == schedule::timeText(runtime_.now().time());
+}
+
+// Whether the clock went past the scheduled minute between the last check and this one, with no
+// check in it: a step of the clock, or a resume from suspend.
+bool Watch::passedUnseen(const QString& fieldText) const {
+    const std::optional<QString> time = schedule::readTimeText(fieldText);
+    const QDateTime now = runtime_.now();
+    if (!time || !lastCheck_.isValid() || now <= lastCheck_) return false;
+    const QDateTime firstUnseen = startOfMinute(lastCheck_).addSecs(60);
+    const QDateTime thisMinute = startOfMinute(now);
+    QDateTime scheduled = minuteOn(firstUnseen.date(), *time);
+    if (scheduled < firstUnseen) scheduled = scheduled.addDays(1);
+    return scheduled < thisMinute;
 }
 
 }  // namespace guard

@@ -5,11 +5,19 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
+#include <chrono>
+#include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
+#include "guard/authorized_list.h"
 #include "guard/hang_up_report.h"
+#include "guard/power_off_report.h"
+#include "guard/status.h"
 #include "platform/forms_runtime.h"
 #include "platform/held_connections.h"
 #include "platform/power.h"
@@ -20,15 +28,21 @@
 namespace guard {
 
 // The connection guard, with no window of its own. At start EnumTelf takes the snapshot of the
-// phonebook into Dialsentry.dat; then every check (the one-second tick, or at once when the
-// service reports a new connection) shows the active connection, hangs up every connection when
-// any active connection's name is not a line of the file, and carries out the scheduled hang-up
-// and power-off. What it has to show or tell it reports through its signals.
+// phonebook into Dialsentry.dat (or the administrator's list is read instead); then every check
+// (the one-second tick, or at once when the service reports a change) finds the active
+// connections, hangs up every connection when any active connection is not authorized, and
+// carries out the scheduled hang-up and power-off. What it has to show or tell it reports
+// through its signals; the status once at the end of every check.
 //
 // One check sees one list of the active connections, taken from the service when it starts;
 // every query of the check is answered from it, while hang-ups act on the live service. A check
 // lets pending events run while it reads the file; a tick that comes due meanwhile is dropped,
-// and a new connection reported meanwhile is checked as soon as the check ends.
+// and a change reported meanwhile is checked as soon as the check ends.
+//
+// A connection is authorized when its name is a line of the list and, where the service tells
+// profiles apart beyond their names, its profile was one of the snapshot's. A hang-up is done
+// once the service no longer lists the connection: until then it is under way, and a connection
+// still listed kHangUpDeadline after it was first asked to end has not been hung up.
 class Watch final : public QObject {
     Q_OBJECT
   public:
@@ -36,9 +50,18 @@ class Watch final : public QObject {
     struct Schedule {
         bool checked = false;
         QString time = QStringLiteral("00:00");
+
+        friend bool operator==(const Schedule&, const Schedule&) = default;
     };
 
-    Watch(platform::RemoteAccess& ras, platform::Power& power, platform::FormsRuntime runtime);
+    static constexpr std::chrono::milliseconds kHangUpDeadline{5000};
+
+    Watch(platform::RemoteAccess& ras, platform::Power& power, platform::FormsRuntime runtime,
+          AuthorizedList list = AuthorizedList::snapshot());
+
+    // For a guard that owns no timer of its own to drive it: takes the snapshot, or reads the
+    // administrator's list, then checks once a second and whenever the service reports a change.
+    void start();
 
     // Takes the snapshot of the phonebook; called once, at start.
     void EnumTelf();
@@ -49,43 +72,96 @@ class Watch final : public QObject {
 
     // The tick of the watch timer: one check, unless one is running.
     void tmrConn_Timer();
-    // From now on a connection reported new by the service is checked at once.
+    // From now on a change the service reports is checked at once.
     void checkNewConnections();
 
     void setDisconnectSchedule(const Schedule& schedule) { disconnect_ = schedule; }
     void setShutdownSchedule(const Schedule& schedule) { shutdown_ = schedule; }
+    const Schedule& disconnectSchedule() const { return disconnect_; }
+    const Schedule& shutdownSchedule() const { return shutdown_; }
 
     // Where the authorized-connections file is written at start and read by every check.
-    QString authorizedFilePath() const { return authorizedFilePath_; }
+    QString authorizedFilePath() const {
+        return list_.kind == AuthorizedList::Kind::Snapshot ? authorizedFilePath_ : list_.path;
+    }
+    // The authorized names as last listed, and what is wrong with an administrator's list.
+    const QStringList& authorizedNames() const { return authorizedNames_; }
+    ListProblem listProblem() const { return listProblem_; }
+    const Status& status() const { return status_; }
+
+    void setHangUpDeadline(std::chrono::milliseconds deadline) { hangUpDeadline_ = deadline; }
 
   Q_SIGNALS:
-    void statusChanged(const QString& caption);
+    void statusChanged(const guard::Status& status);
+    // The snapshot found no entry in the phonebook.
+    void phonebookEmpty();
     void entriesListed(const QStringList& names);
     void snapshotTaken(const QString& filePath, int entryCount);
     void snapshotNotSaved(const QString& message);
+    // An administrator's list was read with other names than before, or became (un)usable.
+    void authorizedListChanged(const QStringList& names, guard::ListProblem problem);
+    // A hang-up that is over: every connection it found is gone, or some failed.
     void hungUp(const guard::HangUpReport& report);
-    void powerOffRequested(const QString& time, bool accepted, std::uint32_t error);
+    // The scheduled power-off was requested, or its minute passed unseen; told once a minute for
+    // each outcome, however many checks the minute holds.
+    void powerOff(const guard::PowerOffReport& report);
     void powerOffSoon(const QString& time);
 
   private:
+    struct Listed {
+        platform::RasHandle handle;
+        std::string name;
+        std::string identity;
+    };
+    struct UnderWay {
+        HangUpReport report;
+        std::vector<platform::RasHandle> pending;  // the handles of report.pending
+    };
+
     void connectionMade();
     void check();
-    void checkActiveConnections();
+    Status checkActiveConnections();
     void checkSchedules();
     void warnBeforePowerOff();
+    void requestPowerOff();
+    void tell(const PowerOffReport& report);
     std::uint32_t listConnections();
-    std::vector<std::string> unauthorizedNames(const std::vector<std::string>& names);
+    std::vector<Listed> listed();
+    HangUpReport hangUpAll(std::vector<platform::RasHandle>& pending);
+    void deliver(HangUpReport report, std::vector<platform::RasHandle> pending);
+    void finishHangUpsUnderWay(const std::vector<Listed>& active);
+    std::vector<std::string> unauthorizedNames(const std::vector<Listed>& active);
+    void readAuthorizedFile(std::unordered_map<std::string_view, bool>& names);
+    bool isKnownProfile(const Listed& connection) const;
+    void keepProfiles(const std::vector<std::string>& names,
+                      const std::unordered_set<std::string>& authorized);
+    void readAdministratorList();
     bool isScheduledMinute(const QString& fieldText) const;
+    bool passedUnseen(const QString& fieldText) const;
     QString saveSnapshot(const std::vector<std::string>& names);
 
     platform::HeldConnections connections_;
     platform::Power& power_;
     platform::FormsRuntime runtime_;
+    AuthorizedList list_;
     platform::RecordBuffer<platform::RasConnA> records_;
+    QTimer timer_;
     Schedule disconnect_;
     Schedule shutdown_;
     QString authorizedFilePath_;
+    QStringList authorizedNames_;
+    std::unordered_set<std::string> administratorNames_;
+    ListProblem listProblem_ = ListProblem::None;
+    // The profiles of the snapshot, as name and identity joined by a zero byte.
+    std::unordered_set<std::string> knownProfiles_;
+    Status status_;
+    std::chrono::milliseconds hangUpDeadline_ = kHangUpDeadline;
+    // Connections asked to end and still listed: when each was first asked.
+    std::unordered_map<platform::RasHandle, std::chrono::steady_clock::time_point> ending_;
+    std::map<HangUpCause, UnderWay> underWay_;
+    QDateTime lastCheck_;
     QDateTime warnedPowerOff_;
+    std::optional<std::pair<QDateTime, PowerOffReport>> toldPowerOff_;
     bool checking_ = false;
     bool checkAgain_ = false;
 };

@@ -11,15 +11,25 @@ HeldConnections::Hold::~Hold() {
     connections_.held_.reset();
 }
 
+void HeldConnections::takeAgain() {
+    if (held_) take();
+}
+
 void HeldConnections::take() {
     List list{
-        records_.enumerate([this](RasConnA* records, std::uint32_t* size, std::uint32_t* count) {
-            return service_.RasEnumConnectionsA(records, size, count);
-        }),
-        {}};
+        .result = records_.enumerate(
+            [this](RasConnA* records, std::uint32_t* size, std::uint32_t* count) {
+                return service_.RasEnumConnectionsA(records, size, count);
+            }),
+        .blindSpot = service_.RasGetBlindSpot(),
+        .connections = {},
+        .identities = {},
+    };
     list.connections.reserve(records_.filled().size());
+    list.identities.reserve(records_.filled().size());
     for (const RasConnA& record : records_.filled()) {
         list.connections.push_back({record.hrasconn, entryName(record.szEntryName)});
+        list.identities.push_back(service_.RasGetConnectionIdentity(record.hrasconn));
     }
     held_ = std::move(list);
 }
@@ -42,8 +52,24 @@ std::uint32_t HeldConnections::RasHangUpA(RasHandle connection) {
     return service_.RasHangUpA(connection);
 }
 
-void HeldConnections::RasConnectionNotification(std::function<void()> connected) {
-    service_.RasConnectionNotification(std::move(connected));
+void HeldConnections::RasConnectionNotification(std::function<void()> changed) {
+    service_.RasConnectionNotification(std::move(changed));
+}
+
+std::uint32_t HeldConnections::RasGetBlindSpot() {
+    return held_ ? held_->blindSpot : service_.RasGetBlindSpot();
+}
+
+std::vector<std::string> HeldConnections::RasGetEntryIdentities() {
+    return service_.RasGetEntryIdentities();
+}
+
+std::string HeldConnections::RasGetConnectionIdentity(RasHandle connection) {
+    if (!held_) return service_.RasGetConnectionIdentity(connection);
+    for (std::size_t i = 0; i < held_->connections.size(); ++i) {
+        if (held_->connections[i].handle == connection) return held_->identities[i];
+    }
+    return {};
 }
 
 }  // namespace platform

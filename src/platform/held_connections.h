@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/ras.h"
@@ -12,10 +13,10 @@
 namespace platform {
 
 // The Remote Access service as one check of the watch sees it. While a hold is open, the active
-// connections are the list taken from the service when the hold opened: every enumeration of the
-// check is answered from that one list, so its answers agree with each other and the service is
-// asked once. The phonebook, hang-ups and notifications always go to the live service. Without a
-// hold every call goes through.
+// connections are the list taken from the service when the hold opened, with each one's identity
+// and the listing's blind spot: every enumeration of the check is answered from that one list, so
+// its answers agree with each other and the service is asked once. The phonebook, hang-ups and
+// notifications always go to the live service. Without a hold every call goes through.
 class HeldConnections final : public RemoteAccess {
   public:
     // Holds one list from its construction to its end.
@@ -32,18 +33,26 @@ class HeldConnections final : public RemoteAccess {
 
     explicit HeldConnections(RemoteAccess& service) : service_(service) {}
 
+    // While a hold is open: takes the list afresh, to see what a hang-up has changed.
+    void takeAgain();
+
     std::uint32_t RasEnumEntriesA(const char* reserved, const char* phonebook,
                                   RasEntryNameA* entries, std::uint32_t* sizeInBytes,
                                   std::uint32_t* entryCount) override;
     std::uint32_t RasEnumConnectionsA(RasConnA* connections, std::uint32_t* sizeInBytes,
                                       std::uint32_t* connectionCount) override;
     std::uint32_t RasHangUpA(RasHandle connection) override;
-    void RasConnectionNotification(std::function<void()> connected) override;
+    void RasConnectionNotification(std::function<void()> changed) override;
+    std::uint32_t RasGetBlindSpot() override;
+    std::vector<std::string> RasGetEntryIdentities() override;
+    std::string RasGetConnectionIdentity(RasHandle connection) override;
 
   private:
     struct List {
         std::uint32_t result;
+        std::uint32_t blindSpot;
         std::vector<ActiveConnection> connections;
+        std::vector<std::string> identities;  // of each connection, in order
     };
 
     void take();

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace platform {
 
@@ -68,6 +69,9 @@ class Power {
     virtual Bool ExitWindowsEx(std::uint32_t flags, std::uint32_t reserved) = 0;
     virtual Bool CloseHandle(Handle object) = 0;
     virtual std::uint32_t GetLastError() = 0;
+    // The system's own words for the last error, where it gave any, such as logind's error name
+    // and message for a refused power-off; empty otherwise.
+    virtual std::string GetLastErrorMessage() { return {}; }
 };
 
 }  // namespace platform

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace platform {
 
@@ -17,6 +19,13 @@ inline constexpr std::uint32_t kRasBufferTooSmall = 603;  // the size needed is 
 inline constexpr std::uint32_t kRasInvalidSize = 632;  // record 0's dwSize is not the record size
 inline constexpr std::uint32_t kRasInvalidHandle = 6;  // the connection is no longer there
 inline constexpr std::uint32_t kRasAccessDenied = 5;   // the service refused the caller
+inline constexpr std::uint32_t kRasServiceUnavailable = 711;  // the service cannot be asked
+
+// This program's own results, beyond those of the Remote Access service.
+inline constexpr std::uint32_t kRasStillActive = 0x2001;      // hung up, yet still there
+inline constexpr std::uint32_t kRasProcessesHidden = 0x2002;  // other users' processes hidden
+inline constexpr std::uint32_t kRasProcessesUnreadable = 0x2003;  // the process list unreadable
+inline constexpr std::uint32_t kRasUnaccountedLink = 0x2004;  // a link no visible process made
 
 inline constexpr std::size_t kEntryNameBytes = 257;  // 256 bytes of name and a terminating zero
 inline constexpr std::size_t kEntryNameMaxLength = kEntryNameBytes - 1;
@@ -57,10 +66,28 @@ class RemoteAccess {
 
     virtual std::uint32_t RasHangUpA(RasHandle connection) = 0;
 
-    // Asks to be told, on the program's thread, whenever a connection may have been made or
-    // renamed, so that it can be judged at once. A service that cannot tell never calls back.
-    virtual void RasConnectionNotification(std::function<void()> connected) {
-        static_cast<void>(connected);
+    // Asks to be told, on the program's thread, whenever a connection may have been made,
+    // renamed or ended, so that it can be judged at once. A service that cannot tell never calls
+    // back.
+    virtual void RasConnectionNotification(std::function<void()> changed) {
+        static_cast<void>(changed);
+    }
+
+    // Why the last RasEnumConnectionsA may have missed connections it could not see
+    // (kRasProcessesHidden, kRasUnaccountedLink, ...); kRasSuccess when it saw everything there
+    // is. A failed enumeration is blind by its own result.
+    virtual std::uint32_t RasGetBlindSpot() { return kRasSuccess; }
+
+    // Where the service tells entries apart beyond their names (NetworkManager's profile UUIDs):
+    // the identity of each entry of the last RasEnumEntriesA, in the same order, and the identity
+    // of the profile behind an active connection of the last RasEnumConnectionsA. Empty where
+    // names are all the service has. A connection with an identity that no entry had is never
+    // authorized, whatever its name: a pppd started with options no peer holds, or a profile
+    // made after the snapshot under an old name.
+    virtual std::vector<std::string> RasGetEntryIdentities() { return {}; }
+    virtual std::string RasGetConnectionIdentity(RasHandle connection) {
+        static_cast<void>(connection);
+        return {};
     }
 };
 

@@ -184,7 +184,10 @@ void frmMain::connectEvents() {
 
 // The window shows what the guard reports and hands it the schedules as the user sets them.
 void frmMain::connectWatch() {
-    connect(&watch_, &guard::Watch::statusChanged, lblConn, &QLabel::setText);
+    connect(&watch_, &guard::Watch::statusChanged, this, &frmMain::showStatus);
+    connect(&watch_, &guard::Watch::phonebookEmpty, lblConn, [this] {
+        lblConn->setText(QStringLiteral("Non sono presenti connessioni di Accesso Remoto."));
+    });
     connect(&watch_, &guard::Watch::entriesListed, lstConn, &QListWidget::addItems);
     connect(&watch_, &guard::Watch::snapshotNotSaved, this,
             [this](const QString& message) { services_.runtime.notice(message); });
@@ -201,18 +204,29 @@ void frmMain::connectWatch() {
     connect(txtShut, &QLineEdit::textChanged, this, forwardShutdown);
 }
 
-// The status line's own hover text keeps the last hang-up until the next one, as the caption is
-// rewritten a second later. Names are outside text: the tooltip shows them escaped.
+// The status line's hover text says why the guard is blind while it is, and otherwise keeps the
+// last hang-up until the next one, as the caption is rewritten a second later. Names are outside
+// text: the tooltip shows them escaped.
+void frmMain::showStatus(const guard::Status& status) {
+    lblConn->setText(guard::statusCaption(status));
+    const QString hover =
+        status.kind == guard::Status::Kind::Blind
+            ? QStringLiteral("Impossibile verificare le connessioni attive: %1")
+                  .arg(guard::resultText(status.reason))
+            : lastHangUp_;
+    lblConn->setToolTip(hover.isEmpty() ? QString() : Qt::convertFromPlainText(hover));
+}
+
 void frmMain::showHangUp(const guard::HangUpReport& report) {
     const std::vector<std::string>& names =
         report.cause == guard::HangUpCause::Unauthorized ? report.unauthorized : report.found;
     QStringList shown;
     for (const std::string& name : names) shown << QString::fromStdString(name);
-    const QString text =
+    lastHangUp_ =
         (report.interrupted() ? QStringLiteral("Ultima interruzione: %1 alle %2")
                               : QStringLiteral("Interruzione non riuscita: %1 alle %2"))
             .arg(shown.join(QStringLiteral(", ")), report.at.toString(QStringLiteral("hh:mm")));
-    lblConn->setToolTip(Qt::convertFromPlainText(text));
+    lblConn->setToolTip(Qt::convertFromPlainText(lastHangUp_));
 }
 
 void frmMain::tmrConn_Timer() {

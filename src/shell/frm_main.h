@@ -117,8 +117,10 @@ class frmMain : public QWidget {
     void buildInfoPanel();
     void connectEvents();
     void connectWatch();
+    void showStatus(const guard::Status& status);
     void showHangUp(const guard::HangUpReport& report);
 
     Services services_;
     guard::Watch watch_;
+    QString lastHangUp_;
 };

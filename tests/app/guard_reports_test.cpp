@@ -40,7 +40,7 @@ testsupport::PrivateSystemBus* bus() {
 }
 
 // The values a record gives a field, in order.
-QStringList valuesOf(const desktop::LogRecord& record, const char* field) {
+QStringList valuesOf(const record::LogRecord& record, const char* field) {
     QStringList values;
     for (const auto& [name, value] : record.fields) {
         if (name == field) values << value;
@@ -74,8 +74,8 @@ class GuardReportsTest : public ::testing::Test {
         EXPECT_TRUE(QTest::qWaitFor([this] { return notifier.serviceThere(); }, 10000));
     }
 
-    std::vector<desktop::LogRecord> records;
-    desktop::EventLog log{[this](const desktop::LogRecord& record) { records.push_back(record); }};
+    std::vector<record::LogRecord> records;
+    record::EventLog log{[this](const record::LogRecord& record) { records.push_back(record); }};
     desktop::DesktopNotifier notifier;
     doubles::WatchHarness harness;
     std::optional<app::GuardReports> reports;

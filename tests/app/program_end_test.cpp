@@ -14,7 +14,7 @@
 
 namespace {
 
-using desktop::LogRecord;
+using record::LogRecord;
 
 // The window on doubles, its program end recorded through ProgramEnd into `records`, with the
 // fields of each end record noted at the moment the program ended.
@@ -38,7 +38,7 @@ class ProgramEndTest : public ::testing::Test {
     }
 
     std::vector<LogRecord> records;
-    desktop::EventLog log{[this](const LogRecord& record) { records.push_back(record); }};
+    record::EventLog log{[this](const LogRecord& record) { records.push_back(record); }};
     app::ProgramEnd end{log};
     desktop::TerminationSignals caught;
     doubles::FormHarness harness;

@@ -33,6 +33,7 @@ std::uint32_t FakeRemoteAccess::RasEnumConnectionsA(platform::RasConnA* records,
 
 std::uint32_t FakeRemoteAccess::RasHangUpA(platform::RasHandle connection) {
     calls.push_back({.kind = Kind::HangUp, .handle = connection});
+    if (onHangUp) onHangUp();
     if (hangUpFailure) return *hangUpFailure;
     const auto found = std::find_if(connections.begin(), connections.end(),
                                     [&](const auto& c) { return c.handle == connection; });

@@ -36,6 +36,7 @@ class FakeRemoteAccess final : public platform::RemoteAccess {
     std::optional<std::uint32_t> hangUpFailure;           // the connection stays
     std::function<void()> onEnumEntries;                  // runs before each answer
     std::function<void()> onEnumConnections;              // runs before each answer
+    std::function<void()> onHangUp;                       // runs before each answer
 
     std::vector<Call> calls;
     // What the program asked to have called when a connection is made; the test calls it.

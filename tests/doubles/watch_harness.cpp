@@ -4,19 +4,20 @@
 namespace doubles {
 
 guard::Watch& WatchHarness::create() {
-    watch = std::make_unique<guard::Watch>(*remoteAccess, power, runtime());
+    watch = std::make_unique<guard::Watch>(*remoteAccess, power, runtime(), list);
     QObject::connect(watch.get(), &guard::Watch::statusChanged,
-                     [this](const QString& caption) { status = caption; });
+                     [this](const guard::Status& state) { status = guard::statusCaption(state); });
+    QObject::connect(watch.get(), &guard::Watch::phonebookEmpty, [this] {
+        status = QStringLiteral("Non sono presenti connessioni di Accesso Remoto.");
+    });
     QObject::connect(watch.get(), &guard::Watch::entriesListed,
                      [this](const QStringList& names) { listed << names; });
     QObject::connect(watch.get(), &guard::Watch::snapshotNotSaved,
                      [this](const QString& message) { notSaved << message; });
     QObject::connect(watch.get(), &guard::Watch::hungUp,
                      [this](const guard::HangUpReport& report) { hangUps.push_back(report); });
-    QObject::connect(watch.get(), &guard::Watch::powerOffRequested,
-                     [this](const QString& time, bool accepted, std::uint32_t error) {
-                         powerOffs.push_back({time, accepted, error});
-                     });
+    QObject::connect(watch.get(), &guard::Watch::powerOff,
+                     [this](const guard::PowerOffReport& report) { powerOffs.push_back(report); });
     QObject::connect(watch.get(), &guard::Watch::powerOffSoon,
                      [this](const QString& time) { powerOffWarnings << time; });
     return *watch;

@@ -16,25 +16,20 @@ namespace doubles {
 // forms runtime is the test's, and everything the watch reports is kept.
 class WatchHarness : public TestRuntime {
   public:
-    struct PowerOff {
-        QString time;
-        bool accepted;
-        std::uint32_t error;
-    };
-
-    guard::Watch& create();  // builds the watch
+    guard::Watch& create();  // builds the watch on `list`
     guard::Watch& load();    // builds it if needed and takes the snapshot
 
     FakeRemoteAccess ras;
     FakePower power;
     platform::RemoteAccess* remoteAccess = &ras;  // a real backend may stand in for the fake
+    guard::AuthorizedList list = guard::AuthorizedList::snapshot();
 
     // What the watch reported.
     QString status = QStringLiteral("Nessuna connessione attiva");  // the status line
     QStringList listed;
     QStringList notSaved;
     std::vector<guard::HangUpReport> hangUps;
-    std::vector<PowerOff> powerOffs;
+    std::vector<guard::PowerOffReport> powerOffs;
     QStringList powerOffWarnings;
 
     std::unique_ptr<guard::Watch> watch;

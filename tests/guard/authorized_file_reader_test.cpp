@@ -42,7 +42,7 @@ void PrintTo(const ReadCase& c, std::ostream* out) {
 
 class ReadingLines : public ::testing::TestWithParam<ReadCase> {};
 
-TEST_P(ReadingLines, SplitsAtCrLfOrALoneCr) {
+TEST_P(ReadingLines, SplitsAtCrLfOrALoneCrOrLf) {
     QTemporaryDir folder;
     EXPECT_EQ(readAll(writeFile(folder, GetParam().bytes)), GetParam().lines);
 }
@@ -55,7 +55,9 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"empty", "", {}}, ReadCase{"crlf", "isp\r\noffice\r\n", {"isp", "office"}},
         ReadCase{"lone_cr", "isp\roffice\r", {"isp", "office"}},
         ReadCase{"last_line_unterminated", "isp\r\noffice", {"isp", "office"}},
-        ReadCase{"lf_is_part_of_the_line", "isp\noffice\r\n", {"isp\noffice"}},
+        ReadCase{"lone_lf", "isp\noffice\n", {"isp", "office"}},
+        ReadCase{"mixed", "isp\r\noffice\nhome\r", {"isp", "office", "home"}},
+        ReadCase{"lf_cr_is_two_ends", "isp\n\roffice", {"isp", "", "office"}},
         ReadCase{"empty_lines", "\r\n\r\r\n", {"", "", ""}},
         ReadCase{"trailing_blank_kept", "isp \r\n", {"isp "}},
         ReadCase{"256_bytes_kept", std::string(256, 'n') + "\r\n", {std::string(256, 'n')}},

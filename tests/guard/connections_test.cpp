@@ -155,6 +155,7 @@ TEST(ExitConn, AConnectionAlreadyGoneCountsAsHungUp) {
     guard::Watch& watch = harness.create();
     harness.ras.connections = {{7, "isp"}};
     harness.ras.hangUpFailure = platform::kRasInvalidHandle;
+    harness.ras.onHangUp = [&] { harness.ras.connections.clear(); };
 
     const guard::HangUpReport report = watch.ExitConn();
     EXPECT_EQ(report.hungUp, Names{"isp"});

@@ -42,6 +42,7 @@ using Handles = std::vector<platform::RasHandle>;
 const QString kNone = QStringLiteral("Nessuna connessione attiva");
 const QString kInterrupted = QStringLiteral("CONNESSIONE INTERROTTA!");
 const QString kIspActive = QStringLiteral("Connessione attiva: isp");
+const QString kBlind = QStringLiteral("CONNESSIONI NON VERIFICABILI!");
 
 void writeBytes(const QString& path, const QByteArray& bytes) {
     QFile file(path);
@@ -273,12 +274,14 @@ class ServiceFaults : public ::testing::Test {
     guard::Watch* watch = nullptr;
 };
 
-TEST_F(ServiceFaults, WhileItFailsNothingIsActiveOrHungUpAndOnItsReturnTheGuardActs) {
+// While the service cannot list the connections the guard is blind, and says so: never "no
+// connection".
+TEST_F(ServiceFaults, WhileItFailsTheGuardIsBlindAndOnItsReturnItActs) {
     harness.ras.connections = {{7, "rogue"}};
     harness.ras.enumConnectionsFailure = kServiceGone;
     for (int i = 0; i < 3; ++i) {
         tick(*watch);
-        EXPECT_EQ(harness.status, kNone);
+        EXPECT_EQ(harness.status, kBlind);
     }
     EXPECT_EQ(harness.ras.count(Kind::HangUp), 0u);
     EXPECT_EQ(harness.doEventsCalls, 0);  // the file was never opened

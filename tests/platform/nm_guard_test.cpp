@@ -205,7 +205,7 @@ TEST_F(NmGuardTest, ARenamedConnectionIsJudgedByItsNewName) {
     EXPECT_EQ(harness.status, kInterrupted);
 }
 
-TEST_F(NmGuardTest, VanishedServiceHangsUpNothingAndItsReturnIsWatchedAgain) {
+TEST_F(NmGuardTest, VanishedServiceBlindsTheGuardUntilItsReturnIsWatchedAgain) {
     nm_->activate(nm_->addProfile(QStringLiteral("Home")));
     load();
     tick();
@@ -213,7 +213,7 @@ TEST_F(NmGuardTest, VanishedServiceHangsUpNothingAndItsReturnIsWatchedAgain) {
     stopService();
 
     tick();
-    EXPECT_EQ(harness.status, kNoConnection);
+    EXPECT_EQ(harness.status, QStringLiteral("CONNESSIONI NON VERIFICABILI!"));
 
     startService();
     nm_->addEthernetDevice();

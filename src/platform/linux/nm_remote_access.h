@@ -41,7 +41,7 @@ class NmRemoteAccess final : public QObject, public RemoteAccess {
     Q_OBJECT
   public:
     // Answered when NetworkManager cannot be asked or its answer cannot be read.
-    static constexpr std::uint32_t kServiceUnavailable = 711;
+    static constexpr std::uint32_t kServiceUnavailable = kRasServiceUnavailable;
 
     struct Timing {
         std::chrono::milliseconds callTimeout{1000};

@@ -7,11 +7,11 @@
 #include <QTime>
 #include <functional>
 
-#include "desktop/hang_up_failure.h"
-#include "desktop/journal_output.h"
-#include "desktop/log_record.h"
+#include "record/hang_up_failure.h"
+#include "record/journal_output.h"
+#include "record/log_record.h"
 
-namespace desktop {
+namespace record {
 
 // How a run came to its end.
 enum class EndCause {
@@ -57,4 +57,4 @@ class EventLog {
     Writer write_;
 };
 
-}  // namespace desktop
+}  // namespace record

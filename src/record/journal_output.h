@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "desktop/log_record.h"
+#include "record/log_record.h"
 
-namespace desktop {
+namespace record {
 
 // Writes a record to the systemd journal when one listens on its socket, with the message, the
 // priority, SYSLOG_IDENTIFIER=dialsentry and every field; otherwise, or when the journal refuses
@@ -12,4 +12,4 @@ namespace desktop {
 // keep every value exactly.
 void writeToJournalOrStderr(const LogRecord& record);
 
-}  // namespace desktop
+}  // namespace record

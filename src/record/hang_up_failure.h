@@ -3,7 +3,7 @@
 
 #include <QString>
 
-namespace desktop {
+namespace record {
 
 // A connection that could not be hung up, and why, as the Remote Access service said it.
 struct HangUpFailure {
@@ -13,4 +13,4 @@ struct HangUpFailure {
     friend bool operator==(const HangUpFailure&, const HangUpFailure&) = default;
 };
 
-}  // namespace desktop
+}  // namespace record

@@ -6,7 +6,7 @@
 #include <QString>
 #include <utility>
 
-namespace desktop {
+namespace record {
 
 // One event of the record: its priority, its message for people and its fields for queries.
 struct LogRecord {
@@ -23,4 +23,4 @@ struct LogRecord {
     QList<std::pair<QByteArray, QString>> fields;
 };
 
-}  // namespace desktop
+}  // namespace record

@@ -3,7 +3,7 @@
 // mount namespace of its own with an empty /run (see main below), so the journal here is always a
 // stand-in, and the machine's journal never sees a test entry.
 
-#include "desktop/event_log.h"
+#include "record/event_log.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -17,9 +17,9 @@
 
 namespace {
 
-using desktop::EndCause;
-using desktop::EventLog;
-using desktop::HangUpFailure;
+using record::EndCause;
+using record::EventLog;
+using record::HangUpFailure;
 using testsupport::JournalStandIn;
 using Fields = QList<std::pair<QByteArray, QByteArray>>;
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "desktop/journal_output.h"
+#include "record/journal_output.h"
 
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <vector>
 
-namespace desktop {
+namespace record {
 namespace {
 
 constexpr char kJournalSocket[] = "/run/systemd/journal/socket";
@@ -74,4 +74,4 @@ void writeToJournalOrStderr(const LogRecord& record) {
     writeToStderr(record);
 }
 
-}  // namespace desktop
+}  // namespace record

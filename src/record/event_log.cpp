@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "desktop/event_log.h"
+#include "record/event_log.h"
 
 #include <utility>
 
-namespace desktop {
+namespace record {
 namespace {
 
 using Fields = QList<std::pair<QByteArray, QString>>;
@@ -146,4 +146,4 @@ void EventLog::ended(EndCause cause, const QString& signalName) {
     });
 }
 
-}  // namespace desktop
+}  // namespace record

@@ -1,0 +1,23 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QMetaType>
+#include <QString>
+#include <cstdint>
+
+namespace guard {
+
+// What became of the scheduled power-off in its minute.
+struct PowerOffReport {
+    QString time;  // the scheduled time, HH:MM
+    bool accepted = false;
+    std::uint32_t error = 0;  // the power service's error when refused
+    QString detail;           // the system's own words for the refusal, where it gave any
+    bool missed = false;      // the minute passed with no check in it, and nothing was done
+
+    friend bool operator==(const PowerOffReport&, const PowerOffReport&) = default;
+};
+
+}  // namespace guard
+
+Q_DECLARE_METATYPE(guard::PowerOffReport)
