@@ -27,6 +27,10 @@ inline constexpr std::uint32_t kRasProcessesHidden = 0x2002;  // other users' pr
 inline constexpr std::uint32_t kRasProcessesUnreadable = 0x2003;  // the process list unreadable
 inline constexpr std::uint32_t kRasUnaccountedLink = 0x2004;  // a link no visible process made
 
+// The identity of a connection that no entry can describe (a name longer than a record holds, a
+// pppd started with options of no peer, a link no process accounts for): it is never authorized.
+inline constexpr char kUnlistedIdentity[] = "unlisted";
+
 inline constexpr std::size_t kEntryNameBytes = 257;  // 256 bytes of name and a terminating zero
 inline constexpr std::size_t kEntryNameMaxLength = kEntryNameBytes - 1;
 
