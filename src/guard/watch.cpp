@@ -152,7 +152,8 @@ void Watch::readAdministratorList() {
         if (!line || line->empty() || line->front() == '#') continue;
         if (names.insert(*line).second) listed << QString::fromStdString(*line);
     }
-    if (names == administratorNames_ && problem == listProblem_) return;
+    if (listRead_ && names == administratorNames_ && problem == listProblem_) return;
+    listRead_ = true;
     administratorNames_ = std::move(names);
     listProblem_ = problem;
     authorizedNames_ = listed;

@@ -152,6 +152,7 @@ class Watch final : public QObject {
     QStringList authorizedNames_;
     std::unordered_set<std::string> administratorNames_;
     ListProblem listProblem_ = ListProblem::None;
+    bool listRead_ = false;
     // The profiles of the snapshot, as name and identity joined by a zero byte.
     std::unordered_set<std::string> knownProfiles_;
     Status status_;

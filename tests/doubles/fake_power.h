@@ -29,6 +29,7 @@ class FakePower final : public platform::Power {
     platform::Luid luid = {0x13, 0};
     platform::Bool exitResult = 1;
     std::uint32_t lastError = 0;
+    std::string lastErrorMessage;  // the system's words for a refusal
 
     // What was called, in order.
     std::vector<std::string> calls;
@@ -49,6 +50,7 @@ class FakePower final : public platform::Power {
     platform::Bool ExitWindowsEx(std::uint32_t flags, std::uint32_t reserved) override;
     platform::Bool CloseHandle(platform::Handle object) override;
     std::uint32_t GetLastError() override { return lastError; }
+    std::string GetLastErrorMessage() override { return lastErrorMessage; }
 };
 
 // The hex of a record's bytes, two digits a byte, lower case.

@@ -38,8 +38,13 @@ std::uint32_t FakeRemoteAccess::RasHangUpA(platform::RasHandle connection) {
     const auto found = std::find_if(connections.begin(), connections.end(),
                                     [&](const auto& c) { return c.handle == connection; });
     if (found == connections.end()) return platform::kRasInvalidHandle;
-    connections.erase(found);
+    if (hangUpEndsConnection) connections.erase(found);
     return platform::kRasSuccess;
+}
+
+std::string FakeRemoteAccess::RasGetConnectionIdentity(platform::RasHandle connection) {
+    const auto identity = identities.find(connection);
+    return identity == identities.end() ? std::string() : identity->second;
 }
 
 std::vector<platform::RasHandle> FakeRemoteAccess::hungUp() const {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,10 +31,16 @@ class FakeRemoteAccess final : public platform::RemoteAccess {
 
     std::vector<std::string> entries;
     std::vector<platform::ActiveConnection> connections;
+    // Identities, where the test gives the service some: of each entry, in order, and of the
+    // profile behind a connection.
+    std::vector<std::string> entryIdentities;
+    std::map<platform::RasHandle, std::string> identities;
 
     // Answers and hooks.
     std::optional<std::uint32_t> enumConnectionsFailure;  // answered with a count of 0
     std::optional<std::uint32_t> hangUpFailure;           // the connection stays
+    bool hangUpEndsConnection = true;  // false: a hang-up is taken and the connection stays
+    std::uint32_t blindSpot = platform::kRasSuccess;      // answered by RasGetBlindSpot
     std::function<void()> onEnumEntries;                  // runs before each answer
     std::function<void()> onEnumConnections;              // runs before each answer
     std::function<void()> onHangUp;                       // runs before each answer
@@ -48,9 +55,12 @@ class FakeRemoteAccess final : public platform::RemoteAccess {
     std::uint32_t RasEnumConnectionsA(platform::RasConnA* records, std::uint32_t* sizeInBytes,
                                       std::uint32_t* connectionCount) override;
     std::uint32_t RasHangUpA(platform::RasHandle connection) override;
-    void RasConnectionNotification(std::function<void()> connected) override {
-        connectionNotification = std::move(connected);
+    void RasConnectionNotification(std::function<void()> changed) override {
+        connectionNotification = std::move(changed);
     }
+    std::uint32_t RasGetBlindSpot() override { return blindSpot; }
+    std::vector<std::string> RasGetEntryIdentities() override { return entryIdentities; }
+    std::string RasGetConnectionIdentity(platform::RasHandle connection) override;
 
     std::vector<platform::RasHandle> hungUp() const;
     std::size_t count(Kind kind) const;

@@ -23,8 +23,15 @@ class ForwardingRemoteAccess : public platform::RemoteAccess {
     std::uint32_t RasHangUpA(platform::RasHandle connection) override {
         return service_.RasHangUpA(connection);
     }
-    void RasConnectionNotification(std::function<void()> connected) override {
-        service_.RasConnectionNotification(std::move(connected));
+    void RasConnectionNotification(std::function<void()> changed) override {
+        service_.RasConnectionNotification(std::move(changed));
+    }
+    std::uint32_t RasGetBlindSpot() override { return service_.RasGetBlindSpot(); }
+    std::vector<std::string> RasGetEntryIdentities() override {
+        return service_.RasGetEntryIdentities();
+    }
+    std::string RasGetConnectionIdentity(platform::RasHandle connection) override {
+        return service_.RasGetConnectionIdentity(connection);
     }
 
   private:

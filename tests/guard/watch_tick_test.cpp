@@ -359,4 +359,90 @@ TEST_F(WatchTick, ThePowerOffIsAnnouncedOnceAMinuteBefore) {
     EXPECT_EQ(harness.powerOffWarnings.size(), 1);
 }
 
+// The power-off is asked for at every check of its minute, and each answer told once.
+TEST_F(WatchTick, ARefusedPowerOffIsToldOnceAMinute) {
+    harness.power.exitResult = 0;
+    harness.power.lastError = 5;
+    harness.power.lastErrorMessage = "org.freedesktop.login1.OperationInhibited: busy";
+    watch->setShutdownSchedule({true, "10:30"});
+    for (const int second : {15, 16, 17}) {
+        harness.clock.setTime(QTime(10, 30, second));
+        watch->tmrConn_Timer();
+    }
+    EXPECT_EQ(harness.power.count("ExitWindowsEx"), 3);
+    ASSERT_EQ(harness.powerOffs.size(), 1u);
+    EXPECT_EQ(harness.powerOffs[0].detail,
+              QStringLiteral("org.freedesktop.login1.OperationInhibited: busy"));
+
+    harness.power.exitResult = 1;
+    harness.clock.setTime(QTime(10, 30, 18));
+    watch->tmrConn_Timer();
+    ASSERT_EQ(harness.powerOffs.size(), 2u);
+    EXPECT_TRUE(harness.powerOffs[1].accepted);
+}
+
+struct MissedCase {
+    const char* label;
+    QDateTime last;  // the check before the step
+    QDateTime now;   // the first check after it
+    bool missed;
+};
+void PrintTo(const MissedCase& c, std::ostream* out) {
+    *out << c.label;
+}
+
+class MissedMinute : public WatchTick, public ::testing::WithParamInterface<MissedCase> {
+  protected:
+    void stepOver() {
+        harness.clock = GetParam().last;
+        watch->tmrConn_Timer();
+        harness.clock = GetParam().now;
+        watch->tmrConn_Timer();
+    }
+};
+
+const QDate kDay(2026, 12, 15);
+
+// A scheduled minute the clock jumps over is no longer lost: the hang-up is carried out late.
+TEST_P(MissedMinute, TheHangUpIsCarriedOutLate) {
+    harness.ras.connections = {{6, "isp"}};
+    watch->setDisconnectSchedule({true, "10:30"});
+    stepOver();
+    const auto late = std::count_if(harness.hangUps.begin(), harness.hangUps.end(),
+                                    [](const guard::HangUpReport& r) { return r.late; });
+    EXPECT_EQ(late, GetParam().missed ? 1 : 0);
+    if (GetParam().missed) {
+        EXPECT_EQ(harness.hangUps.back().cause, guard::HangUpCause::Scheduled);
+        EXPECT_EQ(harness.ras.hungUp(), Handles{6});
+    }
+}
+
+// The power-off is not: a machine resumed hours later must not go off under the user's hands.
+TEST_P(MissedMinute, ThePowerOffIsNotCarriedOutButToldOnce) {
+    watch->setShutdownSchedule({true, "10:30"});
+    stepOver();
+    watch->tmrConn_Timer();
+    const auto missed = std::count_if(harness.powerOffs.begin(), harness.powerOffs.end(),
+                                      [](const guard::PowerOffReport& r) { return r.missed; });
+    EXPECT_EQ(missed, GetParam().missed ? 1 : 0);
+    if (GetParam().missed) {
+        EXPECT_EQ(harness.power.count("ExitWindowsEx"), 0);
+        EXPECT_EQ(harness.powerOffs.back().time, QStringLiteral("10:30"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, MissedMinute,
+    ::testing::Values(
+        MissedCase{"clock_step_over_the_minute", {kDay, QTime(10, 29, 50)},
+                   {kDay, QTime(10, 31, 5)}, true},
+        MissedCase{"resume_the_next_morning", {kDay, QTime(22, 0)}, {kDay.addDays(1), QTime(9, 0)},
+                   true},
+        MissedCase{"the_minute_was_seen", {kDay, QTime(10, 30, 30)}, {kDay, QTime(10, 31, 40)},
+                   false},
+        MissedCase{"step_ends_before_the_minute", {kDay, QTime(9, 0)}, {kDay, QTime(10, 29, 59)},
+                   false},
+        MissedCase{"clock_set_back", {kDay, QTime(11, 0)}, {kDay, QTime(10, 0)}, false}),
+    [](const auto& testInfo) { return std::string(testInfo.param.label); });
+
 }  // namespace
