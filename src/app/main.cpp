@@ -8,6 +8,7 @@
 #include "app/program_end.h"
 #include "desktop/command_line.h"
 #include "desktop/desktop_notifier.h"
+#include "desktop/guard_notices.h"
 #include "record/event_log.h"
 #include "desktop/single_instance.h"
 #include "desktop/termination_signals.h"
@@ -76,6 +77,7 @@ int main(int argc, char* argv[]) {
     }
     record::EventLog log;
     desktop::DesktopNotifier notifier;
+    desktop::GuardNotices notices(notifier);
     app::ProgramEnd end(log);
 
     const std::unique_ptr<platform::RemoteAccess> ras =
@@ -87,8 +89,8 @@ int main(int argc, char* argv[]) {
     runtime.endProgram = end.recordedBefore(runtime.endProgram);
     frmMain form({*ras, power, shell, cursor, runtime});
     end.watch(form, terminationSignals);
-    const app::GuardReports reports(form.watch(), log, notifier,
-                                    platform::linux_backend::remoteAccessName(*ras));
+    const app::GuardReports reports(form.watch(), log, notices,
+                                    platform::linux_backend::remoteAccessName(*ras), runtime.now);
     QObject::connect(&instance, &desktop::SingleInstance::showRequested, &form,
                      [&form] { shell::bringToFront(form); });
 

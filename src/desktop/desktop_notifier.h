@@ -5,43 +5,60 @@
 #include <QDBusServiceWatcher>
 #include <QObject>
 #include <QString>
-#include <QStringList>
-#include <QTime>
+#include <map>
+#include <optional>
 
 namespace desktop {
 
 // Desktop notifications through org.freedesktop.Notifications: app name "Dialsentry", the
 // program's icon "dialsentry", the default time on screen.
 //
-// Whether a notification service is there (running, or able to be started by the bus) is learnt
-// without waiting and kept up to date as services come and go; while none is, nothing is sent.
-// A notification is sent without waiting for its answer, so a slow service never holds the
-// program. Servers may read the body as markup, so the body's text is escaped.
+// Each topic has at most one notification on screen: a new one replaces the topic's last in
+// place (its replaces_id), and it can be withdrawn (CloseNotification), so that what lasts is
+// shown once and never piles up. Nothing ever waits for the bus: whether a notification service
+// is there (running, or able to be started by the bus) is learnt in the background and kept up
+// to date as services come and go, and while none is, nothing is sent. Servers may read the body
+// as markup, so the body's text is escaped.
 class DesktopNotifier final : public QObject {
     Q_OBJECT
   public:
+    enum class Topic { HangUp, HangUpFailure, Blind, PowerOff, Service };
+    enum class Urgency : uchar { Low = 0, Normal = 1, Critical = 2 };
+
+    struct Notice {
+        QString summary;
+        QString body;
+        Urgency urgency = Urgency::Normal;
+        QString category;  // empty: no category hint
+    };
+
     explicit DesktopNotifier(QDBusConnection bus = QDBusConnection::sessionBus(),
                              QObject* parent = nullptr);
 
     // True while notifications are sent: a service owns the name or the bus can start one.
     bool serviceThere() const { return owned_ || activatable_; }
 
-    // These connections have been hung up; nothing for an empty list.
-    void connectionHungUp(const QStringList& names);
-    // These connections could not be hung up.
-    void hangUpFailed(const QStringList& names, const QString& reason);
-    // The computer is powered off at `time`, one minute from now.
-    void powerOffSoon(const QTime& time);
+    // Shows `notice` for `topic`, in place of the topic's notification on screen, if any.
+    void show(Topic topic, const Notice& notice);
+    // Takes the topic's notification off the screen.
+    void withdraw(Topic topic);
 
   private:
-    enum class Urgency : uchar { Low = 0, Normal = 1, Critical = 2 };
+    // The topic's notification as the server numbered it, and what waits for that number.
+    struct Shown {
+        uint id = 0;
+        bool numbering = false;  // a Notify is on its way and its number not yet known
+        std::optional<Notice> next;
+        bool withdrawn = false;
+    };
 
     void askWhetherServiceIsThere();
-    void notify(const QString& summary, const QString& body, Urgency urgency,
-                const QString& category);
+    void send(Topic topic, const Notice& notice);
+    void numbered(Topic topic, std::optional<uint> id);
 
     QDBusConnection bus_;
     QDBusServiceWatcher watcher_;
+    std::map<Topic, Shown> shown_;
     bool owned_ = false;
     bool activatable_ = false;
 };

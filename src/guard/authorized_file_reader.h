@@ -9,15 +9,9 @@
 #include <optional>
 #include <string>
 
-namespace guard {
+#include "guard/authorized_list.h"
 
-// Why a list of authorized connections cannot be used. Each one authorizes nothing.
-enum class ListProblem {
-    None,
-    Missing,     // there is no such file
-    Unreadable,  // it cannot be opened, or it is no regular file of a sensible size
-    Unsafe,      // someone other than its owner could change it (an administrator's list only)
-};
+namespace guard {
 
 // Reads a list of authorized connections line by line. A line ends at CR LF, at a CR alone or at
 // an LF alone, the terminator is not part of it, and a last line without one is still a line, so

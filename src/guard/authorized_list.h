@@ -7,6 +7,19 @@
 
 namespace guard {
 
+// Why a list of authorized connections cannot be used. Each one authorizes nothing.
+enum class ListProblem {
+    None,
+    Missing,     // there is no such file
+    Unreadable,  // it cannot be opened, or it is no regular file of a sensible size
+    Unsafe,      // someone other than its owner could change it (an administrator's list only)
+};
+
+// The problem in the words of the record and the hover text, and as a record's field value
+// ("missing", "unreadable", "unsafe"; "ok" for none).
+QString listProblemText(ListProblem problem);
+QString listProblemKey(ListProblem problem);
+
 // Where the watch finds the names it authorizes.
 //
 // - The snapshot: Dialsentry.dat, written by the watch at its start from the phonebook. Every

@@ -18,6 +18,9 @@ struct PowerOffReport {
     friend bool operator==(const PowerOffReport&, const PowerOffReport&) = default;
 };
 
+// What a power service's error means, in the words of the record and the notices.
+QString powerOffReason(std::uint32_t error);
+
 }  // namespace guard
 
 Q_DECLARE_METATYPE(guard::PowerOffReport)

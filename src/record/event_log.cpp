@@ -3,6 +3,8 @@
 
 #include <utility>
 
+#include "guard/status.h"
+
 namespace record {
 namespace {
 
@@ -12,18 +14,23 @@ QString quoted(const QString& name) {
     return QStringLiteral("«%1»").arg(name);
 }
 
+QStringList shown(const std::vector<std::string>& names) {
+    QStringList list;
+    for (const std::string& name : names) list << QString::fromStdString(name);
+    return list;
+}
+
 QString quotedList(const QStringList& names) {
     QStringList parts;
     for (const QString& name : names) parts << quoted(name);
     return parts.join(QStringLiteral(", "));
 }
 
-QString failureList(const QList<HangUpFailure>& failures) {
+QString failureList(const std::vector<guard::HangUpFailure>& failures) {
     QStringList parts;
-    for (const HangUpFailure& failure : failures) {
-        parts << (failure.reason.isEmpty()
-                      ? quoted(failure.name)
-                      : QStringLiteral("%1 (%2)").arg(quoted(failure.name), failure.reason));
+    for (const guard::HangUpFailure& failure : failures) {
+        parts << QStringLiteral("%1 (%2)").arg(quoted(QString::fromStdString(failure.name)),
+                                               guard::resultText(failure.result));
     }
     return parts.join(QStringLiteral(", "));
 }
@@ -34,31 +41,58 @@ QString authorizedCount(int entryCount) {
     return QStringLiteral("%1 connessioni autorizzate").arg(entryCount);
 }
 
+// "«A» non autorizzata. " or "«A», «B» non autorizzate. ", so that the entry starts with them;
+// with an unusable list, why nothing was authorized.
+QString refusal(const guard::HangUpReport& report) {
+    if (report.cause != guard::HangUpCause::Unauthorized) return {};
+    const QStringList names = shown(report.unauthorized);
+    QString text = quotedList(names) + (names.size() == 1 ? QStringLiteral(" non autorizzata. ")
+                                                          : QStringLiteral(" non autorizzate. "));
+    if (report.listProblem != guard::ListProblem::None) {
+        text += QStringLiteral("Elenco delle connessioni autorizzate non utilizzabile: %1. ")
+                    .arg(guard::listProblemText(report.listProblem));
+    }
+    return text;
+}
+
 // "Connessioni attive: «A», «B». Interrotte: «A». Non interrotte: «B» (motivo).", each sentence
 // only when it has names.
-QString hangUpOutcome(const QStringList& found, const QStringList& hungUp,
-                      const QList<HangUpFailure>& failures) {
-    if (found.isEmpty() && hungUp.isEmpty() && failures.isEmpty()) {
-        return QStringLiteral("Nessuna connessione attiva.");
-    }
+QString outcome(const guard::HangUpReport& report) {
     QStringList sentences;
-    if (!found.isEmpty()) sentences << QStringLiteral("Connessioni attive: ") + quotedList(found);
-    if (!hungUp.isEmpty()) sentences << QStringLiteral("Interrotte: ") + quotedList(hungUp);
-    if (!failures.isEmpty())
-        sentences << QStringLiteral("Non interrotte: ") + failureList(failures);
+    if (!report.found.empty())
+        sentences << QStringLiteral("Connessioni attive: ") + quotedList(shown(report.found));
+    if (!report.hungUp.empty())
+        sentences << QStringLiteral("Interrotte: ") + quotedList(shown(report.hungUp));
+    if (!report.failed.empty())
+        sentences << QStringLiteral("Non interrotte: ") + failureList(report.failed);
+    if (sentences.isEmpty()) return QStringLiteral("Nessuna connessione attiva.");
     return sentences.join(QStringLiteral(". ")) + u'.';
 }
 
-Fields hangUpFields(const char* event, const QStringList& found, const QStringList& hungUp,
-                    const QList<HangUpFailure>& failures) {
-    Fields fields{{"DIALSENTRY_EVENT", QString::fromLatin1(event)}};
-    for (const QString& name : found) fields.append({"DIALSENTRY_CONNECTION", name});
-    for (const QString& name : hungUp) fields.append({"DIALSENTRY_HUNG_UP", name});
-    for (const HangUpFailure& failure : failures) {
-        fields.append({"DIALSENTRY_NOT_HUNG_UP", failure.name});
-        fields.append({"DIALSENTRY_REASON", failure.reason});
+void addFailures(Fields& fields, const std::vector<guard::HangUpFailure>& failures) {
+    for (const guard::HangUpFailure& failure : failures) {
+        fields.append({"DIALSENTRY_NOT_HUNG_UP", QString::fromStdString(failure.name)});
+        fields.append({"DIALSENTRY_REASON", guard::resultText(failure.result)});
     }
+}
+
+Fields hangUpFields(const char* event, const guard::HangUpReport& report) {
+    Fields fields{{"DIALSENTRY_EVENT", QString::fromLatin1(event)}};
+    for (const QString& name : shown(report.unauthorized))
+        fields.append({"DIALSENTRY_UNAUTHORIZED", name});
+    for (const QString& name : shown(report.found)) fields.append({"DIALSENTRY_CONNECTION", name});
+    for (const QString& name : shown(report.hungUp)) fields.append({"DIALSENTRY_HUNG_UP", name});
+    addFailures(fields, report.failed);
+    if (report.listProblem != guard::ListProblem::None)
+        fields.append({"DIALSENTRY_LIST", guard::listProblemKey(report.listProblem)});
+    if (report.late) fields.append({"DIALSENTRY_LATE", QStringLiteral("yes")});
     return fields;
+}
+
+QString scheduledOpening(const guard::HangUpReport& report) {
+    return report.late ? QStringLiteral("Chiusura programmata delle connessioni, eseguita in "
+                                        "ritardo: l'orario è passato senza controllo. ")
+                       : QStringLiteral("Chiusura programmata delle connessioni. ");
 }
 
 }  // namespace
@@ -77,46 +111,180 @@ void EventLog::started(const QString& backend, const QString& file, int entryCou
     });
 }
 
-void EventLog::hungUp(const QStringList& found, const QStringList& hungUp) {
+void EventLog::authorizedList(const QString& file, const QStringList& names,
+                              guard::ListProblem problem) {
+    const bool usable = problem == guard::ListProblem::None;
+    write_({
+        .priority = usable ? LogRecord::kInformation : LogRecord::kError,
+        .message = usable ? QStringLiteral("Elenco dell'amministratore %1: %2")
+                                .arg(file, authorizedCount(static_cast<int>(names.size())))
+                          : QStringLiteral("Elenco dell'amministratore %1 non utilizzabile: %2. "
+                                           "Ogni connessione attiva sarà interrotta.")
+                                .arg(file, guard::listProblemText(problem)),
+        .fields = {{"DIALSENTRY_EVENT", QStringLiteral("list")},
+                   {"DIALSENTRY_FILE", file},
+                   {"DIALSENTRY_ENTRIES", QString::number(names.size())},
+                   {"DIALSENTRY_LIST", guard::listProblemKey(problem)}},
+    });
+}
+
+void EventLog::hungUp(const guard::HangUpReport& report) {
+    if (report.cause == guard::HangUpCause::Scheduled) {
+        write_({
+            .priority = report.late ? LogRecord::kWarning : LogRecord::kNotice,
+            .message = scheduledOpening(report) + outcome(report),
+            .fields = hangUpFields("scheduled-hang-up", report),
+        });
+        return;
+    }
     write_({
         .priority = LogRecord::kWarning,
-        .message = QStringLiteral("CONNESSIONE INTERROTTA! ") + hangUpOutcome(found, hungUp, {}),
-        .fields = hangUpFields("hang-up", found, hungUp, {}),
+        .message = refusal(report) + QStringLiteral("CONNESSIONE INTERROTTA! ") + outcome(report),
+        .fields = hangUpFields("hang-up", report),
     });
 }
 
-void EventLog::hangUpFailed(const QStringList& found, const QList<HangUpFailure>& failures) {
+void EventLog::hangUpFailure(const guard::HangUpReport& report, Episode::Step step,
+                             int attempts) {
+    switch (step) {
+        case Episode::Step::Quiet:
+            return;
+        case Episode::Step::Started:
+            failureStarted(report);
+            return;
+        case Episode::Step::Changed:
+            failureOver(attempts, true);
+            failureStarted(report);
+            return;
+        case Episode::Step::Reminder: {
+            Fields fields{{"DIALSENTRY_EVENT", QStringLiteral("hang-up-still-failing")},
+                          {"DIALSENTRY_ATTEMPTS", QString::number(attempts)}};
+            addFailures(fields, report.failed);
+            write_({
+                .priority = LogRecord::kError,
+                .message = QStringLiteral("Interruzione ancora non riuscita dopo %1 tentativi: %2.")
+                               .arg(attempts)
+                               .arg(failureList(report.failed)),
+                .fields = fields,
+            });
+            return;
+        }
+        case Episode::Step::Ended:
+            failureOver(attempts, false);
+            return;
+    }
+}
+
+void EventLog::failureStarted(const guard::HangUpReport& report) {
+    const bool scheduled = report.cause == guard::HangUpCause::Scheduled;
+    Fields fields = hangUpFields("hang-up-failed", report);
+    fields.append({"DIALSENTRY_CAUSE",
+                   scheduled ? QStringLiteral("scheduled") : QStringLiteral("unauthorized")});
     write_({
         .priority = LogRecord::kError,
-        .message =
-            QStringLiteral("CONNESSIONE NON INTERROTTA! ") + hangUpOutcome(found, {}, failures),
-        .fields = hangUpFields("hang-up-failed", found, {}, failures),
+        .message = (scheduled ? scheduledOpening(report) : refusal(report)) +
+                   QStringLiteral("CONNESSIONE NON INTERROTTA! ") + outcome(report),
+        .fields = fields,
     });
 }
 
-void EventLog::scheduledHangUp(const QStringList& found, const QStringList& hungUp,
-                               const QList<HangUpFailure>& failures) {
+void EventLog::failureOver(int attempts, bool changed) {
     write_({
-        .priority = failures.isEmpty() ? LogRecord::kNotice : LogRecord::kError,
-        .message = QStringLiteral("Chiusura programmata delle connessioni. ") +
-                   hangUpOutcome(found, hungUp, failures),
-        .fields = hangUpFields("scheduled-hang-up", found, hungUp, failures),
+        .priority = LogRecord::kNotice,
+        .message = (changed ? QStringLiteral("Interruzione non riuscita per %1 tentativi; ora "
+                                             "fallisce in altro modo.")
+                            : QStringLiteral("Interruzione non riuscita per %1 tentativi; ora "
+                                             "non resta nessuna connessione da interrompere."))
+                       .arg(attempts),
+        .fields = {{"DIALSENTRY_EVENT", QStringLiteral("hang-up-failure-over")},
+                   {"DIALSENTRY_ATTEMPTS", QString::number(attempts)},
+                   {"DIALSENTRY_OUTCOME",
+                    changed ? QStringLiteral("changed") : QStringLiteral("gone")}},
     });
 }
 
-void EventLog::powerOffRequested(const QTime& time, bool accepted, const QString& reason) {
-    const QString at = time.toString(QStringLiteral("HH:mm"));
-    QString outcome =
-        accepted ? QStringLiteral("richiesta accolta") : QStringLiteral("richiesta rifiutata");
-    if (!accepted && !reason.isEmpty()) outcome += QStringLiteral(" (%1)").arg(reason);
-    Fields fields{
-        {"DIALSENTRY_EVENT", QStringLiteral("power-off")},
-        {"DIALSENTRY_TIME", at},
-        {"DIALSENTRY_RESULT", accepted ? QStringLiteral("accepted") : QStringLiteral("refused")}};
-    if (!accepted) fields.append({"DIALSENTRY_REASON", reason});
+void EventLog::blind(std::uint32_t reason, Episode::Step step, int attempts) {
+    const QString why = guard::resultText(reason);
+    const auto started = [&] {
+        write_({
+            .priority = LogRecord::kError,
+            .message = QStringLiteral("CONNESSIONI NON VERIFICABILI! %1.").arg(why),
+            .fields = {{"DIALSENTRY_EVENT", QStringLiteral("blind")},
+                       {"DIALSENTRY_REASON", why}},
+        });
+    };
+    const auto over = [&] {
+        write_({
+            .priority = LogRecord::kNotice,
+            .message = QStringLiteral("Connessioni di nuovo verificabili dopo %1 controlli.")
+                           .arg(attempts),
+            .fields = {{"DIALSENTRY_EVENT", QStringLiteral("blind-over")},
+                       {"DIALSENTRY_ATTEMPTS", QString::number(attempts)}},
+        });
+    };
+    switch (step) {
+        case Episode::Step::Quiet:
+            return;
+        case Episode::Step::Started:
+            started();
+            return;
+        case Episode::Step::Changed:
+            over();
+            started();
+            return;
+        case Episode::Step::Reminder:
+            write_({
+                .priority = LogRecord::kError,
+                .message = QStringLiteral("Connessioni ancora non verificabili dopo %1 controlli: "
+                                          "%2.")
+                               .arg(attempts)
+                               .arg(why),
+                .fields = {{"DIALSENTRY_EVENT", QStringLiteral("still-blind")},
+                           {"DIALSENTRY_REASON", why},
+                           {"DIALSENTRY_ATTEMPTS", QString::number(attempts)}},
+            });
+            return;
+        case Episode::Step::Ended:
+            over();
+            return;
+    }
+}
+
+void EventLog::powerOff(const guard::PowerOffReport& report) {
+    Fields fields{{"DIALSENTRY_EVENT", QStringLiteral("power-off")},
+                  {"DIALSENTRY_TIME", report.time}};
+    if (report.missed) {
+        fields.append({"DIALSENTRY_RESULT", QStringLiteral("missed")});
+        write_({
+            .priority = LogRecord::kWarning,
+            .message = QStringLiteral("Spegnimento computer alle %1 non eseguito: l'orario è "
+                                      "passato senza controllo (computer sospeso o orologio "
+                                      "spostato).")
+                           .arg(report.time),
+            .fields = fields,
+        });
+        return;
+    }
+    if (report.accepted) {
+        fields.append({"DIALSENTRY_RESULT", QStringLiteral("accepted")});
+        write_({
+            .priority = LogRecord::kNotice,
+            .message = QStringLiteral("Spegnimento computer alle %1: richiesta accolta")
+                           .arg(report.time),
+            .fields = fields,
+        });
+        return;
+    }
+    const QString reason = guard::powerOffReason(report.error);
+    fields.append({"DIALSENTRY_RESULT", QStringLiteral("refused")});
+    fields.append({"DIALSENTRY_REASON", reason});
+    if (!report.detail.isEmpty()) fields.append({"DIALSENTRY_DETAIL", report.detail});
     write_({
-        .priority = accepted ? LogRecord::kNotice : LogRecord::kError,
-        .message = QStringLiteral("Spegnimento computer alle %1: %2").arg(at, outcome),
+        .priority = LogRecord::kError,
+        .message = QStringLiteral("Spegnimento computer alle %1: richiesta rifiutata (%2)")
+                       .arg(report.time,
+                            report.detail.isEmpty() ? reason : reason + QStringLiteral(": ") +
+                                                                   report.detail),
         .fields = fields,
     });
 }

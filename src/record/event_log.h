@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <QList>
 #include <QString>
 #include <QStringList>
-#include <QTime>
+#include <cstdint>
 #include <functional>
 
-#include "record/hang_up_failure.h"
+#include "guard/authorized_list.h"
+#include "guard/hang_up_report.h"
+#include "guard/power_off_report.h"
+#include "record/episode.h"
 #include "record/journal_output.h"
 #include "record/log_record.h"
 
@@ -20,18 +22,34 @@ enum class EndCause {
     Signal,        // SIGTERM, SIGINT or SIGHUP
 };
 
-// The record of what the program does: one entry per event, with a priority, an Italian message
+// The record of what the guard does: one entry per event, with a priority, an Italian message
 // and DIALSENTRY_* fields that journal queries can select on (`journalctl -t dialsentry
-// DIALSENTRY_EVENT=hang-up`, `... DIALSENTRY_CONNECTION=Casa`).
+// DIALSENTRY_EVENT=hang-up`, `... DIALSENTRY_UNAUTHORIZED=Casa`). What fails again and again
+// is recorded once per episode (see Episode), never once per check.
 //
 // Every entry has DIALSENTRY_EVENT; lists of names give one field per name, in order:
 //   start              DIALSENTRY_BACKEND, DIALSENTRY_FILE, DIALSENTRY_ENTRIES
-//   hang-up, hang-up-failed, scheduled-hang-up
+//   list               the administrator's list was read: DIALSENTRY_FILE, DIALSENTRY_ENTRIES,
+//                      DIALSENTRY_LIST (ok, missing, unreadable or unsafe)
+//   hang-up, scheduled-hang-up
+//                      DIALSENTRY_UNAUTHORIZED (each name no line authorizes),
 //                      DIALSENTRY_CONNECTION (each active connection found),
-//                      DIALSENTRY_HUNG_UP (each one hung up),
-//                      DIALSENTRY_NOT_HUNG_UP and DIALSENTRY_REASON (each failure, paired by order)
-//   power-off          DIALSENTRY_TIME (HH:MM), DIALSENTRY_RESULT (accepted or refused),
-//                      DIALSENTRY_REASON when refused
+//                      DIALSENTRY_HUNG_UP (each one hung up), DIALSENTRY_LIST when the list could
+//                      not be used, DIALSENTRY_LATE=yes for a scheduled minute passed unseen
+//   hang-up-failed     an episode of failed hang-ups starts: the same fields, and
+//                      DIALSENTRY_NOT_HUNG_UP and DIALSENTRY_REASON (each failure, paired by
+//                      order), DIALSENTRY_CAUSE (unauthorized or scheduled)
+//   hang-up-still-failing
+//                      at most every ten minutes while it lasts: DIALSENTRY_ATTEMPTS and the
+//                      failures
+//   hang-up-failure-over
+//                      it ended: DIALSENTRY_ATTEMPTS, DIALSENTRY_OUTCOME (gone: no connection is
+//                      left to hang up; changed: another failure follows)
+//   blind, still-blind, blind-over
+//                      the guard cannot see every active connection: DIALSENTRY_REASON, and
+//                      DIALSENTRY_ATTEMPTS for the last two
+//   power-off          DIALSENTRY_TIME (HH:MM), DIALSENTRY_RESULT (accepted, refused or missed),
+//                      DIALSENTRY_REASON and DIALSENTRY_DETAIL (the system's words) when refused
 //   end                DIALSENTRY_CAUSE (exit-button, window-closed or signal), DIALSENTRY_SIGNAL
 class EventLog {
   public:
@@ -41,19 +59,24 @@ class EventLog {
 
     // The run has started with this Remote Access backend and these authorized connections.
     void started(const QString& backend, const QString& file, int entryCount);
-    // An unauthorized connection was active, and every active connection has been hung up.
-    void hungUp(const QStringList& found, const QStringList& hungUp);
-    // An unauthorized connection was active, and some active connections are still up.
-    void hangUpFailed(const QStringList& found, const QList<HangUpFailure>& failures);
-    // The scheduled hang-up time came.
-    void scheduledHangUp(const QStringList& found, const QStringList& hungUp,
-                         const QList<HangUpFailure>& failures);
-    // The scheduled power-off time came and the request was made.
-    void powerOffRequested(const QTime& time, bool accepted, const QString& reason);
+    // The administrator's list was read afresh.
+    void authorizedList(const QString& file, const QStringList& names,
+                        guard::ListProblem problem);
+    // Every connection a hang-up found is down.
+    void hungUp(const guard::HangUpReport& report);
+    // A step of an episode of failed hang-ups; `report` is its latest attempt.
+    void hangUpFailure(const guard::HangUpReport& report, Episode::Step step, int attempts);
+    // A step of an episode of blindness, for the service's result `reason`.
+    void blind(std::uint32_t reason, Episode::Step step, int attempts);
+    // The scheduled power-off was requested, or its minute passed unseen.
+    void powerOff(const guard::PowerOffReport& report);
     // The run ends; signalName ("SIGTERM") goes with EndCause::Signal.
     void ended(EndCause cause, const QString& signalName = {});
 
   private:
+    void failureStarted(const guard::HangUpReport& report);
+    void failureOver(int attempts, bool changed);
+
     Writer write_;
 };
 

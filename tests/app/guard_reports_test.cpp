@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// What the guard does reaches the record of events and the desktop: the guard on doubles, the
-// record captured, and the notifications on python3-dbusmock's notification_daemon on a private
-// session bus.
+// What the guard does reaches the record of events and the desktop, once: the guard on doubles,
+// the record captured, and the notifications on python3-dbusmock's notification_daemon (and the
+// power-off on its logind) on a private bus.
 
 #include "app/guard_reports.h"
 
@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "doubles/watch_harness.h"
+#include "platform/linux/logind_power.h"
 #include "support/private_session_bus.h"
 
 namespace {
@@ -19,17 +20,20 @@ namespace {
 const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 
-// The notification service on a private session bus, for the whole program.
+// The notification service and logind on one private bus, the session and system bus of the
+// whole program.
 class NotificationService : public testsupport::PrivateSessionBus {
   public:
     void SetUp() override {
         PrivateSessionBus::SetUp();
         if (::testing::Test::HasFatalFailure()) return;
         QString error;
-        ASSERT_FALSE(testsupport::privateSessionBus
-                         ->startTemplate(QStringLiteral("notification_daemon"), {}, &error)
-                         .isEmpty())
-            << error.toStdString();
+        for (const QString& service : {QStringLiteral("notification_daemon"),
+                                       QStringLiteral("logind")}) {
+            ASSERT_FALSE(testsupport::privateSessionBus->startTemplate(service, {}, &error)
+                             .isEmpty())
+                << error.toStdString();
+        }
     }
 };
 [[maybe_unused]] const ::testing::Environment* const kNotificationService =
@@ -48,16 +52,33 @@ QStringList valuesOf(const record::LogRecord& record, const char* field) {
     return values;
 }
 
-// The summary and body of each notification the mock has shown.
-QStringList shown() {
-    QStringList notifications;
-    const auto calls = bus()->methodCalls(kService, kPath, QStringLiteral("Notify"));
-    if (!calls) return notifications;
-    for (const QVariantList& arguments : *calls) {
-        notifications << arguments.value(3).toString() + QStringLiteral(" | ") +
-                             arguments.value(4).toString();
+struct Notified {
+    QString method;  // Notify or CloseNotification
+    uint id = 0;     // the replaced one (Notify) or the closed one
+    QString text;    // "summary | body"
+};
+
+// Every Notify and CloseNotification the mock received, oldest first.
+QList<Notified> notified() {
+    QList<Notified> all;
+    for (const QString& method : {QStringLiteral("Notify"), QStringLiteral("CloseNotification")}) {
+        const auto calls = bus()->methodCalls(kService, kPath, method);
+        if (!calls) continue;
+        for (const QVariantList& arguments : *calls) {
+            all.append({method, arguments.value(method == QLatin1String("Notify") ? 1 : 0).toUInt(),
+                        arguments.value(3).toString() + QStringLiteral(" | ") +
+                            arguments.value(4).toString()});
+        }
     }
-    return notifications;
+    return all;
+}
+
+QStringList shown() {
+    QStringList texts;
+    for (const Notified& notice : notified()) {
+        if (notice.method == QLatin1String("Notify")) texts << notice.text;
+    }
+    return texts;
 }
 
 QStringList waitForShown(qsizetype count) {
@@ -65,18 +86,54 @@ QStringList waitForShown(qsizetype count) {
     return shown();
 }
 
+// Lets notifications in flight arrive: the mock has then seen all the program sent.
+void settle() {
+    QTest::qWait(300);
+}
+
+// The number the mock will give the next new notification: one more than it gives the test's
+// own probe.
+uint nextNotificationId() {
+    const QDBusMessage reply = bus()->call(
+        kService, kPath, kService, QStringLiteral("Notify"),
+        {QStringLiteral("probe"), 0U, QString(), QString(), QString(), QStringList(),
+         QVariantMap(), -1});
+    return reply.arguments().value(0).toUInt() + 1;
+}
+
 class GuardReportsTest : public ::testing::Test {
   protected:
     GuardReportsTest() {
+        firstId = nextNotificationId();
         bus()->clearCalls(kService, kPath);
         harness.ras.entries = {"Casa"};
-        reports.emplace(harness.create(), log, notifier, QStringLiteral("pppd"));
+        reports.emplace(harness.create(), log, notices, QStringLiteral("pppd"),
+                        [this] { return harness.clock; });
         EXPECT_TRUE(QTest::qWaitFor([this] { return notifier.serviceThere(); }, 10000));
+        harness.watch->EnumTelf();
+        records.clear();
     }
 
+    // One check a second for `seconds` seconds.
+    void checkFor(int seconds) {
+        for (int i = 0; i < seconds; ++i) {
+            harness.watch->tmrConn_Timer();
+            harness.clock = harness.clock.addSecs(1);
+        }
+    }
+
+    QStringList events() const {
+        QStringList list;
+        for (const record::LogRecord& record : records)
+            list << valuesOf(record, "DIALSENTRY_EVENT").value(0);
+        return list;
+    }
+
+    uint firstId = 0;  // the number of the program's first notification
     std::vector<record::LogRecord> records;
     record::EventLog log{[this](const record::LogRecord& record) { records.push_back(record); }};
     desktop::DesktopNotifier notifier;
+    desktop::GuardNotices notices{notifier};
     doubles::WatchHarness harness;
     std::optional<app::GuardReports> reports;
 };
@@ -90,41 +147,100 @@ TEST_F(GuardReportsTest, TheStartIsRecordedWithTheBackendTheFileAndTheEntries) {
     EXPECT_EQ(valuesOf(records[0], "DIALSENTRY_ENTRIES"), QStringList{"1"});
 }
 
-TEST_F(GuardReportsTest, AHangUpIsRecordedAndShownNamingTheConnections) {
-    harness.watch->EnumTelf();
-    records.clear();
-    harness.ras.connections = {{1, "Casa"}, {2, "Estranea"}};
+// The connection refused comes first, apart from those hung up only because of it.
+TEST_F(GuardReportsTest, AHangUpNamesTheIntruderFirst) {
+    harness.ras.connections = {{1, "Casa"}, {2, "Sconosciuta"}};
     harness.watch->tmrConn_Timer();
 
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(valuesOf(records[0], "DIALSENTRY_EVENT"), QStringList{"hang-up"});
-    EXPECT_EQ(valuesOf(records[0], "DIALSENTRY_CONNECTION"), (QStringList{"Casa", "Estranea"}));
-    EXPECT_EQ(valuesOf(records[0], "DIALSENTRY_HUNG_UP"), (QStringList{"Casa", "Estranea"}));
+    EXPECT_EQ(valuesOf(records[0], "DIALSENTRY_UNAUTHORIZED"), QStringList{"Sconosciuta"});
+    EXPECT_EQ(valuesOf(records[0], "DIALSENTRY_CONNECTION"), (QStringList{"Casa", "Sconosciuta"}));
+    EXPECT_EQ(valuesOf(records[0], "DIALSENTRY_HUNG_UP"), (QStringList{"Casa", "Sconosciuta"}));
+    EXPECT_TRUE(records[0].message.startsWith(QStringLiteral("«Sconosciuta» non autorizzata.")))
+        << records[0].message.toStdString();
     EXPECT_EQ(waitForShown(1), QStringList{QStringLiteral(
-                                   "CONNESSIONE INTERROTTA! | Connessioni interrotte: «Casa», "
-                                   "«Estranea»")});
+                                   "CONNESSIONE INTERROTTA! | Non autorizzata: «Sconosciuta»\n"
+                                   "Interrotta con essa: «Casa»")});
 }
 
-TEST_F(GuardReportsTest, AFailedHangUpIsRecordedAndShownWithItsReason) {
-    harness.watch->EnumTelf();
-    records.clear();
-    harness.ras.connections = {{2, "Estranea"}};
+// A minute of a refused hang-up, retried every second, is one notification and one record; its
+// end is one more record, and the notification is withdrawn.
+TEST_F(GuardReportsTest, AMinuteOfARefusedHangUpIsToldOnce) {
+    harness.ras.connections = {{2, "Sconosciuta"}};
     harness.ras.hangUpFailure = platform::kRasAccessDenied;
-    harness.watch->tmrConn_Timer();
+    checkFor(60);
+    settle();
 
-    ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(valuesOf(records[0], "DIALSENTRY_EVENT"), QStringList{"hang-up-failed"});
-    EXPECT_EQ(valuesOf(records[0], "DIALSENTRY_NOT_HUNG_UP"), QStringList{"Estranea"});
+    EXPECT_EQ(harness.ras.hungUp().size(), 60u);
+    EXPECT_EQ(events(), QStringList{"hang-up-failed"});
+    EXPECT_EQ(valuesOf(records[0], "DIALSENTRY_NOT_HUNG_UP"), QStringList{"Sconosciuta"});
     EXPECT_EQ(valuesOf(records[0], "DIALSENTRY_REASON"), QStringList{"accesso negato"});
-    EXPECT_EQ(waitForShown(1),
-              QStringList{QStringLiteral(
-                  "CONNESSIONE NON INTERROTTA! | Impossibile interrompere «Estranea»: accesso "
-                  "negato")});
+    EXPECT_EQ(shown(), QStringList{QStringLiteral(
+                           "CONNESSIONE NON INTERROTTA! | Non autorizzata: «Sconosciuta»\n"
+                           "Impossibile interrompere «Sconosciuta»: accesso negato")});
+
+    harness.ras.connections.clear();
+    checkFor(1);
+    ASSERT_EQ(events(), (QStringList{"hang-up-failed", "hang-up-failure-over"}));
+    EXPECT_EQ(valuesOf(records[1], "DIALSENTRY_ATTEMPTS"), QStringList{"60"});
+    EXPECT_EQ(valuesOf(records[1], "DIALSENTRY_OUTCOME"), QStringList{"gone"});
+    ASSERT_TRUE(QTest::qWaitFor([] { return notified().size() == 2; }, 10000));
+    EXPECT_EQ(notified()[1].method, QStringLiteral("CloseNotification"));
+    EXPECT_EQ(notified()[1].id, firstId);
+}
+
+// While it lasts, the record reminds every ten minutes how many attempts failed.
+TEST_F(GuardReportsTest, ALastingFailureIsRemindedEveryTenMinutes) {
+    harness.ras.connections = {{2, "Sconosciuta"}};
+    harness.ras.hangUpFailure = platform::kRasAccessDenied;
+    checkFor(1201);
+    EXPECT_EQ(events(), (QStringList{"hang-up-failed", "hang-up-still-failing",
+                                     "hang-up-still-failing"}));
+    EXPECT_EQ(valuesOf(records[1], "DIALSENTRY_ATTEMPTS"), QStringList{"601"});
+    EXPECT_EQ(valuesOf(records[2], "DIALSENTRY_ATTEMPTS"), QStringList{"1201"});
+    settle();
+    EXPECT_EQ(shown().size(), 1);
+}
+
+// When the failure changes (another reason), the record closes one episode and opens the next,
+// and the notification is replaced in place.
+TEST_F(GuardReportsTest, AChangedFailureReplacesItsNotificationInPlace) {
+    harness.ras.connections = {{2, "Sconosciuta"}};
+    harness.ras.hangUpFailure = platform::kRasAccessDenied;
+    checkFor(3);
+    ASSERT_EQ(waitForShown(1).size(), 1);
+    harness.ras.hangUpFailure = platform::kRasServiceUnavailable;
+    checkFor(3);
+
+    EXPECT_EQ(events(), (QStringList{"hang-up-failed", "hang-up-failure-over", "hang-up-failed"}));
+    EXPECT_EQ(valuesOf(records[1], "DIALSENTRY_OUTCOME"), QStringList{"changed"});
+    const QStringList texts = waitForShown(2);
+    ASSERT_EQ(texts.size(), 2);
+    EXPECT_TRUE(texts[1].endsWith(QStringLiteral("servizio non disponibile")));
+    EXPECT_EQ(notified()[1].id, firstId) << "not replaced in place";
+}
+
+TEST_F(GuardReportsTest, ABlindGuardIsToldOnceAndItsRecoveryWithdrawsTheNotice) {
+    harness.ras.blindSpot = platform::kRasProcessesHidden;
+    checkFor(60);
+    settle();
+    EXPECT_EQ(events(), QStringList{"blind"});
+    EXPECT_EQ(valuesOf(records[0], "DIALSENTRY_REASON"),
+              QStringList{"i processi degli altri utenti sono nascosti (hidepid)"});
+    EXPECT_EQ(shown(), QStringList{QStringLiteral(
+                           "CONNESSIONI NON VERIFICABILI! | Dialsentry non può verificare le "
+                           "connessioni attive: i processi degli altri utenti sono nascosti "
+                           "(hidepid).")});
+
+    harness.ras.blindSpot = platform::kRasSuccess;
+    checkFor(1);
+    EXPECT_EQ(events(), (QStringList{"blind", "blind-over"}));
+    ASSERT_TRUE(QTest::qWaitFor([] { return notified().size() == 2; }, 10000));
+    EXPECT_EQ(notified()[1].method, QStringLiteral("CloseNotification"));
 }
 
 TEST_F(GuardReportsTest, TheScheduledHangUpIsRecordedAsSuch) {
-    harness.watch->EnumTelf();
-    records.clear();
     harness.ras.connections = {{1, "Casa"}};
     harness.watch->setDisconnectSchedule({true, QStringLiteral("10:30")});
     harness.watch->tmrConn_Timer();
@@ -134,23 +250,45 @@ TEST_F(GuardReportsTest, TheScheduledHangUpIsRecordedAsSuch) {
     EXPECT_EQ(valuesOf(records[0], "DIALSENTRY_HUNG_UP"), QStringList{"Casa"});
 }
 
-// A minute before, the desktop is told; at the minute, the request and its refusal are recorded.
-TEST_F(GuardReportsTest, ThePowerOffIsAnnouncedAndItsRefusalRecorded) {
+// A minute before, the desktop is told. At the minute logind refuses every request: the user
+// gets one notification in place of the warning, with logind's own words, and the record one
+// entry.
+TEST_F(GuardReportsTest, AnInhibitedPowerOffIsToldOnceWithLogindsMessage) {
+    ASSERT_TRUE(bus()->addMethod(
+        QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+        QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PowerOffWithFlags"),
+        QStringLiteral("t"), QString(),
+        QStringLiteral("raise dbus.exceptions.DBusException('Operation inhibited by \"backup\"', "
+                       "name='org.freedesktop.login1.OperationInhibited')")));
+    platform::linux_backend::LogindPower logind(bus()->connection());
+    harness.powerLayer = &logind;
+    reports.reset();
+    harness.create();
+    reports.emplace(*harness.watch, log, notices, QStringLiteral("pppd"),
+                    [this] { return harness.clock; });
+
     harness.watch->setShutdownSchedule({true, QStringLiteral("10:31")});
     harness.watch->tmrConn_Timer();
-    EXPECT_EQ(waitForShown(1).value(0).section(QStringLiteral(" | "), 0, 0),
+    ASSERT_EQ(waitForShown(1).value(0).section(QStringLiteral(" | "), 0, 0),
               QStringLiteral("Spegnimento computer alle 10:31"));
     EXPECT_TRUE(records.empty());
 
-    harness.power.exitResult = 0;
-    harness.power.lastError = platform::kErrorAccessDenied;
     harness.clock.setTime(QTime(10, 31, 5));
-    harness.watch->tmrConn_Timer();
+    checkFor(3);
+    settle();
     ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(valuesOf(records[0], "DIALSENTRY_EVENT"), QStringList{"power-off"});
-    EXPECT_EQ(valuesOf(records[0], "DIALSENTRY_TIME"), QStringList{"10:31"});
     EXPECT_EQ(valuesOf(records[0], "DIALSENTRY_RESULT"), QStringList{"refused"});
-    EXPECT_EQ(valuesOf(records[0], "DIALSENTRY_REASON"), QStringList{"rifiutato dal sistema"});
+    EXPECT_EQ(valuesOf(records[0], "DIALSENTRY_DETAIL"),
+              QStringList{"org.freedesktop.login1.OperationInhibited: Operation inhibited by "
+                          "\"backup\""});
+    const QList<Notified> all = notified();
+    ASSERT_EQ(all.size(), 2);
+    EXPECT_EQ(all[0].id, 0u);
+    EXPECT_EQ(all[1].id, firstId) << "not in place of the warning";
+    EXPECT_EQ(all[1].text,
+              QStringLiteral("Spegnimento computer alle 10:31 non eseguito | Il sistema ha "
+                             "rifiutato lo spegnimento: org.freedesktop.login1.OperationInhibited: "
+                             "Operation inhibited by &quot;backup&quot;"));
 }
 
 }  // namespace

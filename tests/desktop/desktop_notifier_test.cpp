@@ -3,6 +3,7 @@
 // a dbus-monitor on the same bus shows what is sent while no service is there.
 
 #include "desktop/desktop_notifier.h"
+#include "desktop/guard_notices.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -20,6 +21,9 @@
 namespace {
 
 using desktop::DesktopNotifier;
+using desktop::GuardNotices;
+using Step = record::Episode::Step;
+using Topic = DesktopNotifier::Topic;
 
 const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
@@ -125,12 +129,25 @@ class Notifications : public ::testing::Test {
 
 struct NotificationCase {
     std::string name;
-    std::function<void(DesktopNotifier&)> send;
+    std::function<void(GuardNotices&)> send;
     QString summary;
     QString body;
     uchar urgency;
     QString category;  // empty: no category hint
 };
+
+guard::HangUpReport report(std::vector<std::string> unauthorized, std::vector<std::string> hungUp,
+                           std::vector<guard::HangUpFailure> failed = {}) {
+    guard::HangUpReport made;
+    made.unauthorized = std::move(unauthorized);
+    made.hungUp = std::move(hungUp);
+    made.failed = std::move(failed);
+    return made;
+}
+
+DesktopNotifier::Notice plain(const QString& summary, const QString& body) {
+    return {summary, body, DesktopNotifier::Urgency::Normal, QString()};
+}
 
 class EachNotification : public Notifications,
                          public ::testing::WithParamInterface<NotificationCase> {};
@@ -138,9 +155,10 @@ class EachNotification : public Notifications,
 TEST_P(EachNotification, ReachesTheServiceAsTheProgramsNotification) {
     startService();
     DesktopNotifier notifier;
+    GuardNotices notices(notifier);
     ASSERT_TRUE(QTest::qWaitFor([&] { return notifier.serviceThere(); }, 10000));
 
-    GetParam().send(notifier);
+    GetParam().send(notices);
 
     const QList<Notification> notifications = waitForShown(1);
     ASSERT_EQ(notifications.size(), 1);
@@ -162,87 +180,131 @@ INSTANTIATE_TEST_SUITE_P(
     Events, EachNotification,
     ::testing::Values(
         NotificationCase{
-            "HungUp", [](DesktopNotifier& n) { n.connectionHungUp({QStringLiteral("Estranea")}); },
-            QStringLiteral("CONNESSIONE INTERROTTA!"),
-            QStringLiteral("Connessione interrotta: «Estranea»"), 1,
-            QStringLiteral("network.disconnected")},
-        NotificationCase{
-            "SeveralHungUp",
-            [](DesktopNotifier& n) {
-                n.connectionHungUp({QStringLiteral("Casa"), QStringLiteral("Estranea")});
-            },
-            QStringLiteral("CONNESSIONE INTERROTTA!"),
-            QStringLiteral("Connessioni interrotte: «Casa», «Estranea»"), 1,
-            QStringLiteral("network.disconnected")},
+            "HungUp", [](GuardNotices& n) { n.hungUp(report({"Estranea"}, {"Estranea"})); },
+            QStringLiteral("CONNESSIONE INTERROTTA!"), QStringLiteral("Non autorizzata: «Estranea»"),
+            1, QStringLiteral("network.disconnected")},
+        NotificationCase{"HungUpWithOthers",
+                         [](GuardNotices& n) {
+                             n.hungUp(report({"Estranea", "Altra"},
+                                             {"Casa", "Estranea", "Ufficio", "Altra"}));
+                         },
+                         QStringLiteral("CONNESSIONE INTERROTTA!"),
+                         QStringLiteral("Non autorizzate: «Estranea», «Altra»\n"
+                                        "Interrotte con essa: «Casa», «Ufficio»"),
+                         1, QStringLiteral("network.disconnected")},
+        NotificationCase{"ScheduledLate",
+                         [](GuardNotices& n) {
+                             guard::HangUpReport scheduled = report({}, {"Casa"});
+                             scheduled.cause = guard::HangUpCause::Scheduled;
+                             scheduled.late = true;
+                             n.hungUp(scheduled);
+                         },
+                         QStringLiteral("Chiusura programmata delle connessioni"),
+                         QStringLiteral("Connessione interrotta: «Casa»\nIn ritardo: l'orario è "
+                                        "passato senza controllo."),
+                         1, QStringLiteral("network.disconnected")},
         NotificationCase{"HangUpFailed",
-                         [](DesktopNotifier& n) {
-                             n.hangUpFailed({QStringLiteral("Estranea")},
-                                            QStringLiteral("accesso negato"));
+                         [](GuardNotices& n) {
+                             n.hangUpFailure(report({"Estranea"}, {},
+                                                    {{"Estranea", platform::kRasAccessDenied}}),
+                                             Step::Started);
                          },
                          QStringLiteral("CONNESSIONE NON INTERROTTA!"),
-                         QStringLiteral("Impossibile interrompere «Estranea»: accesso negato"), 2,
-                         QStringLiteral("network.error")},
-        NotificationCase{
-            "HangUpFailedForNoGivenReason",
-            [](DesktopNotifier& n) {
-                n.hangUpFailed({QStringLiteral("Casa"), QStringLiteral("Estranea")}, QString());
-            },
-            QStringLiteral("CONNESSIONE NON INTERROTTA!"),
-            QStringLiteral("Impossibile interrompere «Casa», «Estranea»."), 2,
-            QStringLiteral("network.error")},
-        NotificationCase{"PowerOffSoon", [](DesktopNotifier& n) { n.powerOffSoon(QTime(7, 5)); },
+                         QStringLiteral("Non autorizzata: «Estranea»\nImpossibile interrompere "
+                                        "«Estranea»: accesso negato"),
+                         2, QStringLiteral("network.error")},
+        NotificationCase{"Blind",
+                         [](GuardNotices& n) {
+                             n.blind(platform::kRasServiceUnavailable, Step::Started);
+                         },
+                         QStringLiteral("CONNESSIONI NON VERIFICABILI!"),
+                         QStringLiteral("Dialsentry non può verificare le connessioni attive: "
+                                        "servizio non disponibile."),
+                         2, QStringLiteral("network.error")},
+        NotificationCase{"PowerOffSoon", [](GuardNotices& n) { n.powerOffSoon("07:05"); },
                          QStringLiteral("Spegnimento computer alle 07:05"),
                          QStringLiteral("Il computer si spegnerà tra un minuto: salvare il lavoro "
                                         "aperto."),
                          2, QString()},
+        NotificationCase{"PowerOffMissed",
+                         [](GuardNotices& n) {
+                             n.powerOff({.time = QStringLiteral("07:05"),
+                                         .accepted = false,
+                                         .error = 0,
+                                         .detail = {},
+                                         .missed = true});
+                         },
+                         QStringLiteral("Spegnimento computer alle 07:05 non eseguito"),
+                         QStringLiteral("L'orario è passato mentre il computer era sospeso o "
+                                        "l'orologio è stato spostato: lo spegnimento non viene "
+                                        "eseguito in ritardo."),
+                         1, QString()},
         // Servers may read the body as markup: outside names are shown as the text they are.
         NotificationCase{"MarkupInANameIsEscaped",
-                         [](DesktopNotifier& n) {
-                             n.hangUpFailed({QStringLiteral("<b>Casa</b> & \"Co\"")},
-                                            QStringLiteral("<a href='x'>qui</a>"));
+                         [](GuardNotices& n) {
+                             n.hungUp(report({"<b>Casa</b> & \"Co\""}, {"<b>Casa</b> & \"Co\""}));
                          },
-                         QStringLiteral("CONNESSIONE NON INTERROTTA!"),
-                         QStringLiteral("Impossibile interrompere «&lt;b&gt;Casa&lt;/b&gt; &amp; "
-                                        "&quot;Co&quot;»: &lt;a href='x'&gt;qui&lt;/a&gt;"),
-                         2, QStringLiteral("network.error")}),
+                         QStringLiteral("CONNESSIONE INTERROTTA!"),
+                         QStringLiteral("Non autorizzata: «&lt;b&gt;Casa&lt;/b&gt; &amp; "
+                                        "&quot;Co&quot;»"),
+                         1, QStringLiteral("network.disconnected")}),
     [](const auto& test) { return test.param.name; });
 
-TEST_F(Notifications, NothingForAnEmptyListOfHungUpConnections) {
+// What lasts is one notification: each topic's next one replaces it in place, also one sent
+// before the server has numbered the last, and a withdrawn one is closed.
+TEST_F(Notifications, ATopicKeepsOneNotificationReplacedInPlaceAndWithdrawn) {
     startService();
     DesktopNotifier notifier;
     ASSERT_TRUE(QTest::qWaitFor([&] { return notifier.serviceThere(); }, 10000));
-    BusMonitor monitor(bus()->address());
-    ASSERT_TRUE(monitor.mark(QDBusConnection::sessionBus(), QStringLiteral("Ready")));
 
-    notifier.connectionHungUp({});
+    notifier.show(Topic::Blind, plain(QStringLiteral("a"), QStringLiteral("1")));
+    notifier.show(Topic::Blind, plain(QStringLiteral("b"), QStringLiteral("2")));
+    notifier.show(Topic::Blind, plain(QStringLiteral("c"), QStringLiteral("3")));
+    notifier.show(Topic::HangUp, plain(QStringLiteral("other"), QStringLiteral("4")));
+    const QList<Notification> notifications = waitForShown(3);
+    ASSERT_EQ(notifications.size(), 3);
+    EXPECT_EQ(notifications[0].summary, QStringLiteral("a"));
+    EXPECT_EQ(notifications[1].summary, QStringLiteral("other"));
+    EXPECT_EQ(notifications[1].replacesId, 0U);
+    EXPECT_EQ(notifications[2].summary, QStringLiteral("c"));  // "b" was overtaken while waiting
+    EXPECT_NE(notifications[2].replacesId, 0U);
 
-    ASSERT_TRUE(monitor.mark(QDBusConnection::sessionBus(), QStringLiteral("Done")));
-    EXPECT_FALSE(monitor.output().contains("member=Notify"));
+    notifier.withdraw(Topic::Blind);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] {
+            const auto closed =
+                bus()->methodCalls(kService, kPath, QStringLiteral("CloseNotification"));
+            return closed && closed->size() == 1;
+        },
+        10000));
+    const auto closed = bus()->methodCalls(kService, kPath, QStringLiteral("CloseNotification"));
+    EXPECT_EQ(closed->first().value(0).toUInt(), notifications[2].replacesId);
 }
 
 // No notification service: nothing at all goes out, however many notifications come; once a
 // service appears they are shown, and once it has gone nothing goes out again.
 TEST_F(Notifications, NothingIsSentWhileNoServiceIsThere) {
     DesktopNotifier notifier;
+    GuardNotices notices(notifier);
     BusMonitor monitor(bus()->address());
     ASSERT_TRUE(monitor.mark(QDBusConnection::sessionBus(), QStringLiteral("Ready")));
 
-    notifier.connectionHungUp({QStringLiteral("Estranea")});
-    notifier.hangUpFailed({QStringLiteral("Estranea")}, QStringLiteral("accesso negato"));
-    notifier.powerOffSoon(QTime(22, 30));
+    notices.hungUp(report({"Estranea"}, {"Estranea"}));
+    notices.blind(platform::kRasServiceUnavailable, Step::Started);
+    notices.powerOffSoon(QStringLiteral("22:30"));
     ASSERT_TRUE(monitor.mark(QDBusConnection::sessionBus(), QStringLiteral("Absent")));
     EXPECT_FALSE(notifier.serviceThere());
 
     startService();
     ASSERT_TRUE(QTest::qWaitFor([&] { return notifier.serviceThere(); }, 10000));
-    notifier.connectionHungUp({QStringLiteral("Casa")});
+    notices.hungUp(report({"Casa"}, {"Casa"}));
     const QList<Notification> notifications = waitForShown(1);
     ASSERT_EQ(notifications.size(), 1);
-    EXPECT_EQ(notifications.first().body, QStringLiteral("Connessione interrotta: «Casa»"));
+    EXPECT_EQ(notifications.first().body, QStringLiteral("Non autorizzata: «Casa»"));
 
     bus()->stopTemplate(QStringLiteral("notification_daemon"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !notifier.serviceThere(); }, 10000));
-    notifier.powerOffSoon(QTime(22, 30));
+    notices.powerOffSoon(QStringLiteral("22:30"));
     ASSERT_TRUE(monitor.mark(QDBusConnection::sessionBus(), QStringLiteral("Gone")));
 
     const QByteArray seen = monitor.output();
@@ -256,8 +318,8 @@ TEST_F(Notifications, NothingAndNoFaultWithoutASessionBus) {
     ASSERT_FALSE(nowhere.isConnected());
     DesktopNotifier notifier(nowhere);
 
-    notifier.connectionHungUp({QStringLiteral("Estranea")});
-    notifier.powerOffSoon(QTime(22, 30));
+    notifier.show(Topic::HangUp, plain(QStringLiteral("a"), QStringLiteral("b")));
+    notifier.withdraw(Topic::HangUp);
 
     EXPECT_FALSE(notifier.serviceThere());
 }
@@ -276,8 +338,9 @@ TEST_F(Notifications, AServiceThatDoesNotAnswerDoesNotHoldTheProgram) {
     ASSERT_EQ(::kill(pid, SIGSTOP), 0);
     QElapsedTimer held;
     held.start();
-    notifier.connectionHungUp({QStringLiteral("Estranea")});
-    notifier.powerOffSoon(QTime(22, 30));
+    notifier.show(Topic::HangUp, plain(QStringLiteral("a"), QStringLiteral("1")));
+    notifier.show(Topic::PowerOff, plain(QStringLiteral("b"), QStringLiteral("2")));
+    notifier.withdraw(Topic::HangUp);
     const qint64 heldMs = held.elapsed();
     ASSERT_EQ(::kill(pid, SIGCONT), 0);
 

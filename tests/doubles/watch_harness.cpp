@@ -4,7 +4,7 @@
 namespace doubles {
 
 guard::Watch& WatchHarness::create() {
-    watch = std::make_unique<guard::Watch>(*remoteAccess, power, runtime(), list);
+    watch = std::make_unique<guard::Watch>(*remoteAccess, *powerLayer, runtime(), list);
     QObject::connect(watch.get(), &guard::Watch::statusChanged,
                      [this](const guard::Status& state) { status = guard::statusCaption(state); });
     QObject::connect(watch.get(), &guard::Watch::phonebookEmpty, [this] {

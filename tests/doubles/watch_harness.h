@@ -22,6 +22,7 @@ class WatchHarness : public TestRuntime {
     FakeRemoteAccess ras;
     FakePower power;
     platform::RemoteAccess* remoteAccess = &ras;  // a real backend may stand in for the fake
+    platform::Power* powerLayer = &power;         // so may a real power layer
     guard::AuthorizedList list = guard::AuthorizedList::snapshot();
 
     // What the watch reported.

@@ -411,7 +411,7 @@ TEST_P(MissedMinute, TheHangUpIsCarriedOutLate) {
     const auto late = std::count_if(harness.hangUps.begin(), harness.hangUps.end(),
                                     [](const guard::HangUpReport& r) { return r.late; });
     EXPECT_EQ(late, GetParam().missed ? 1 : 0);
-    if (GetParam().missed) {
+    if (GetParam().missed && late == 1) {
         EXPECT_EQ(harness.hangUps.back().cause, guard::HangUpCause::Scheduled);
         EXPECT_EQ(harness.ras.hungUp(), Handles{6});
     }
@@ -425,7 +425,7 @@ TEST_P(MissedMinute, ThePowerOffIsNotCarriedOutButToldOnce) {
     const auto missed = std::count_if(harness.powerOffs.begin(), harness.powerOffs.end(),
                                       [](const guard::PowerOffReport& r) { return r.missed; });
     EXPECT_EQ(missed, GetParam().missed ? 1 : 0);
-    if (GetParam().missed) {
+    if (GetParam().missed && missed == 1) {
         EXPECT_EQ(harness.power.count("ExitWindowsEx"), 0);
         EXPECT_EQ(harness.powerOffs.back().time, QStringLiteral("10:30"));
     }
@@ -436,8 +436,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         MissedCase{"clock_step_over_the_minute", {kDay, QTime(10, 29, 50)},
                    {kDay, QTime(10, 31, 5)}, true},
-        MissedCase{"resume_the_next_morning", {kDay, QTime(22, 0)}, {kDay.addDays(1), QTime(9, 0)},
+        MissedCase{"resume_the_next_morning", {kDay, QTime(22, 0)}, {kDay.addDays(1), QTime(11, 0)},
                    true},
+        MissedCase{"resume_before_the_time", {kDay, QTime(22, 0)}, {kDay.addDays(1), QTime(9, 0)},
+                   false},
         MissedCase{"the_minute_was_seen", {kDay, QTime(10, 30, 30)}, {kDay, QTime(10, 31, 40)},
                    false},
         MissedCase{"step_ends_before_the_minute", {kDay, QTime(9, 0)}, {kDay, QTime(10, 29, 59)},

@@ -19,7 +19,8 @@ namespace {
 
 using record::EndCause;
 using record::EventLog;
-using record::HangUpFailure;
+using Names = std::vector<std::string>;
+using Step = record::Episode::Step;
 using testsupport::JournalStandIn;
 using Fields = QList<std::pair<QByteArray, QByteArray>>;
 
@@ -31,7 +32,33 @@ struct EventCase {
     Fields fields;  // the DIALSENTRY_* fields, in order
 };
 
-const QList<HangUpFailure> kRefused{{QStringLiteral("Ufficio"), QStringLiteral("accesso negato")}};
+const std::vector<guard::HangUpFailure> kRefused{{"Ufficio", platform::kRasAccessDenied}};
+
+guard::HangUpReport report(Names unauthorized, Names found, Names hungUp,
+                           std::vector<guard::HangUpFailure> failed = {}) {
+    guard::HangUpReport made;
+    made.unauthorized = std::move(unauthorized);
+    made.found = std::move(found);
+    made.hungUp = std::move(hungUp);
+    made.failed = std::move(failed);
+    return made;
+}
+
+guard::HangUpReport scheduled(Names found, Names hungUp, bool late) {
+    guard::HangUpReport made = report({}, std::move(found), std::move(hungUp));
+    made.cause = guard::HangUpCause::Scheduled;
+    made.late = late;
+    return made;
+}
+
+guard::PowerOffReport powerOff(bool accepted, std::uint32_t error, const QString& detail,
+                               bool missed) {
+    return {.time = QStringLiteral("07:05"),
+            .accepted = accepted,
+            .error = error,
+            .detail = detail,
+            .missed = missed};
+}
 
 std::vector<EventCase> eventCases() {
     return {
@@ -66,62 +93,104 @@ std::vector<EventCase> eventCases() {
           {"DIALSENTRY_FILE", "/a/b"},
           {"DIALSENTRY_ENTRIES", "0"}}},
         {"HangUp",
-         [](EventLog& log) {
-             log.hungUp({QStringLiteral("Casa"), QStringLiteral("Estranea")},
-                        {QStringLiteral("Casa"), QStringLiteral("Estranea")});
-         },
+         [](EventLog& log) { log.hungUp(report({"Estranea"}, {"Casa", "Estranea"}, {"Casa", "Estranea"})); },
          4,
-         QStringLiteral("CONNESSIONE INTERROTTA! Connessioni attive: «Casa», «Estranea». "
-                        "Interrotte: «Casa», «Estranea»."),
+         QStringLiteral("«Estranea» non autorizzata. CONNESSIONE INTERROTTA! Connessioni attive: "
+                        "«Casa», «Estranea». Interrotte: «Casa», «Estranea»."),
          {{"DIALSENTRY_EVENT", "hang-up"},
+          {"DIALSENTRY_UNAUTHORIZED", "Estranea"},
           {"DIALSENTRY_CONNECTION", "Casa"},
           {"DIALSENTRY_CONNECTION", "Estranea"},
           {"DIALSENTRY_HUNG_UP", "Casa"},
           {"DIALSENTRY_HUNG_UP", "Estranea"}}},
+        {"HangUpWithAnUnusableList",
+         [](EventLog& log) {
+             guard::HangUpReport made = report({"Casa"}, {"Casa"}, {"Casa"});
+             made.listProblem = guard::ListProblem::Unsafe;
+             log.hungUp(made);
+         },
+         4,
+         QStringLiteral("«Casa» non autorizzata. Elenco delle connessioni autorizzate non "
+                        "utilizzabile: il file o la sua cartella non sono solo di root. "
+                        "CONNESSIONE INTERROTTA! Connessioni attive: «Casa». Interrotte: «Casa»."),
+         {{"DIALSENTRY_EVENT", "hang-up"},
+          {"DIALSENTRY_UNAUTHORIZED", "Casa"},
+          {"DIALSENTRY_CONNECTION", "Casa"},
+          {"DIALSENTRY_HUNG_UP", "Casa"},
+          {"DIALSENTRY_LIST", "unsafe"}}},
         {"HangUpFailed",
          [](EventLog& log) {
-             log.hangUpFailed({QStringLiteral("Casa"), QStringLiteral("Ufficio")}, kRefused);
+             log.hangUpFailure(report({"Ufficio", "Altra"}, {"Casa", "Ufficio"}, {"Casa"}, kRefused),
+                               Step::Started, 1);
          },
          3,
-         QStringLiteral("CONNESSIONE NON INTERROTTA! Connessioni attive: «Casa», «Ufficio». "
-                        "Non interrotte: «Ufficio» (accesso negato)."),
+         QStringLiteral("«Ufficio», «Altra» non autorizzate. CONNESSIONE NON INTERROTTA! "
+                        "Connessioni attive: «Casa», «Ufficio». Interrotte: «Casa». Non "
+                        "interrotte: «Ufficio» (accesso negato)."),
          {{"DIALSENTRY_EVENT", "hang-up-failed"},
+          {"DIALSENTRY_UNAUTHORIZED", "Ufficio"},
+          {"DIALSENTRY_UNAUTHORIZED", "Altra"},
           {"DIALSENTRY_CONNECTION", "Casa"},
           {"DIALSENTRY_CONNECTION", "Ufficio"},
+          {"DIALSENTRY_HUNG_UP", "Casa"},
+          {"DIALSENTRY_NOT_HUNG_UP", "Ufficio"},
+          {"DIALSENTRY_REASON", "accesso negato"},
+          {"DIALSENTRY_CAUSE", "unauthorized"}}},
+        {"HangUpStillFailing",
+         [](EventLog& log) {
+             log.hangUpFailure(report({"Ufficio"}, {"Ufficio"}, {}, kRefused), Step::Reminder, 601);
+         },
+         3,
+         QStringLiteral("Interruzione ancora non riuscita dopo 601 tentativi: «Ufficio» (accesso "
+                        "negato)."),
+         {{"DIALSENTRY_EVENT", "hang-up-still-failing"},
+          {"DIALSENTRY_ATTEMPTS", "601"},
           {"DIALSENTRY_NOT_HUNG_UP", "Ufficio"},
           {"DIALSENTRY_REASON", "accesso negato"}}},
-        {"ScheduledHangUp",
+        {"HangUpFailureOver",
          [](EventLog& log) {
-             log.scheduledHangUp({QStringLiteral("Casa")}, {QStringLiteral("Casa")}, {});
+             log.hangUpFailure(report({"Ufficio"}, {"Ufficio"}, {}, kRefused), Step::Ended, 42);
          },
+         5,
+         QStringLiteral("Interruzione non riuscita per 42 tentativi; ora non resta nessuna "
+                        "connessione da interrompere."),
+         {{"DIALSENTRY_EVENT", "hang-up-failure-over"},
+          {"DIALSENTRY_ATTEMPTS", "42"},
+          {"DIALSENTRY_OUTCOME", "gone"}}},
+        {"Blind",
+         [](EventLog& log) { log.blind(platform::kRasServiceUnavailable, Step::Started, 1); },
+         3,
+         QStringLiteral("CONNESSIONI NON VERIFICABILI! servizio non disponibile."),
+         {{"DIALSENTRY_EVENT", "blind"}, {"DIALSENTRY_REASON", "servizio non disponibile"}}},
+        {"StillBlind",
+         [](EventLog& log) { log.blind(platform::kRasServiceUnavailable, Step::Reminder, 601); },
+         3,
+         QStringLiteral("Connessioni ancora non verificabili dopo 601 controlli: servizio non "
+                        "disponibile."),
+         {{"DIALSENTRY_EVENT", "still-blind"},
+          {"DIALSENTRY_REASON", "servizio non disponibile"},
+          {"DIALSENTRY_ATTEMPTS", "601"}}},
+        {"BlindOver",
+         [](EventLog& log) { log.blind(platform::kRasServiceUnavailable, Step::Ended, 7); },
+         5,
+         QStringLiteral("Connessioni di nuovo verificabili dopo 7 controlli."),
+         {{"DIALSENTRY_EVENT", "blind-over"}, {"DIALSENTRY_ATTEMPTS", "7"}}},
+        {"ScheduledHangUp",
+         [](EventLog& log) { log.hungUp(scheduled({"Casa"}, {"Casa"}, false)); },
          5,
          QStringLiteral("Chiusura programmata delle connessioni. Connessioni attive: «Casa». "
                         "Interrotte: «Casa»."),
          {{"DIALSENTRY_EVENT", "scheduled-hang-up"},
           {"DIALSENTRY_CONNECTION", "Casa"},
           {"DIALSENTRY_HUNG_UP", "Casa"}}},
-        {"ScheduledHangUpPartlyFailed",
-         [](EventLog& log) {
-             log.scheduledHangUp({QStringLiteral("Casa"), QStringLiteral("Ufficio")},
-                                 {QStringLiteral("Casa")}, kRefused);
-         },
-         3,
-         QStringLiteral("Chiusura programmata delle connessioni. Connessioni attive: «Casa», "
-                        "«Ufficio». Interrotte: «Casa». Non interrotte: «Ufficio» (accesso "
-                        "negato)."),
-         {{"DIALSENTRY_EVENT", "scheduled-hang-up"},
-          {"DIALSENTRY_CONNECTION", "Casa"},
-          {"DIALSENTRY_CONNECTION", "Ufficio"},
-          {"DIALSENTRY_HUNG_UP", "Casa"},
-          {"DIALSENTRY_NOT_HUNG_UP", "Ufficio"},
-          {"DIALSENTRY_REASON", "accesso negato"}}},
-        {"ScheduledHangUpWithNothingActive",
-         [](EventLog& log) { log.scheduledHangUp({}, {}, {}); },
-         5,
-         QStringLiteral("Chiusura programmata delle connessioni. Nessuna connessione attiva."),
-         {{"DIALSENTRY_EVENT", "scheduled-hang-up"}}},
+        {"ScheduledHangUpLateWithNothingActive",
+         [](EventLog& log) { log.hungUp(scheduled({}, {}, true)); },
+         4,
+         QStringLiteral("Chiusura programmata delle connessioni, eseguita in ritardo: l'orario è "
+                        "passato senza controllo. Nessuna connessione attiva."),
+         {{"DIALSENTRY_EVENT", "scheduled-hang-up"}, {"DIALSENTRY_LATE", "yes"}}},
         {"PowerOffAccepted",
-         [](EventLog& log) { log.powerOffRequested(QTime(7, 5), true, QString()); },
+         [](EventLog& log) { log.powerOff(powerOff(true, 0, {}, false)); },
          5,
          QStringLiteral("Spegnimento computer alle 07:05: richiesta accolta"),
          {{"DIALSENTRY_EVENT", "power-off"},
@@ -129,16 +198,52 @@ std::vector<EventCase> eventCases() {
           {"DIALSENTRY_RESULT", "accepted"}}},
         {"PowerOffRefused",
          [](EventLog& log) {
-             log.powerOffRequested(QTime(22, 30), false,
-                                   QStringLiteral("operazione non consentita"));
+             log.powerOff(powerOff(false, 5,
+                                   QStringLiteral("org.freedesktop.login1.OperationInhibited: no"),
+                                   false));
          },
          3,
-         QStringLiteral("Spegnimento computer alle 22:30: richiesta rifiutata (operazione non "
-                        "consentita)"),
+         QStringLiteral("Spegnimento computer alle 07:05: richiesta rifiutata (rifiutato dal "
+                        "sistema: org.freedesktop.login1.OperationInhibited: no)"),
          {{"DIALSENTRY_EVENT", "power-off"},
-          {"DIALSENTRY_TIME", "22:30"},
+          {"DIALSENTRY_TIME", "07:05"},
           {"DIALSENTRY_RESULT", "refused"},
-          {"DIALSENTRY_REASON", "operazione non consentita"}}},
+          {"DIALSENTRY_REASON", "rifiutato dal sistema"},
+          {"DIALSENTRY_DETAIL", "org.freedesktop.login1.OperationInhibited: no"}}},
+        {"PowerOffMissed",
+         [](EventLog& log) { log.powerOff(powerOff(false, 0, {}, true)); },
+         4,
+         QStringLiteral("Spegnimento computer alle 07:05 non eseguito: l'orario è passato senza "
+                        "controllo (computer sospeso o orologio spostato)."),
+         {{"DIALSENTRY_EVENT", "power-off"},
+          {"DIALSENTRY_TIME", "07:05"},
+          {"DIALSENTRY_RESULT", "missed"}}},
+        {"AdministratorsList",
+         [](EventLog& log) {
+             log.authorizedList(QStringLiteral("/etc/dialsentry/authorized"),
+                                {QStringLiteral("Casa"), QStringLiteral("Ufficio")},
+                                guard::ListProblem::None);
+         },
+         6,
+         QStringLiteral("Elenco dell'amministratore /etc/dialsentry/authorized: 2 connessioni "
+                        "autorizzate"),
+         {{"DIALSENTRY_EVENT", "list"},
+          {"DIALSENTRY_FILE", "/etc/dialsentry/authorized"},
+          {"DIALSENTRY_ENTRIES", "2"},
+          {"DIALSENTRY_LIST", "ok"}}},
+        {"AdministratorsListUnsafe",
+         [](EventLog& log) {
+             log.authorizedList(QStringLiteral("/etc/dialsentry/authorized"), {},
+                                guard::ListProblem::Unsafe);
+         },
+         3,
+         QStringLiteral("Elenco dell'amministratore /etc/dialsentry/authorized non utilizzabile: "
+                        "il file o la sua cartella non sono solo di root. Ogni connessione attiva "
+                        "sarà interrotta."),
+         {{"DIALSENTRY_EVENT", "list"},
+          {"DIALSENTRY_FILE", "/etc/dialsentry/authorized"},
+          {"DIALSENTRY_ENTRIES", "0"},
+          {"DIALSENTRY_LIST", "unsafe"}}},
         {"EndByExitButton",
          [](EventLog& log) { log.ended(EndCause::ExitButton); },
          6,
@@ -271,11 +376,15 @@ TEST(EventLogOutput, NamesStayWholeInTheFieldsAndCannotBreakTheLine) {
     ASSERT_TRUE(journal.start(&error)) << error.toStdString();
     EventLog log;
 
-    log.hungUp({forged, markup, longest}, {forged});
+    const guard::HangUpReport named =
+        report({forged.toStdString()},
+               {forged.toStdString(), markup.toStdString(), longest.toStdString()},
+               {forged.toStdString()});
+    log.hungUp(named);
     const QList<JournalStandIn::Entry> entries = journal.take();
     journal.stop();
     CapturedStderr stderrOutput;
-    log.hungUp({forged, markup, longest}, {forged});
+    log.hungUp(named);
 
     ASSERT_EQ(entries.size(), 1);
     EXPECT_EQ(entries.first().values("DIALSENTRY_CONNECTION"),

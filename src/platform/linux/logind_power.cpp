@@ -171,7 +171,11 @@ Bool LogindPower::ExitWindowsEx(std::uint32_t flags, std::uint32_t /*reserved*/)
         reply = bus.call(plainPowerOff, QDBus::Block, timeoutMs_);
     }
     if (reply.type() != QDBusMessage::ReplyMessage) {
-        return fail(isRefusal(reply.errorName()) ? kErrorAccessDenied : kErrorServiceNotActive);
+        const Bool failed =
+            fail(isRefusal(reply.errorName()) ? kErrorAccessDenied : kErrorServiceNotActive);
+        lastErrorMessage_ = (reply.errorName() + QStringLiteral(": ") + reply.errorMessage())
+                                .toStdString();
+        return failed;
     }
     return succeed();
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <string>
 
 #include "platform/power.h"
 
@@ -46,14 +47,18 @@ class LogindPower final : public Power {
     Bool ExitWindowsEx(std::uint32_t flags, std::uint32_t reserved) override;
     Bool CloseHandle(Handle object) override;
     std::uint32_t GetLastError() override { return lastError_; }
+    // logind's own error name and message for the last refused or failed power-off.
+    std::string GetLastErrorMessage() override { return lastErrorMessage_; }
 
   private:
     Bool fail(std::uint32_t error) {
         lastError_ = error;
+        lastErrorMessage_.clear();
         return 0;
     }
     Bool succeed() {
         lastError_ = 0;
+        lastErrorMessage_.clear();
         return 1;
     }
 
@@ -63,6 +68,7 @@ class LogindPower final : public Power {
     Handle nextHandle_ = 4;
     bool shutdownEnabled_ = false;  // the one process token's shutdown privilege
     std::uint32_t lastError_ = 0;
+    std::string lastErrorMessage_;
 };
 
 }  // namespace platform::linux_backend

@@ -1,0 +1,140 @@
+// SPDX-License-Identifier: MIT
+#include "desktop/guard_notices.h"
+
+#include <QStringList>
+#include <algorithm>
+
+#include "guard/status.h"
+
+namespace desktop {
+namespace {
+
+using Topic = DesktopNotifier::Topic;
+using Urgency = DesktopNotifier::Urgency;
+
+QString quotedList(const std::vector<std::string>& names) {
+    QStringList quoted;
+    for (const std::string& name : names)
+        quoted << QStringLiteral("«%1»").arg(QString::fromStdString(name));
+    return quoted.join(QStringLiteral(", "));
+}
+
+// The names hung up beside the refused ones, each as often as it was found beyond them.
+std::vector<std::string> besides(const std::vector<std::string>& names,
+                                 std::vector<std::string> refused) {
+    std::vector<std::string> others;
+    for (const std::string& name : names) {
+        const auto same = std::find(refused.begin(), refused.end(), name);
+        if (same != refused.end()) {
+            refused.erase(same);
+        } else {
+            others.push_back(name);
+        }
+    }
+    return others;
+}
+
+// "Non autorizzata: «A»", the first line of every notice about a refused connection.
+QString refusedLine(const guard::HangUpReport& report) {
+    return (report.unauthorized.size() == 1 ? QStringLiteral("Non autorizzata: ")
+                                            : QStringLiteral("Non autorizzate: ")) +
+           quotedList(report.unauthorized);
+}
+
+QString failures(const guard::HangUpReport& report) {
+    QStringList lines;
+    for (const guard::HangUpFailure& failure : report.failed) {
+        lines << QStringLiteral("Impossibile interrompere «%1»: %2")
+                     .arg(QString::fromStdString(failure.name), guard::resultText(failure.result));
+    }
+    return lines.join(u'\n');
+}
+
+}  // namespace
+
+void GuardNotices::hungUp(const guard::HangUpReport& report) {
+    if (report.cause == guard::HangUpCause::Scheduled) {
+        if (report.hungUp.empty()) return;
+        QString body = (report.hungUp.size() == 1 ? QStringLiteral("Connessione interrotta: ")
+                                                  : QStringLiteral("Connessioni interrotte: ")) +
+                       quotedList(report.hungUp);
+        if (report.late) body += QStringLiteral("\nIn ritardo: l'orario è passato senza controllo.");
+        notifier_.show(Topic::HangUp, {QStringLiteral("Chiusura programmata delle connessioni"),
+                                       body, Urgency::Normal,
+                                       QStringLiteral("network.disconnected")});
+        return;
+    }
+    QString body = refusedLine(report);
+    const std::vector<std::string> others = besides(report.hungUp, report.unauthorized);
+    if (!others.empty()) {
+        body += (others.size() == 1 ? QStringLiteral("\nInterrotta con essa: ")
+                                    : QStringLiteral("\nInterrotte con essa: ")) +
+                quotedList(others);
+    }
+    notifier_.show(Topic::HangUp, {QStringLiteral("CONNESSIONE INTERROTTA!"), body,
+                                   Urgency::Normal, QStringLiteral("network.disconnected")});
+}
+
+void GuardNotices::hangUpFailure(const guard::HangUpReport& report, record::Episode::Step step) {
+    const QString body =
+        report.cause == guard::HangUpCause::Unauthorized && !report.unauthorized.empty()
+            ? refusedLine(report) + u'\n' + failures(report)
+            : failures(report);
+    episode(Topic::HangUpFailure, step,
+            {QStringLiteral("CONNESSIONE NON INTERROTTA!"), body, Urgency::Critical,
+             QStringLiteral("network.error")});
+}
+
+void GuardNotices::blind(std::uint32_t reason, record::Episode::Step step) {
+    episode(Topic::Blind, step,
+            {QStringLiteral("CONNESSIONI NON VERIFICABILI!"),
+             QStringLiteral("Dialsentry non può verificare le connessioni attive: %1.")
+                 .arg(guard::resultText(reason)),
+             Urgency::Critical, QStringLiteral("network.error")});
+}
+
+void GuardNotices::episode(Topic topic, record::Episode::Step step,
+                           const DesktopNotifier::Notice& notice) {
+    switch (step) {
+        case record::Episode::Step::Started:
+        case record::Episode::Step::Changed:
+            notifier_.show(topic, notice);
+            return;
+        case record::Episode::Step::Ended:
+            notifier_.withdraw(topic);
+            return;
+        case record::Episode::Step::Quiet:
+        case record::Episode::Step::Reminder:
+            return;
+    }
+}
+
+void GuardNotices::powerOffSoon(const QString& time) {
+    notifier_.show(Topic::PowerOff,
+                   {QStringLiteral("Spegnimento computer alle %1").arg(time),
+                    QStringLiteral("Il computer si spegnerà tra un minuto: salvare il lavoro "
+                                   "aperto."),
+                    Urgency::Critical, QString()});
+}
+
+void GuardNotices::powerOff(const guard::PowerOffReport& report) {
+    if (report.accepted) return;
+    const QString summary = QStringLiteral("Spegnimento computer alle %1 non eseguito").arg(report.time);
+    if (report.missed) {
+        notifier_.show(Topic::PowerOff,
+                       {summary,
+                        QStringLiteral("L'orario è passato mentre il computer era sospeso o "
+                                       "l'orologio è stato spostato: lo spegnimento non viene "
+                                       "eseguito in ritardo."),
+                        Urgency::Normal, QString()});
+        return;
+    }
+    const QString reason = report.detail.isEmpty() ? guard::powerOffReason(report.error)
+                                                   : report.detail;
+    notifier_.show(Topic::PowerOff, {summary,
+                                     QStringLiteral("Il sistema ha rifiutato lo spegnimento: %1")
+                                         .arg(reason),
+                                     Urgency::Critical, QString()});
+}
+
+}  // namespace desktop

@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+#include "desktop/desktop_notifier.h"
+#include "guard/hang_up_report.h"
+#include "guard/power_off_report.h"
+#include "record/episode.h"
+
+namespace desktop {
+
+// What the guard does, told on the desktop in the program's words: a hang-up naming first the
+// connections refused, then those hung up with them; one notification for an episode of failed
+// hang-ups and one while the guard cannot see, each replaced in place when the episode changes
+// and withdrawn when it ends; the minute before the power-off, and a power-off refused or
+// missed, in place of that warning.
+class GuardNotices {
+  public:
+    explicit GuardNotices(DesktopNotifier& notifier) : notifier_(notifier) {}
+
+    void hungUp(const guard::HangUpReport& report);
+    void hangUpFailure(const guard::HangUpReport& report, record::Episode::Step step);
+    void blind(std::uint32_t reason, record::Episode::Step step);
+    void powerOffSoon(const QString& time);
+    void powerOff(const guard::PowerOffReport& report);
+
+  private:
+    void episode(DesktopNotifier::Topic topic, record::Episode::Step step,
+                 const DesktopNotifier::Notice& notice);
+
+    DesktopNotifier& notifier_;
+};
+
+}  // namespace desktop
