@@ -15,7 +15,8 @@ struct RoleColours {
     QRgb disabled;
 };
 
-// Fusion's light colours, written out so that no later default can move them.
+// Fusion's light colours, written out so that no later default can move them; but a disabled
+// field's text, which Fusion draws too pale to read, is dark enough for 4.5:1 on its background.
 constexpr RoleColours kDesignedColours[] = {
     {QPalette::WindowText, 0xff000000, 0xffbebebe},
     {QPalette::Button, 0xffefefef, 0xffefefef},
@@ -23,7 +24,7 @@ constexpr RoleColours kDesignedColours[] = {
     {QPalette::Midlight, 0xffcacaca, 0xffcacaca},
     {QPalette::Dark, 0xff9f9f9f, 0xffbebebe},
     {QPalette::Mid, 0xffb8b8b8, 0xffb8b8b8},
-    {QPalette::Text, 0xff000000, 0xffbebebe},
+    {QPalette::Text, 0xff000000, 0xff6b6b6b},
     {QPalette::BrightText, 0xffffffff, 0xffffffff},
     {QPalette::ButtonText, 0xff000000, 0xffbebebe},
     {QPalette::Base, 0xffffffff, 0xffefefef},

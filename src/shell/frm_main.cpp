@@ -16,10 +16,13 @@ namespace {
 
 const QColor kWindowGrey(180, 180, 180);
 
+// A button (the check boxes) fills its background with the button colour unless told to use the
+// window's, which is the colour the control is given.
 void setBackColor(QWidget* control, const QColor& color) {
     QPalette palette = control->palette();
     palette.setColor(QPalette::Window, color);
     control->setPalette(palette);
+    control->setBackgroundRole(QPalette::Window);
     control->setAutoFillBackground(true);
 }
 

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
+#include <cmath>
 
 #include "doubles/form_harness.h"
 #include "shell/twips.h"
@@ -55,6 +56,56 @@ class LoadedWindow : public ::testing::Test {
     FormHarness harness;
     frmMain& form;
 };
+
+// The relative luminance of a colour and the contrast of two, as the accessibility guidelines
+// measure them.
+double luminance(QColor colour) {
+    const auto linear = [](double c) {
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) +
+           0.0722 * linear(colour.blueF());
+}
+
+double contrast(QColor a, QColor b) {
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// What is painted, not what a palette says: the whole row of each check box beyond its caption
+// is window grey like the panel under it.
+TEST_F(LoadedWindow, CheckBoxRowsArePaintedWindowGrey) {
+    for (QCheckBox* box : {form.chkTime, form.chkShut}) {
+        const QImage row = box->grab().toImage();
+        const int captionEnd = box->sizeHint().width();  // the box, the gap and the caption
+        ASSERT_LT(captionEnd, row.width() - 4);
+        for (int x = captionEnd; x < row.width(); ++x) {
+            for (int y = 0; y < row.height(); ++y) {
+                ASSERT_EQ(row.pixelColor(x, y), kWindowGrey)
+                    << box->objectName().toStdString() << " at " << x << "," << y;
+            }
+        }
+    }
+}
+
+// A disabled time field keeps its text readable: at least 4.5:1 against its background.
+TEST_F(LoadedWindow, DisabledTimeFieldsKeepAReadableText) {
+    for (QLineEdit* field : {form.txtTime, form.txtShut}) {
+        ASSERT_FALSE(field->isEnabled());
+        const QImage image = field->grab().toImage();
+        const QColor background = image.pixelColor(image.width() - 4, image.height() / 2);
+        QColor darkest = background;
+        for (int x = 4; x < image.width() - 4; ++x) {
+            for (int y = 4; y < image.height() - 4; ++y) {
+                if (luminance(image.pixelColor(x, y)) < luminance(darkest))
+                    darkest = image.pixelColor(x, y);
+            }
+        }
+        EXPECT_GE(contrast(darkest, background), 4.5)
+            << darkest.name().toStdString() << " on " << background.name().toStdString();
+    }
+}
 
 TEST_F(LoadedWindow, IsAsWideAsItsTitleBarAndPaintedGrey) {
     EXPECT_EQ(form.size(), QSize(467, 291));
