@@ -53,15 +53,17 @@ QString failures(const guard::HangUpReport& report) {
 }  // namespace
 
 void GuardNotices::hungUp(const guard::HangUpReport& report) {
-    if (report.cause == guard::HangUpCause::Scheduled) {
+    if (report.cause != guard::HangUpCause::Unauthorized) {
         if (report.hungUp.empty()) return;
         QString body = (report.hungUp.size() == 1 ? QStringLiteral("Connessione interrotta: ")
                                                   : QStringLiteral("Connessioni interrotte: ")) +
                        quotedList(report.hungUp);
         if (report.late) body += QStringLiteral("\nIn ritardo: l'orario è passato senza controllo.");
-        notifier_.show(Topic::HangUp, {QStringLiteral("Chiusura programmata delle connessioni"),
-                                       body, Urgency::Normal,
-                                       QStringLiteral("network.disconnected")});
+        notifier_.show(Topic::HangUp,
+                       {report.cause == guard::HangUpCause::Scheduled
+                            ? QStringLiteral("Chiusura programmata delle connessioni")
+                            : QStringLiteral("Interruzione di tutte le connessioni"),
+                        body, Urgency::Normal, QStringLiteral("network.disconnected")});
         return;
     }
     QString body = refusedLine(report);

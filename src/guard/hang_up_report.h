@@ -15,6 +15,7 @@ namespace guard {
 enum class HangUpCause {
     Unauthorized,  // an active connection's name is not a line of the authorized file
     Scheduled,     // the disconnect time has come
+    Requested,     // someone asked for it (the service's HangUpAll)
 };
 
 struct HangUpFailure {

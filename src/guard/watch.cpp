@@ -77,13 +77,21 @@ Watch::Watch(platform::RemoteAccess& ras, platform::Power& power, platform::Form
 }
 
 void Watch::start() {
+    useList(list_);
+    timer_.start();
+    checkNewConnections();
+}
+
+void Watch::useList(const AuthorizedList& list) {
+    list_ = list;
+    listRead_ = false;
+    listProblem_ = ListProblem::None;
+    administratorNames_.clear();
     if (list_.kind == AuthorizedList::Kind::Snapshot) {
         EnumTelf();
     } else {
         readAdministratorList();
     }
-    timer_.start();
-    checkNewConnections();
 }
 
 void Watch::EnumTelf() {
@@ -274,6 +282,16 @@ void Watch::finishHangUpsUnderWay(const std::vector<Listed>& active) {
     }
 }
 
+HangUpReport Watch::hangUpOnRequest() {
+    const platform::HeldConnections::Hold oneList(connections_);
+    std::vector<platform::RasHandle> pending;
+    HangUpReport report = hangUpAll(pending);
+    report.cause = HangUpCause::Requested;
+    report.at = runtime_.now();
+    if (!report.found.empty()) deliver(report, std::move(pending));
+    return report;
+}
+
 void Watch::tmrConn_Timer() {
     if (!checking_) check();
 }
@@ -312,6 +330,8 @@ Status Watch::checkActiveConnections() {
 
     const std::uint32_t listResult = listConnections();
     const std::vector<Listed> active = listed();
+    activeNames_.clear();
+    for (const Listed& connection : active) activeNames_ << QString::fromStdString(connection.name);
     finishHangUpsUnderWay(active);
     const std::uint32_t blindSpot = listResult != platform::kRasSuccess
                                         ? listResult

@@ -63,12 +63,21 @@ class Watch final : public QObject {
     // administrator's list, then checks once a second and whenever the service reports a change.
     void start();
 
+    // From now on the names come from `list`: a snapshot is taken, or the administrator's list
+    // read, at once. For a service told to read its settings again.
+    void useList(const AuthorizedList& list);
+    const AuthorizedList& list() const { return list_; }
+
     // Takes the snapshot of the phonebook; called once, at start.
     void EnumTelf();
     // The name of the first active connection, or nothing when none is active.
     std::optional<std::string> EnumConn();
     // Hangs up every active connection.
     HangUpReport ExitConn();
+
+    // Hangs up every active connection at someone's request, as a check would: the report is
+    // told once the connections are gone. Answers what was asked and found at once.
+    HangUpReport hangUpOnRequest();
 
     // The tick of the watch timer: one check, unless one is running.
     void tmrConn_Timer();
@@ -88,6 +97,8 @@ class Watch final : public QObject {
     const QStringList& authorizedNames() const { return authorizedNames_; }
     ListProblem listProblem() const { return listProblem_; }
     const Status& status() const { return status_; }
+    // The names of the connections the last check found active.
+    const QStringList& activeNames() const { return activeNames_; }
 
     void setHangUpDeadline(std::chrono::milliseconds deadline) { hangUpDeadline_ = deadline; }
 
@@ -156,6 +167,7 @@ class Watch final : public QObject {
     // The profiles of the snapshot, as name and identity joined by a zero byte.
     std::unordered_set<std::string> knownProfiles_;
     Status status_;
+    QStringList activeNames_;
     std::chrono::milliseconds hangUpDeadline_ = kHangUpDeadline;
     // Connections asked to end and still listed: when each was first asked.
     std::unordered_map<platform::RasHandle, std::chrono::steady_clock::time_point> ending_;

@@ -89,10 +89,31 @@ Fields hangUpFields(const char* event, const guard::HangUpReport& report) {
     return fields;
 }
 
-QString scheduledOpening(const guard::HangUpReport& report) {
-    return report.late ? QStringLiteral("Chiusura programmata delle connessioni, eseguita in "
-                                        "ritardo: l'orario è passato senza controllo. ")
-                       : QStringLiteral("Chiusura programmata delle connessioni. ");
+// How the entry of a hang-up begins: with the refused names, or with what asked for it.
+QString opening(const guard::HangUpReport& report) {
+    switch (report.cause) {
+        case guard::HangUpCause::Unauthorized:
+            return refusal(report);
+        case guard::HangUpCause::Scheduled:
+            return report.late ? QStringLiteral("Chiusura programmata delle connessioni, eseguita "
+                                                "in ritardo: l'orario è passato senza controllo. ")
+                               : QStringLiteral("Chiusura programmata delle connessioni. ");
+        case guard::HangUpCause::Requested:
+            return QStringLiteral("Interruzione di tutte le connessioni richiesta. ");
+    }
+    return {};
+}
+
+QString causeKey(guard::HangUpCause cause) {
+    switch (cause) {
+        case guard::HangUpCause::Unauthorized:
+            return QStringLiteral("unauthorized");
+        case guard::HangUpCause::Scheduled:
+            return QStringLiteral("scheduled");
+        case guard::HangUpCause::Requested:
+            return QStringLiteral("requested");
+    }
+    return {};
 }
 
 }  // namespace
@@ -108,6 +129,22 @@ void EventLog::started(const QString& backend, const QString& file, int entryCou
                    {"DIALSENTRY_BACKEND", backend},
                    {"DIALSENTRY_FILE", file},
                    {"DIALSENTRY_ENTRIES", QString::number(entryCount)}},
+    });
+}
+
+void EventLog::snapshotNotSaved(const QString& message) {
+    write_({
+        .priority = LogRecord::kError,
+        .message = message,
+        .fields = {{"DIALSENTRY_EVENT", QStringLiteral("snapshot-not-saved")}},
+    });
+}
+
+void EventLog::settingsNotKept(const QString& message) {
+    write_({
+        .priority = LogRecord::kError,
+        .message = message,
+        .fields = {{"DIALSENTRY_EVENT", QStringLiteral("settings-not-kept")}},
     });
 }
 
@@ -129,19 +166,30 @@ void EventLog::authorizedList(const QString& file, const QStringList& names,
 }
 
 void EventLog::hungUp(const guard::HangUpReport& report) {
-    if (report.cause == guard::HangUpCause::Scheduled) {
-        write_({
-            .priority = report.late ? LogRecord::kWarning : LogRecord::kNotice,
-            .message = scheduledOpening(report) + outcome(report),
-            .fields = hangUpFields("scheduled-hang-up", report),
-        });
-        return;
+    switch (report.cause) {
+        case guard::HangUpCause::Unauthorized:
+            write_({
+                .priority = LogRecord::kWarning,
+                .message = opening(report) + QStringLiteral("CONNESSIONE INTERROTTA! ") +
+                           outcome(report),
+                .fields = hangUpFields("hang-up", report),
+            });
+            return;
+        case guard::HangUpCause::Scheduled:
+            write_({
+                .priority = report.late ? LogRecord::kWarning : LogRecord::kNotice,
+                .message = opening(report) + outcome(report),
+                .fields = hangUpFields("scheduled-hang-up", report),
+            });
+            return;
+        case guard::HangUpCause::Requested:
+            write_({
+                .priority = LogRecord::kNotice,
+                .message = opening(report) + outcome(report),
+                .fields = hangUpFields("requested-hang-up", report),
+            });
+            return;
     }
-    write_({
-        .priority = LogRecord::kWarning,
-        .message = refusal(report) + QStringLiteral("CONNESSIONE INTERROTTA! ") + outcome(report),
-        .fields = hangUpFields("hang-up", report),
-    });
 }
 
 void EventLog::hangUpFailure(const guard::HangUpReport& report, Episode::Step step,
@@ -176,14 +224,11 @@ void EventLog::hangUpFailure(const guard::HangUpReport& report, Episode::Step st
 }
 
 void EventLog::failureStarted(const guard::HangUpReport& report) {
-    const bool scheduled = report.cause == guard::HangUpCause::Scheduled;
     Fields fields = hangUpFields("hang-up-failed", report);
-    fields.append({"DIALSENTRY_CAUSE",
-                   scheduled ? QStringLiteral("scheduled") : QStringLiteral("unauthorized")});
+    fields.append({"DIALSENTRY_CAUSE", causeKey(report.cause)});
     write_({
         .priority = LogRecord::kError,
-        .message = (scheduled ? scheduledOpening(report) : refusal(report)) +
-                   QStringLiteral("CONNESSIONE NON INTERROTTA! ") + outcome(report),
+        .message = opening(report) + QStringLiteral("CONNESSIONE NON INTERROTTA! ") + outcome(report),
         .fields = fields,
     });
 }

@@ -29,16 +29,18 @@ enum class EndCause {
 //
 // Every entry has DIALSENTRY_EVENT; lists of names give one field per name, in order:
 //   start              DIALSENTRY_BACKEND, DIALSENTRY_FILE, DIALSENTRY_ENTRIES
+//   snapshot-not-saved the snapshot of the phonebook could not be written (the message says why)
+//   settings-not-kept  the service's schedules could not be read or kept
 //   list               the administrator's list was read: DIALSENTRY_FILE, DIALSENTRY_ENTRIES,
 //                      DIALSENTRY_LIST (ok, missing, unreadable or unsafe)
-//   hang-up, scheduled-hang-up
+//   hang-up, scheduled-hang-up, requested-hang-up (asked for on the system bus)
 //                      DIALSENTRY_UNAUTHORIZED (each name no line authorizes),
 //                      DIALSENTRY_CONNECTION (each active connection found),
 //                      DIALSENTRY_HUNG_UP (each one hung up), DIALSENTRY_LIST when the list could
 //                      not be used, DIALSENTRY_LATE=yes for a scheduled minute passed unseen
 //   hang-up-failed     an episode of failed hang-ups starts: the same fields, and
 //                      DIALSENTRY_NOT_HUNG_UP and DIALSENTRY_REASON (each failure, paired by
-//                      order), DIALSENTRY_CAUSE (unauthorized or scheduled)
+//                      order), DIALSENTRY_CAUSE (unauthorized, scheduled or requested)
 //   hang-up-still-failing
 //                      at most every ten minutes while it lasts: DIALSENTRY_ATTEMPTS and the
 //                      failures
@@ -55,10 +57,14 @@ class EventLog {
   public:
     using Writer = std::function<void(const LogRecord&)>;
 
-    explicit EventLog(Writer write = &writeToJournalOrStderr);
+    explicit EventLog(Writer write = journalOrStderr("dialsentry"));
 
     // The run has started with this Remote Access backend and these authorized connections.
     void started(const QString& backend, const QString& file, int entryCount);
+    // The snapshot could not be written; the guard reads an earlier one, if any.
+    void snapshotNotSaved(const QString& message);
+    // The service's schedules could not be read or kept (the message says why).
+    void settingsNotKept(const QString& message);
     // The administrator's list was read afresh.
     void authorizedList(const QString& file, const QStringList& names,
                         guard::ListProblem problem);

@@ -12,7 +12,6 @@ namespace record {
 namespace {
 
 constexpr char kJournalSocket[] = "/run/systemd/journal/socket";
-constexpr char kIdentifier[] = "dialsentry";
 
 bool isLineBreaking(QChar character) {
     switch (character.category()) {
@@ -44,11 +43,11 @@ bool journalListening() {
     return ::stat(kJournalSocket, &status) == 0 && S_ISSOCK(status.st_mode);
 }
 
-bool sendToJournal(const LogRecord& record) {
+bool sendToJournal(const LogRecord& record, const QByteArray& identifier) {
     std::vector<QByteArray> fields{
         "MESSAGE=" + oneLine(record.message),
         "PRIORITY=" + QByteArray::number(record.priority),
-        QByteArray("SYSLOG_IDENTIFIER=") + kIdentifier,
+        "SYSLOG_IDENTIFIER=" + identifier,
     };
     for (const auto& [name, value] : record.fields) fields.push_back(name + '=' + value.toUtf8());
 
@@ -69,8 +68,8 @@ void writeToStderr(const LogRecord& record) {
 
 }  // namespace
 
-void writeToJournalOrStderr(const LogRecord& record) {
-    if (journalListening() && sendToJournal(record)) return;
+void writeToJournalOrStderr(const LogRecord& record, const QByteArray& identifier) {
+    if (journalListening() && sendToJournal(record, identifier)) return;
     writeToStderr(record);
 }
 

@@ -1,0 +1,110 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QDBusConnection>
+#include <QDBusContext>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include "guard/watch.h"
+#include "record/episodes.h"
+#include "record/event_log.h"
+#include "service/polkit_authority.h"
+#include "service/schedules_file.h"
+
+namespace service {
+
+// The guard as a service of the whole machine: what it does goes to the record, once per
+// episode for what keeps failing, and it shows itself on the system bus as
+// it.quorvel.Dialsentry1 (see it.quorvel.Dialsentry1.xml; the adaptor is generated from it).
+// Anyone may read its properties and receive its signals. Its methods act only when polkit
+// authorizes the calling bus name: HangUpAll for it.quorvel.dialsentry.hang-up, SetSchedules for
+// it.quorvel.dialsentry.manage.
+class GuardService final : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_PROPERTY(QString Backend READ Backend)
+    Q_PROPERTY(QString ListSource READ ListSource)
+    Q_PROPERTY(QString ListFile READ ListFile)
+    Q_PROPERTY(QString ListProblem READ ListProblem)
+    Q_PROPERTY(QStringList AuthorizedNames READ AuthorizedNames)
+    Q_PROPERTY(QStringList ActiveConnections READ ActiveConnections)
+    Q_PROPERTY(QString State READ State)
+    Q_PROPERTY(QString StateName READ StateName)
+    Q_PROPERTY(uint StateReason READ StateReason)
+    Q_PROPERTY(QString StateReasonText READ StateReasonText)
+    Q_PROPERTY(QVariantMap LastHangUp READ LastHangUp)
+    Q_PROPERTY(bool DisconnectEnabled READ DisconnectEnabled)
+    Q_PROPERTY(QString DisconnectTime READ DisconnectTime)
+    Q_PROPERTY(bool ShutdownEnabled READ ShutdownEnabled)
+    Q_PROPERTY(QString ShutdownTime READ ShutdownTime)
+
+  public:
+    static constexpr char kName[] = "it.quorvel.Dialsentry1";
+    static constexpr char kPath[] = "/it/quorvel/Dialsentry1";
+    static constexpr char kHangUpAction[] = "it.quorvel.dialsentry.hang-up";
+    static constexpr char kManageAction[] = "it.quorvel.dialsentry.manage";
+
+    GuardService(guard::Watch& watch, QString backend, record::EventLog& log,
+                 SchedulesFile& schedules, PolkitAuthority& polkit, QDBusConnection bus,
+                 std::function<QDateTime()> now);
+
+    // Exports the object and takes the name; false, with the reason, when either fails.
+    bool publish(QString* error);
+
+    // Puts the kept schedules into force, at start and when the settings are read again.
+    void applyKeptSchedules();
+
+    // A hang-up as the bus gives it (HungUp, LastHangUp, HangUpAll).
+    static QVariantMap busReport(const guard::HangUpReport& report, const QString& episode = {});
+
+    QString Backend() const { return backend_; }
+    QString ListSource() const;
+    QString ListFile() const { return watch_.authorizedFilePath(); }
+    QString ListProblem() const { return guard::listProblemKey(watch_.listProblem()); }
+    QStringList AuthorizedNames() const { return watch_.authorizedNames(); }
+    QStringList ActiveConnections() const { return watch_.activeNames(); }
+    QString State() const;
+    QString StateName() const { return QString::fromStdString(watch_.status().name); }
+    uint StateReason() const { return watch_.status().reason; }
+    QString StateReasonText() const;
+    QVariantMap LastHangUp() const { return lastHangUp_; }
+    bool DisconnectEnabled() const { return watch_.disconnectSchedule().checked; }
+    QString DisconnectTime() const { return watch_.disconnectSchedule().time; }
+    bool ShutdownEnabled() const { return watch_.shutdownSchedule().checked; }
+    QString ShutdownTime() const { return watch_.shutdownSchedule().time; }
+
+  public Q_SLOTS:
+    QVariantMap HangUpAll();
+    void SetSchedules(bool disconnectEnabled, const QString& disconnectTime, bool shutdownEnabled,
+                      const QString& shutdownTime);
+
+  Q_SIGNALS:
+    void StateChanged(const QString& state, const QString& name, uint reason,
+                      const QString& reasonText);
+    void HungUp(const QVariantMap& report);
+    void TroubleEnded(const QString& kind);
+    void PowerOff(const QString& kind, const QString& time, const QString& detail);
+
+  private:
+    void connectWatch();
+    void connectEpisodes();
+    void checked(const guard::Status& status);
+    void toldHangUp(const QVariantMap& report);
+    void powerOff(const guard::PowerOffReport& report);
+    void announce(const QStringList& properties);
+
+    guard::Watch& watch_;
+    QString backend_;
+    record::EventLog& log_;
+    SchedulesFile& schedules_;
+    PolkitAuthority& polkit_;
+    QDBusConnection bus_;
+    record::Episodes episodes_;
+    QVariantMap lastHangUp_;
+    guard::Status shownStatus_;
+    QStringList shownActive_;
+};
+
+}  // namespace service

@@ -1,0 +1,116 @@
+// SPDX-License-Identifier: MIT
+// dialsentryd: the connection guard for the whole machine, run by systemd as root.
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QFile>
+#include <cstdio>
+
+#include "desktop/termination_signals.h"
+#include "guard/watch.h"
+#include "platform/forms_runtime.h"
+#include "platform/linux/logind_power.h"
+#include "platform/linux/remote_access_choice.h"
+#include "record/event_log.h"
+#include "service/guard_service.h"
+#include "service/polkit_authority.h"
+#include "service/schedules_file.h"
+#include "service/service_paths.h"
+#include "service/systemd_notifier.h"
+
+namespace {
+
+constexpr char kUsage[] =
+    "Uso: dialsentryd\n"
+    "Sorveglia le connessioni di Accesso Remoto di tutto il computer, come servizio di sistema\n"
+    "(systemctl enable --now dialsentry). Non accetta opzioni; vedere dialsentryd(8).\n";
+
+// The administrator's list when it is there, the snapshot of the phonebook otherwise; chosen at
+// start and whenever the settings are read again.
+guard::AuthorizedList listFor(const service::ServicePaths& paths) {
+    return QFile::exists(paths.administratorsList())
+               ? guard::AuthorizedList::administrator(paths.administratorsList())
+               : guard::AuthorizedList::snapshot();
+}
+
+// The guard's runtime in a service: no window and no events to let run in the middle of a
+// check, the state folder for the snapshot.
+platform::FormsRuntime serviceRuntime(const QString& stateFolder) {
+    return {
+        .doEvents = [] {},
+        .msgBox = [](const QString&) {},
+        .notice = [](const QString&) {},
+        .appPath = [stateFolder] { return stateFolder; },
+        .userDataPath = [stateFolder] { return stateFolder; },
+        .endProgram = [] { QCoreApplication::exit(0); },
+        .now = [] { return QDateTime::currentDateTime(); },
+    };
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    if (argc > 1) {
+        const bool help = QByteArray(argv[1]) == "--help" || QByteArray(argv[1]) == "-h";
+        const bool version = QByteArray(argv[1]) == "--version";
+        const int status = argc == 2 && (help || version) ? 0 : 2;
+        const QByteArray text = version ? QByteArray("dialsentryd " DIALSENTRY_VERSION "\n")
+                                        : QByteArray(kUsage);
+        std::FILE* out = status == 0 ? stdout : stderr;
+        const bool written = std::fputs(text.constData(), out) >= 0 && std::fflush(out) == 0;
+        return written ? status : 1;
+    }
+
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("dialsentryd"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(DIALSENTRY_VERSION));
+    record::EventLog log(record::journalOrStderr("dialsentryd"));
+    desktop::TerminationSignals caught;
+
+    QDBusConnection bus = QDBusConnection::systemBus();
+    if (!bus.isConnected()) {
+        std::fprintf(stderr, "dialsentryd: bus di sistema non raggiungibile: %s\n",
+                     qPrintable(bus.lastError().message()));
+        return 1;
+    }
+    const service::ServicePaths paths = service::ServicePaths::fromEnvironment();
+    const std::unique_ptr<platform::RemoteAccess> ras =
+        platform::linux_backend::chooseRemoteAccess(bus);
+    const QString backend = platform::linux_backend::remoteAccessName(*ras);
+    platform::linux_backend::LogindPower power(bus);
+    guard::Watch watch(*ras, power, serviceRuntime(paths.state), listFor(paths));
+    service::SchedulesFile schedules(paths.schedules());
+    service::PolkitAuthority polkit(bus);
+    service::GuardService face(watch, backend, log, schedules, polkit, bus,
+                               [] { return QDateTime::currentDateTime(); });
+    service::SystemdNotifier systemd;
+    QObject::connect(&watch, &guard::Watch::statusChanged, [&systemd] { systemd.alive(); });
+    QObject::connect(&watch, &guard::Watch::snapshotTaken,
+                     [&log, &backend](const QString& file, int entries) {
+                         log.started(backend, file, entries);
+                     });
+
+    QString error;
+    if (!face.publish(&error)) {
+        std::fprintf(stderr, "dialsentryd: %s\n", qPrintable(error));
+        return 1;
+    }
+    QObject::connect(&caught, &desktop::TerminationSignals::received, &app, [&](int signal) {
+        if (signal == SIGHUP) {
+            watch.useList(listFor(paths));
+            face.applyKeptSchedules();
+            return;
+        }
+        systemd.stopping();
+        log.ended(record::EndCause::Signal, desktop::TerminationSignals::name(signal));
+        QCoreApplication::quit();
+    });
+
+    face.applyKeptSchedules();
+    watch.start();
+    if (watch.list().kind == guard::AuthorizedList::Kind::Administrator)
+        log.started(backend, watch.authorizedFilePath(), int(watch.authorizedNames().size()));
+    watch.tmrConn_Timer();  // a service guards from its first moment
+    systemd.ready();
+    return QCoreApplication::exec();
+}
