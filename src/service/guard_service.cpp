@@ -2,6 +2,7 @@
 #include "service/guard_service.h"
 
 #include <QDBusMessage>
+#include <QDBusMetaType>
 
 #include "dialsentry1_adaptor.h"
 #include "guard/status.h"
@@ -45,6 +46,7 @@ GuardService::GuardService(guard::Watch& watch, QString backend, record::EventLo
       polkit_(polkit),
       bus_(std::move(bus)),
       episodes_(std::move(now)) {
+    qDBusRegisterMetaType<QList<uint>>();
     new Dialsentry1Adaptor(this);
     connectWatch();
     connectEpisodes();
@@ -79,9 +81,11 @@ void GuardService::applyKeptSchedules() {
 QVariantMap GuardService::busReport(const guard::HangUpReport& report, const QString& episode) {
     QStringList notHungUp;
     QStringList reasons;
+    QList<uint> reasonCodes;
     for (const guard::HangUpFailure& failure : report.failed) {
         notHungUp << QString::fromStdString(failure.name);
         reasons << guard::resultText(failure.result);
+        reasonCodes << failure.result;
     }
     return {
         {QStringLiteral("at"), QVariant::fromValue(report.at.toMSecsSinceEpoch())},
@@ -93,6 +97,7 @@ QVariantMap GuardService::busReport(const guard::HangUpReport& report, const QSt
         {QStringLiteral("hungUp"), shown(report.hungUp)},
         {QStringLiteral("notHungUp"), notHungUp},
         {QStringLiteral("reasons"), reasons},
+        {QStringLiteral("reasonCodes"), QVariant::fromValue(reasonCodes)},
         {QStringLiteral("episode"), episode},
     };
 }

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QFont>
 #include <QPixmap>
+#include <QScopedValueRollback>
 #include <QTextDocument>
 
 #include "shell/control_font.h"
@@ -67,7 +68,10 @@ QLineEdit* timeField(QWidget* parent) {
 frmMain::frmMain(Services services)
     : QWidget(nullptr),
       services_(std::move(services)),
-      watch_(services_.ras, services_.power, services_.runtime) {
+      ownGuard_(services_.guard == nullptr ? std::make_unique<shell::OwnGuard>(
+                                                 services_.ras, services_.power, services_.runtime)
+                                           : nullptr),
+      guard_(ownGuard_ ? *ownGuard_ : *services_.guard) {
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setWindowTitle(QStringLiteral(" Quorvel - Dialsentry"));
     setWindowIcon(QIcon(QString::fromLatin1(shell::pictures::kProgramIcon)));
@@ -92,7 +96,7 @@ frmMain::frmMain(Services services)
     tmrConn = new shell::TimerControl(this);
     tmrMove = new shell::TimerControl(this);
     connectEvents();
-    connectWatch();
+    connectGuard();
     shell::applyDesignedLook(*this);
 }
 
@@ -186,25 +190,50 @@ void frmMain::connectEvents() {
 }
 
 // The window shows what the guard reports and hands it the schedules as the user sets them.
-void frmMain::connectWatch() {
-    connect(&watch_, &guard::Watch::statusChanged, this, &frmMain::showStatus);
-    connect(&watch_, &guard::Watch::phonebookEmpty, lblConn, [this] {
+void frmMain::connectGuard() {
+    connect(&guard_, &shell::GuardLink::statusChanged, this, &frmMain::showStatus);
+    connect(&guard_, &shell::GuardLink::phonebookEmpty, lblConn, [this] {
         lblConn->setText(QStringLiteral("Non sono presenti connessioni di Accesso Remoto."));
     });
-    connect(&watch_, &guard::Watch::entriesListed, lstConn, &QListWidget::addItems);
-    connect(&watch_, &guard::Watch::snapshotNotSaved, this,
+    connect(&guard_, &shell::GuardLink::entriesListed, lstConn, [this](const QStringList& names) {
+        lstConn->clear();
+        lstConn->addItems(names);
+    });
+    connect(&guard_, &shell::GuardLink::notice, this,
             [this](const QString& message) { services_.runtime.notice(message); });
-    connect(&watch_, &guard::Watch::hungUp, this, &frmMain::showHangUp);
-    const auto forwardDisconnect = [this] {
-        watch_.setDisconnectSchedule({chkTime->isChecked(), txtTime->text()});
+    connect(&guard_, &shell::GuardLink::hungUp, this, &frmMain::showHangUp);
+    connect(&guard_, &shell::GuardLink::schedulesChanged, this, &frmMain::showSchedules);
+    connect(&guard_, &shell::GuardLink::guardLost, this, &frmMain::showGuardLost);
+    const auto forward = [this] {
+        if (showingSchedules_) return;
+        guard_.setSchedules({chkTime->isChecked(), txtTime->text()},
+                            {chkShut->isChecked(), txtShut->text()});
     };
-    const auto forwardShutdown = [this] {
-        watch_.setShutdownSchedule({chkShut->isChecked(), txtShut->text()});
-    };
-    connect(chkTime, &QCheckBox::toggled, this, forwardDisconnect);
-    connect(txtTime, &QLineEdit::textChanged, this, forwardDisconnect);
-    connect(chkShut, &QCheckBox::toggled, this, forwardShutdown);
-    connect(txtShut, &QLineEdit::textChanged, this, forwardShutdown);
+    connect(chkTime, &QCheckBox::toggled, this, forward);
+    connect(txtTime, &QLineEdit::textChanged, this, forward);
+    connect(chkShut, &QCheckBox::toggled, this, forward);
+    connect(txtShut, &QLineEdit::textChanged, this, forward);
+}
+
+// Schedules set elsewhere, or put back after a refusal: each field follows its box, as a click
+// would leave it.
+void frmMain::showSchedules(const guard::Watch::Schedule& disconnect,
+                            const guard::Watch::Schedule& shutdown) {
+    const QScopedValueRollback<bool> showing(showingSchedules_, true);
+    chkTime->setChecked(disconnect.checked);
+    txtTime->setEnabled(disconnect.checked);
+    txtTime->setText(disconnect.time);
+    chkShut->setChecked(shutdown.checked);
+    txtShut->setEnabled(shutdown.checked);
+    txtShut->setText(shutdown.time);
+}
+
+void frmMain::showGuardLost(bool lost) {
+    if (!lost) return;  // the guard's next state is shown as it comes
+    lblConn->setText(QStringLiteral("SERVIZIO DIALSENTRY NON ATTIVO!"));
+    lblConn->setToolTip(Qt::convertFromPlainText(
+        QStringLiteral("Il servizio dialsentryd non risponde: le connessioni non sono "
+                       "sorvegliate finché non riparte.")));
 }
 
 // The status line's hover text says why the guard is blind while it is, and otherwise keeps the
@@ -233,7 +262,7 @@ void frmMain::showHangUp(const guard::HangUpReport& report) {
 }
 
 void frmMain::tmrConn_Timer() {
-    watch_.tmrConn_Timer();
+    guard_.tick();
 }
 
 void frmMain::Form_Load() {
@@ -255,9 +284,8 @@ void frmMain::Form_Load() {
     linBttm->setEnds(0, height - 20, width, height - 20);
 
     pnlMain->raise();
-    watch_.EnumTelf();
+    guard_.start();
     tmrConn->setInterval(1000);
-    watch_.checkNewConnections();
 }
 
 void frmMain::cmdMain_Click() {

@@ -8,22 +8,27 @@
 #include <QWidget>
 #include <string>
 
+#include <memory>
+
 #include "guard/watch.h"
 #include "platform/cursor.h"
 #include "platform/forms_runtime.h"
 #include "platform/power.h"
 #include "platform/ras.h"
 #include "platform/shellapi.h"
+#include "shell/guard_link.h"
 #include "shell/label_control.h"
 #include "shell/line_control.h"
+#include "shell/own_guard.h"
 #include "shell/timer_control.h"
 
 // The program's one window. Controls and events keep the names the program has always used; the
 // bodies of the handlers live with the concern that owns them:
 //   shell/     layout, start-up, tabs, minimise and exit, notification icon, dragging, links,
 //              and the check boxes and time fields, which apply the rules of schedule/
-// The guard itself (the snapshot, the connection queries, the tick) is guard::Watch: the window
-// forwards the tick and the schedules to it and shows what it reports.
+// The guard itself (the snapshot, the connection queries, the tick) is a guard::Watch of the
+// window's own, or the machine's guard service (see shell::GuardLink): the window forwards the
+// tick and the schedules to it and shows what it reports.
 class frmMain : public QWidget {
     Q_OBJECT
   public:
@@ -33,6 +38,8 @@ class frmMain : public QWidget {
         platform::Shell& shell;
         platform::Cursor& cursor;
         platform::FormsRuntime runtime;
+        // The guard the window shows; none: a watch of its own over `ras` and `power`.
+        shell::GuardLink* guard = nullptr;
     };
 
     explicit frmMain(Services services);
@@ -67,7 +74,8 @@ class frmMain : public QWidget {
     QString Caption() const { return windowTitle(); }
 
     const Services& services() const { return services_; }
-    guard::Watch& watch() { return watch_; }
+    // The window's own watch; only while it has one.
+    guard::Watch& watch() { return ownGuard_->watch(); }
 
     // Controls of the window's own surface, back to front as created.
     shell::LabelControl* Image4;
@@ -116,11 +124,16 @@ class frmMain : public QWidget {
     void buildMainPanel();
     void buildInfoPanel();
     void connectEvents();
-    void connectWatch();
+    void connectGuard();
     void showStatus(const guard::Status& status);
     void showHangUp(const guard::HangUpReport& report);
+    void showSchedules(const guard::Watch::Schedule& disconnect,
+                       const guard::Watch::Schedule& shutdown);
+    void showGuardLost(bool lost);
 
     Services services_;
-    guard::Watch watch_;
+    std::unique_ptr<shell::OwnGuard> ownGuard_;
+    shell::GuardLink& guard_;
     QString lastHangUp_;
+    bool showingSchedules_ = false;
 };

@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include "guard/hang_up_report.h"
+#include "guard/status.h"
+#include "guard/watch.h"
+
+namespace shell {
+
+// Where the window's guard lives: a watch of its own, or the machine's guard service, whose
+// view the window then is. The window shows what it reports and hands it the schedules as the
+// user sets them.
+class GuardLink : public QObject {
+    Q_OBJECT
+  public:
+    using Schedule = guard::Watch::Schedule;
+
+    // At the window's start, before its timer runs.
+    virtual void start() = 0;
+    // The window's timer ticked.
+    virtual void tick() = 0;
+    // The user set the schedules in the window.
+    virtual void setSchedules(const Schedule& disconnect, const Schedule& shutdown) = 0;
+
+  Q_SIGNALS:
+    void statusChanged(const guard::Status& status);
+    void phonebookEmpty();
+    // The authorized names, in place of those shown.
+    void entriesListed(const QStringList& names);
+    // Something for the user to read, in a box the guard does not wait for.
+    void notice(const QString& message);
+    void hungUp(const guard::HangUpReport& report);
+    // The schedules as they stand, set elsewhere or put back after a refusal.
+    void schedulesChanged(const guard::Watch::Schedule& disconnect,
+                          const guard::Watch::Schedule& shutdown);
+    // The guard the window shows went away (true), or came back (false).
+    void guardLost(bool lost);
+};
+
+}  // namespace shell
