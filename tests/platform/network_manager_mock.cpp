@@ -35,11 +35,13 @@ void NetworkManagerMock::addEthernetDevice() {
          {QStringLiteral("eth0"), QStringLiteral("eth0"), QVariant::fromValue(qint32{100})});
 }
 
-QString NetworkManagerMock::addProfile(const QString& id, const QString& type) {
+QString NetworkManagerMock::addProfile(const QString& id, const QString& type,
+                                       const QString& uuid) {
     // a{sa{sv}}: the connection section is what the service requires of every profile.
     QMap<QString, QVariantMap> settings;
-    settings[QStringLiteral("connection")] = {{QStringLiteral("id"), id},
-                                              {QStringLiteral("type"), type}};
+    QVariantMap& connection = settings[QStringLiteral("connection")];
+    connection = {{QStringLiteral("id"), id}, {QStringLiteral("type"), type}};
+    if (!uuid.isNull()) connection[QStringLiteral("uuid")] = uuid;
     QDBusArgument argument;
     argument << settings;
     return pathResult(call(kSettingsPath, QStringLiteral("org.freedesktop.NetworkManager.Settings"),

@@ -15,9 +15,10 @@ class NetworkManagerMock {
     // The template removes an active connection on DeactivateConnection only while a device
     // exists, so a test that hangs up adds one first.
     void addEthernetDevice();
-    // A profile of that connection type, a Remote Access one (mobile broadband) by default; its
-    // object path.
-    QString addProfile(const QString& id, const QString& type = QStringLiteral("gsm"));
+    // A profile of that connection type, a Remote Access one (mobile broadband) by default, with
+    // that UUID, or one the service makes up; its object path.
+    QString addProfile(const QString& id, const QString& type = QStringLiteral("gsm"),
+                       const QString& uuid = QString());
     QString activate(const QString& profilePath);  // the active connection's path
     void deactivate(const QString& activePath);    // as another program would
     QStringList activeConnections();               // paths, in the service's order

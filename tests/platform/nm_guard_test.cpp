@@ -9,6 +9,7 @@
 #include <QTest>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "doubles/watch_harness.h"
 #include "platform/linux/nm_remote_access.h"
@@ -79,8 +80,10 @@ TEST_F(NmGuardTest, ConnectionThroughAProfileAddedLaterIsDeactivated) {
     static_cast<void>(watch);
 }
 
-// Names that the mapping changes must still match their own line of the file.
+// Names that the mapping changes must still match their own line of the file, and so must one
+// that fills a record.
 TEST_F(NmGuardTest, AuthorizedConnectionIsLeftAlone) {
+    const std::string recordFull(256, 'x');
     const struct {
         const char* id;
         std::string shown;
@@ -88,6 +91,7 @@ TEST_F(NmGuardTest, AuthorizedConnectionIsLeftAlone) {
         {"Home", "Home"},
         {"Casa\nUfficio", "Casa\xEF\xBF\xBDUfficio"},
         {"Z\xC3\xBCrich \xE2\x98\x8E", "Z\xC3\xBCrich \xE2\x98\x8E"},
+        {recordFull.c_str(), recordFull},
     };
     std::vector<QString> profiles;
     for (const auto& c : cases) profiles.push_back(nm_->addProfile(QString::fromUtf8(c.id)));
@@ -205,8 +209,10 @@ TEST_F(NmGuardTest, ARenamedConnectionIsJudgedByItsNewName) {
     EXPECT_EQ(harness.status, kInterrupted);
 }
 
+// The service comes back with the profiles it keeps on disk: the same UUIDs.
 TEST_F(NmGuardTest, VanishedServiceBlindsTheGuardUntilItsReturnIsWatchedAgain) {
-    nm_->activate(nm_->addProfile(QStringLiteral("Home")));
+    const QString homeUuid = QStringLiteral("6b1a3c52-0f4e-4d7a-8c3b-5e2d9f1a7c04");
+    nm_->activate(nm_->addProfile(QStringLiteral("Home"), QStringLiteral("gsm"), homeUuid));
     load();
     tick();
     ASSERT_EQ(harness.status, activeLabel("Home"));
@@ -217,7 +223,7 @@ TEST_F(NmGuardTest, VanishedServiceBlindsTheGuardUntilItsReturnIsWatchedAgain) {
 
     startService();
     nm_->addEthernetDevice();
-    const QString home = nm_->addProfile(QStringLiteral("Home"));
+    const QString home = nm_->addProfile(QStringLiteral("Home"), QStringLiteral("gsm"), homeUuid);
     const QString intruder = nm_->activate(nm_->addProfile(QStringLiteral("Intruder")));
     tick();
     EXPECT_EQ(nm_->deactivateCalls(), QStringList{intruder});
@@ -229,6 +235,51 @@ TEST_F(NmGuardTest, VanishedServiceBlindsTheGuardUntilItsReturnIsWatchedAgain) {
     tick();
     EXPECT_EQ(harness.status, activeLabel("Home"));
     EXPECT_EQ(nm_->deactivateCalls(), QStringList{intruder});
+}
+
+// A profile made after the snapshot under an authorized name is another profile: its connection
+// is hung up, while the authorized profile's connection is still left alone.
+TEST_F(NmGuardTest, AProfileMadeAfterTheSnapshotUnderAnAuthorizedNameIsRefused) {
+    const QString casa = nm_->addProfile(QStringLiteral("Casa"));
+    load();
+    const QString lookAlike = nm_->activate(nm_->addProfile(QStringLiteral("Casa")));
+
+    tick();
+    EXPECT_EQ(nm_->deactivateCalls(), QStringList{lookAlike});
+    EXPECT_EQ(harness.status, kInterrupted);
+    tick();
+    EXPECT_EQ(harness.status, kNoConnection);
+    ASSERT_EQ(harness.hangUps.size(), 1u);
+    EXPECT_EQ(harness.hangUps[0].unauthorized, std::vector<std::string>{"Casa"});
+
+    nm_->activate(casa);
+    tick();
+    tick();
+    EXPECT_EQ(harness.status, activeLabel("Casa"));
+    EXPECT_EQ(nm_->deactivateCalls(), QStringList{lookAlike});
+}
+
+// Names longer than a record are cut to its 256 bytes in Dialsentry.dat, where two such names
+// would be one line: neither connection is authorized, the one of the snapshot's profile
+// included.
+TEST_F(NmGuardTest, ANameLongerThanARecordIsNeverAuthorized) {
+    const std::string shared(256, 'c');
+    const QString authorized =
+        nm_->addProfile(QString::fromStdString(shared + std::string(44, 'a')));
+    load();
+    ASSERT_EQ(doubles::fileBytes(harness.appFile()), QByteArray::fromStdString(shared + "\r\n"));
+    const QString rogue = nm_->addProfile(QString::fromStdString(shared + std::string(44, 'r')));
+
+    for (const QString& profile : {rogue, authorized}) {
+        SCOPED_TRACE(profile.toStdString());
+        nm_->clearCalls();
+        const QString active = nm_->activate(profile);
+        tick();
+        EXPECT_EQ(nm_->deactivateCalls(), QStringList{active});
+        EXPECT_EQ(harness.status, kInterrupted);
+        tick();
+        EXPECT_EQ(harness.status, kNoConnection);
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,13 @@ Connections enumConnections(platform::RemoteAccess& ras) {
     return connections;
 }
 
+std::vector<std::string> identitiesOf(platform::RemoteAccess& ras, const Connections& connections) {
+    std::vector<std::string> identities;
+    for (const ActiveConnection& connection : connections.active)
+        identities.push_back(ras.RasGetConnectionIdentity(connection.handle));
+    return identities;
+}
+
 std::vector<std::string> namesOf(const Connections& connections) {
     std::vector<std::string> names;
     for (const ActiveConnection& connection : connections.active) names.push_back(connection.name);
@@ -75,6 +83,14 @@ class StoppedProcess {
 
 using NmRemoteAccessTest = NetworkManagerTest;
 
+QString uuid(int n) {
+    return QStringLiteral("3f0d9b9e-5c1a-4c8e-9a41-%1").arg(n, 12, 10, QLatin1Char('0'));
+}
+
+std::string text(const QString& value) {
+    return value.toStdString();
+}
+
 TEST_F(NmRemoteAccessTest, ListsEveryProfileInTheServicesOrder) {
     for (const char* id : {"Zeta", "Alpha", "Mid"}) nm_->addProfile(QString::fromUtf8(id));
     NmRemoteAccess ras(QDBusConnection::systemBus());
@@ -97,11 +113,13 @@ TEST_F(NmRemoteAccessTest, PhonebookTooBigForTheBufferAsksForTheSizeNeeded) {
               platform::kRasBufferTooSmall);
     EXPECT_EQ(size, 3 * sizeof(RasEntryNameA));
     EXPECT_EQ(records[0].szEntryName[0], '\0');
+    EXPECT_TRUE(ras.RasGetEntryIdentities().empty());
 
     ASSERT_EQ(ras.RasEnumEntriesA(nullptr, nullptr, records.data(), &size, &count),
               platform::kRasSuccess);
     ASSERT_EQ(count, 3u);
     EXPECT_STREQ(records[2].szEntryName, "Three");
+    EXPECT_EQ(ras.RasGetEntryIdentities().size(), 3u);
 }
 
 TEST_F(NmRemoteAccessTest, ListsActiveConnectionsInOrderWithStableDistinctHandles) {
@@ -241,9 +259,11 @@ TEST_F(NmRemoteAccessTest, VanishedServiceFailsEveryCallAndItsReturnIsSeen) {
     const Phonebook phonebook = enumEntries(ras);
     EXPECT_NE(phonebook.result, platform::kRasSuccess);
     EXPECT_TRUE(phonebook.names.empty());
+    EXPECT_TRUE(ras.RasGetEntryIdentities().empty());
     const Connections gone = enumConnections(ras);
     EXPECT_NE(gone.result, platform::kRasSuccess);
     EXPECT_TRUE(gone.active.empty());
+    EXPECT_EQ(ras.RasGetConnectionIdentity(before.active[0].handle), platform::kUnlistedIdentity);
     EXPECT_NE(ras.RasHangUpA(before.active[0].handle), platform::kRasSuccess);
 
     startService();
@@ -282,6 +302,113 @@ TEST_F(NmRemoteAccessTest, HungServiceFailsAndIsLeftAloneForThePause) {
 
     EXPECT_NE(enumConnections(paused).result, platform::kRasSuccess);
     EXPECT_EQ(namesOf(enumConnections(unpaused)), std::vector<std::string>{"Home"});
+}
+
+// Two profiles of one name are two entries, told apart by their UUIDs, in the phonebook's order.
+TEST_F(NmRemoteAccessTest, EachEntryIsIdentifiedByItsProfilesUuid) {
+    nm_->addProfile(QStringLiteral("Casa"), QStringLiteral("gsm"), uuid(1));
+    nm_->addProfile(QStringLiteral("Casa Wi-Fi"), QStringLiteral("802-11-wireless"), uuid(2));
+    nm_->addProfile(QStringLiteral("Tunnel"), QStringLiteral("vpn"), uuid(3));
+    nm_->addProfile(QStringLiteral("Casa"), QStringLiteral("gsm"), uuid(4));
+    NmRemoteAccess ras(QDBusConnection::systemBus());
+
+    EXPECT_EQ(enumEntries(ras).names, (std::vector<std::string>{"Casa", "Tunnel", "Casa"}));
+    EXPECT_EQ(ras.RasGetEntryIdentities(),
+              (std::vector<std::string>{text(uuid(1)), text(uuid(3)), text(uuid(4))}));
+}
+
+// A profile that cannot be told from another is no entry: an empty UUID, or one that reads as
+// the identity of connections no entry describes, would authorize those.
+TEST_F(NmRemoteAccessTest, AProfileWithoutAUsableUuidIsLeftOut) {
+    nm_->addProfile(QStringLiteral("Vuoto"), QStringLiteral("gsm"), QStringLiteral(""));
+    nm_->addProfile(QStringLiteral("Segnaposto"), QStringLiteral("gsm"),
+                    QString::fromLatin1(platform::kUnlistedIdentity));
+    nm_->addProfile(QStringLiteral("Casa"), QStringLiteral("gsm"), uuid(1));
+    NmRemoteAccess ras(QDBusConnection::systemBus());
+
+    EXPECT_EQ(enumEntries(ras).names, std::vector<std::string>{"Casa"});
+    EXPECT_EQ(ras.RasGetEntryIdentities(), std::vector<std::string>{text(uuid(1))});
+}
+
+TEST_F(NmRemoteAccessTest, AConnectionIsIdentifiedByItsProfilesUuid) {
+    nm_->addEthernetDevice();
+    nm_->activate(nm_->addProfile(QStringLiteral("Casa"), QStringLiteral("gsm"), uuid(1)));
+    nm_->activate(nm_->addProfile(QStringLiteral("Casa"), QStringLiteral("gsm"), uuid(2)));
+    NmRemoteAccess ras(QDBusConnection::systemBus());
+
+    const Connections listed = enumConnections(ras);
+
+    ASSERT_EQ(namesOf(listed), (std::vector<std::string>{"Casa", "Casa"}));
+    EXPECT_EQ(identitiesOf(ras, listed), (std::vector<std::string>{text(uuid(1)), text(uuid(2))}));
+    EXPECT_EQ(ras.RasGetConnectionIdentity(listed.active[1].handle + 1),
+              platform::kUnlistedIdentity);
+}
+
+// The mirror follows the Uuid as it does the name; one that cannot be read identifies nothing.
+TEST_F(NmRemoteAccessTest, AConnectionsIdentityFollowsItsUuid) {
+    nm_->addEthernetDevice();
+    const QString home =
+        nm_->activate(nm_->addProfile(QStringLiteral("Home"), QStringLiteral("gsm"), uuid(1)));
+    NmRemoteAccess ras(QDBusConnection::systemBus());
+    ASSERT_EQ(identitiesOf(ras, enumConnections(ras)), std::vector<std::string>{text(uuid(1))});
+    const struct {
+        QVariant uuid;
+        std::string identity;
+    } cases[] = {
+        {uuid(2), text(uuid(2))},
+        {QVariant::fromValue(qint32{7}), platform::kUnlistedIdentity},
+        {QStringLiteral(""), platform::kUnlistedIdentity},
+        {uuid(1), text(uuid(1))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.uuid.toString().toStdString());
+        nm_->setActiveProperty(home, QStringLiteral("Uuid"), c.uuid);
+        const Connections listed = enumConnections(ras);
+        EXPECT_EQ(namesOf(listed), std::vector<std::string>{"Home"});
+        EXPECT_EQ(identitiesOf(ras, listed), std::vector<std::string>{c.identity});
+    }
+}
+
+std::string repeated(const std::string& piece, int times) {
+    std::string result;
+    for (int i = 0; i < times; ++i) result += piece;
+    return result;
+}
+
+// A connection whose name a record cannot hold whole would be taken for any other that shares
+// its first 256 bytes: it has no identity, and no entry can authorize it. Its entry keeps its
+// UUID; the phonebook lists the name as the record holds it. A newline becomes the three bytes
+// of U+FFFD; an é is two bytes.
+TEST_F(NmRemoteAccessTest, OnlyANameTheRecordHoldsWholeIdentifiesItsConnection) {
+    const struct {
+        const char* label;
+        std::string id;
+        bool whole;  // the record holds it all
+    } cases[] = {
+        {"256 bytes", std::string(256, 'x'), true},
+        {"257 bytes", std::string(257, 'y'), false},
+        {"newline ending at 256", std::string(253, 'z') + "\n", true},
+        {"newline ending at 257", std::string(254, 'z') + "\n", false},
+        {"UTF-8 ending at 256", repeated("\xC3\xA9", 128), true},
+        {"UTF-8 ending at 258", repeated("\xC3\xA8", 129), false},
+    };
+    nm_->addEthernetDevice();
+    std::vector<std::string> uuids;
+    for (const auto& c : cases) {
+        uuids.push_back(text(uuid(static_cast<int>(uuids.size()))));
+        nm_->activate(nm_->addProfile(QString::fromStdString(c.id), QStringLiteral("gsm"),
+                                      QString::fromStdString(uuids.back())));
+    }
+    NmRemoteAccess ras(QDBusConnection::systemBus());
+
+    EXPECT_EQ(enumEntries(ras).names.size(), std::size(cases));
+    EXPECT_EQ(ras.RasGetEntryIdentities(), uuids);
+    const std::vector<std::string> identities = identitiesOf(ras, enumConnections(ras));
+    ASSERT_EQ(identities.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].label);
+        EXPECT_EQ(identities[i], cases[i].whole ? uuids[i] : platform::kUnlistedIdentity);
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <algorithm>
+#include <string_view>
 
 namespace platform::linux_backend {
 namespace {
@@ -23,6 +24,7 @@ const QString kPropertiesChanged = QStringLiteral("PropertiesChanged");
 const QString kActiveConnections = QStringLiteral("ActiveConnections");
 const QString kId = QStringLiteral("Id");
 const QString kType = QStringLiteral("Type");
+const QString kUuid = QStringLiteral("Uuid");
 
 using ProfileSettings = QMap<QString, QVariantMap>;
 
@@ -74,6 +76,23 @@ bool isText(const QVariant& value) {
     return value.userType() == QMetaType::QString;
 }
 
+// A profile's UUID as an identity: one that is missing, empty, or the very mark of a connection
+// no entry describes would let a profile pass for another.
+std::optional<std::string> identityOf(const QVariant& uuid) {
+    if (!isText(uuid) || uuid.toString().isEmpty()) return std::nullopt;
+    std::string identity = utf8(uuid.toString());
+    if (identity == kUnlistedIdentity) return std::nullopt;
+    return identity;
+}
+
+// Whether toEntryName keeps the whole of a name, counting each character it replaces (CR, LF,
+// NUL) as the three bytes of U+FFFD. Two names cut to the same 256 bytes would be one entry.
+bool fitsARecord(std::string_view name) {
+    std::size_t bytes = 0;
+    for (const char c : name) bytes += (c == '\r' || c == '\n' || c == '\0') ? 3 : 1;
+    return bytes <= kEntryNameMaxLength;
+}
+
 }  // namespace
 
 NmRemoteAccess::NmRemoteAccess(QDBusConnection bus) : NmRemoteAccess(std::move(bus), Timing{}) {}
@@ -103,9 +122,17 @@ bool NmRemoteAccess::isRemoteAccessType(const QString& type) {
 std::uint32_t NmRemoteAccess::RasEnumEntriesA(const char* /*reserved*/, const char* /*phonebook*/,
                                               RasEntryNameA* entries, std::uint32_t* sizeInBytes,
                                               std::uint32_t* entryCount) {
-    const auto names = profileNames();
-    if (!names) return kServiceUnavailable;
-    return fillEntryNames(*names, entries, sizeInBytes, entryCount);
+    entryIdentities_.clear();
+    const auto listed = profiles();
+    if (!listed) return kServiceUnavailable;
+    std::vector<std::string> names;
+    names.reserve(listed->size());
+    for (const Profile& profile : *listed) names.push_back(profile.name);
+    const std::uint32_t result = fillEntryNames(names, entries, sizeInBytes, entryCount);
+    if (result == kRasSuccess) {
+        for (const Profile& profile : *listed) entryIdentities_.push_back(profile.identity);
+    }
+    return result;
 }
 
 std::uint32_t NmRemoteAccess::RasEnumConnectionsA(RasConnA* connections, std::uint32_t* sizeInBytes,
@@ -120,9 +147,7 @@ std::uint32_t NmRemoteAccess::RasEnumConnectionsA(RasConnA* connections, std::ui
 }
 
 std::uint32_t NmRemoteAccess::RasHangUpA(RasHandle connection) {
-    const auto known = std::find_if(active_.begin(), active_.end(), [connection](const Active& a) {
-        return a.handle == connection && a.remoteAccess;
-    });
+    const auto known = listed(connection);
     if (known == active_.end()) return kRasInvalidHandle;
     // Sent to the instance that listed the connection: after a restart the same path may name
     // another connection, and the old owner's name then simply has no one behind it.
@@ -139,24 +164,34 @@ void NmRemoteAccess::RasConnectionNotification(std::function<void()> connected) 
     if (!mirrored_) readAll();
 }
 
+std::vector<std::string> NmRemoteAccess::RasGetEntryIdentities() {
+    return entryIdentities_;
+}
+
+std::string NmRemoteAccess::RasGetConnectionIdentity(RasHandle connection) {
+    const auto known = listed(connection);
+    return known != active_.end() ? known->identity : std::string(kUnlistedIdentity);
+}
+
 // Profiles whose settings cannot be read (gone since the list was taken, or not visible to this
 // user) are left out: they are then not authorized.
-std::optional<std::vector<std::string>> NmRemoteAccess::profileNames() {
+std::optional<std::vector<NmRemoteAccess::Profile>> NmRemoteAccess::profiles() {
     const QDBusMessage reply = call(QDBusMessage::createMethodCall(
         kService, kSettingsPath, kSettingsInterface, QStringLiteral("ListConnections")));
     if (reply.type() != QDBusMessage::ReplyMessage) return std::nullopt;
     const auto paths = objectPaths(reply.arguments().value(0));
     if (!paths) return std::nullopt;
-    std::vector<std::string> names;
-    names.reserve(paths->size());
+    std::vector<Profile> listed;
+    listed.reserve(paths->size());
     for (const QString& path : *paths) {
-        if (auto name = profileName(path)) names.push_back(std::move(*name));
+        if (auto found = profile(path)) listed.push_back(std::move(*found));
     }
-    return names;
+    return listed;
 }
 
-// The id of a Remote Access profile; nothing for any other profile or one that cannot be read.
-std::optional<std::string> NmRemoteAccess::profileName(const QString& profilePath) {
+// The id and UUID of a Remote Access profile; nothing for any other profile, one that cannot be
+// read, or one without a UUID to tell it from another of the same name.
+std::optional<NmRemoteAccess::Profile> NmRemoteAccess::profile(const QString& profilePath) {
     const QDBusMessage reply = call(QDBusMessage::createMethodCall(
         kService, profilePath, kProfileInterface, QStringLiteral("GetSettings")));
     if (reply.type() != QDBusMessage::ReplyMessage) return std::nullopt;
@@ -167,8 +202,10 @@ std::optional<std::string> NmRemoteAccess::profileName(const QString& profilePat
     const QVariantMap connection = settings.value(QStringLiteral("connection"));
     const QVariant id = connection.value(QStringLiteral("id"));
     const QVariant type = connection.value(QStringLiteral("type"));
-    if (!isText(id) || !isText(type) || !isRemoteAccessType(type.toString())) return std::nullopt;
-    return utf8(id.toString());
+    auto identity = identityOf(connection.value(QStringLiteral("uuid")));
+    if (!isText(id) || !isText(type) || !isRemoteAccessType(type.toString()) || !identity)
+        return std::nullopt;
+    return Profile{utf8(id.toString()), std::move(*identity)};
 }
 
 // Reads the list of active connections and every connection in it afresh. A connection still at
@@ -210,8 +247,9 @@ void NmRemoteAccess::follow(const std::vector<QString>& paths) {
     active_ = std::move(next);
 }
 
-// One round trip: the connection's Id and Type. A connection whose Type cannot be read counts
-// as Remote Access, and one whose Id cannot be read has an empty name: it is judged, and fails.
+// One round trip: the connection's Id, Type and Uuid. A connection whose Type cannot be read
+// counts as Remote Access, one whose Id cannot be read has an empty name, and one whose profile
+// cannot be told has no identity: it is judged, and fails.
 void NmRemoteAccess::read(Active& active) {
     QDBusMessage request = QDBusMessage::createMethodCall(owner_, active.path, kPropertiesInterface,
                                                           QStringLiteral("GetAll"));
@@ -222,8 +260,12 @@ void NmRemoteAccess::read(Active& active) {
                                 : QVariantMap();
     const QVariant id = properties.value(kId);
     const QVariant type = properties.value(kType);
+    const auto identity = identityOf(properties.value(kUuid));
     active.remoteAccess = !isText(type) || isRemoteAccessType(type.toString());
     active.name = isText(id) ? utf8(id.toString()) : std::string();
+    active.identity = isText(id) && identity && fitsARecord(active.name)
+                          ? *identity
+                          : std::string(kUnlistedIdentity);
     active.readable = isText(type) && (isText(id) || !active.remoteAccess);
 }
 
@@ -232,14 +274,22 @@ void NmRemoteAccess::forgetMirror() {
     active_.clear();
 }
 
-// A Remote Access connection the mirror did not hold under this handle and name is new.
+// A Remote Access connection the mirror did not hold under this handle, name and identity is
+// new.
 void NmRemoteAccess::reportIfNew(const std::vector<Active>& before) {
     const bool appeared = std::any_of(active_.begin(), active_.end(), [&before](const Active& a) {
         return a.remoteAccess && std::none_of(before.begin(), before.end(), [&a](const Active& b) {
-                   return b.handle == a.handle && b.name == a.name && b.remoteAccess;
+                   return b.handle == a.handle && b.name == a.name && b.identity == a.identity &&
+                          b.remoteAccess;
                });
     });
     if (appeared && connected_) connected_();
+}
+
+// The Remote Access connection of the mirror that has this handle.
+std::vector<NmRemoteAccess::Active>::iterator NmRemoteAccess::listed(RasHandle handle) {
+    return std::find_if(active_.begin(), active_.end(),
+                        [handle](const Active& a) { return a.handle == handle && a.remoteAccess; });
 }
 
 void NmRemoteAccess::managerChanged(const QString& interface, const QVariantMap& changed,
@@ -258,15 +308,15 @@ void NmRemoteAccess::managerChanged(const QString& interface, const QVariantMap&
     reportIfNew(before);
 }
 
-// Only a change of name or type matters; one for a connection the mirror does not hold means
-// the mirror has missed something.
+// Only a change of name, type or profile matters; one for a connection the mirror does not hold
+// means the mirror has missed something.
 void NmRemoteAccess::activeChanged(const QString& interface, const QVariantMap& changed,
                                    const QStringList& invalidated, const QDBusMessage& message) {
     if (interface != kActiveInterface || !mirrored_) return;
-    const auto names = [](const QStringList& properties) {
-        return properties.contains(kId) || properties.contains(kType);
+    const auto describing = [](const QStringList& properties) {
+        return properties.contains(kId) || properties.contains(kType) || properties.contains(kUuid);
     };
-    if (!names(changed.keys()) && !names(invalidated)) return;
+    if (!describing(changed.keys()) && !describing(invalidated)) return;
     const std::vector<Active> before = active_;
     const auto known = std::find_if(active_.begin(), active_.end(), [&message](const Active& a) {
         return a.path == message.path();

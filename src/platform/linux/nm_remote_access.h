@@ -22,17 +22,24 @@ namespace platform::linux_backend {
 
 // The Remote Access service as NetworkManager provides it over D-Bus. Only Remote Access
 // profiles count: connection types gsm, cdma, pppoe, adsl, bluetooth, vpn and wireguard. The
-// phonebook is those profiles (their id, in NetworkManager's order); the active connections are
-// those of its ActiveConnections whose Type is one of them (each with its Id); a hang-up
-// deactivates one of them. Ethernet, Wi-Fi, bridges, veth, tun and the like are never listed,
-// judged or hung up.
+// phonebook is those profiles (their id, in NetworkManager's order, each with its UUID as its
+// identity); the active connections are those of its ActiveConnections whose Type is one of them
+// (each with its Id, and the Uuid of its profile as its identity); a hang-up deactivates one of
+// them. Ethernet, Wi-Fi, bridges, veth, tun and the like are never listed, judged or hung up.
+//
+// A connection is told apart from another of the same name by its profile's UUID, so a profile
+// made after the snapshot under an authorized name is not taken for the authorized one. A
+// connection whose profile cannot be told (its Uuid or Id unreadable, or an Id longer than a
+// record holds, which would be taken for any other with the same first 256 bytes) has the
+// identity kUnlistedIdentity, which no entry has.
 //
 // The active connections are mirrored: read whole once, then kept current from NetworkManager's
 // own change signals (the manager's ActiveConnections, and each active connection's properties),
 // so that listing them costs no round trip while nothing changes, and a name in the mirror is
 // never older than the service's last word on it. Everything is read afresh when the service's
 // owner changes or a signal cannot be matched; a connection whose properties could not be read
-// is read again at each listing. A connection that appears, or is renamed, is reported at once.
+// is read again at each listing. A connection that appears, is renamed or changes profile is
+// reported at once.
 //
 // Every call blocks without running an event loop and gives up after a short timeout. Once a call
 // has timed out the service counts as hung for a while, and calls fail at once instead of each
@@ -61,6 +68,8 @@ class NmRemoteAccess final : public QObject, public RemoteAccess {
                                       std::uint32_t* connectionCount) override;
     std::uint32_t RasHangUpA(RasHandle connection) override;
     void RasConnectionNotification(std::function<void()> connected) override;
+    std::vector<std::string> RasGetEntryIdentities() override;
+    std::string RasGetConnectionIdentity(RasHandle connection) override;
 
   private Q_SLOTS:
     void managerChanged(const QString& interface, const QVariantMap& changed,
@@ -70,24 +79,31 @@ class NmRemoteAccess final : public QObject, public RemoteAccess {
     void ownerChanged();
 
   private:
+    struct Profile {
+        std::string name;
+        std::string identity;
+    };
+
     // An active connection as the mirror holds it. One whose properties could not be read has
-    // an empty name, which no line authorizes, and counts as Remote Access.
+    // an empty name and no identity, which nothing authorizes, and counts as Remote Access.
     struct Active {
         QString path{};
         RasHandle handle = 0;
         std::string name{};
+        std::string identity{kUnlistedIdentity};
         bool remoteAccess = true;
         bool readable = false;
     };
 
-    std::optional<std::vector<std::string>> profileNames();
-    std::optional<std::string> profileName(const QString& profilePath);
+    std::optional<std::vector<Profile>> profiles();
+    std::optional<Profile> profile(const QString& profilePath);
 
     bool readAll();
     void follow(const std::vector<QString>& paths);
     void read(Active& active);
     void forgetMirror();
     void reportIfNew(const std::vector<Active>& before);
+    std::vector<Active>::iterator listed(RasHandle handle);
 
     QDBusMessage call(const QDBusMessage& message);
     QDBusMessage getProperty(const QString& service, const QString& path, const QString& interface,
@@ -98,6 +114,7 @@ class NmRemoteAccess final : public QObject, public RemoteAccess {
     std::chrono::steady_clock::time_point hungUntil_{};
     QDBusServiceWatcher ownerWatch_;
     std::function<void()> connected_;
+    std::vector<std::string> entryIdentities_;  // of the last RasEnumEntriesA
 
     // The mirror, in the service's order, of one NetworkManager instance: its unique bus name.
     // A restarted service numbers its active connections afresh, so a new owner ends them all.
