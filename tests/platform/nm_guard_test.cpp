@@ -7,6 +7,7 @@
 #include <QDBusMessage>
 #include <QElapsedTimer>
 #include <QTest>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +24,14 @@ const QString kNotInterrupted = QStringLiteral("CONNESSIONE NON INTERROTTA!");
 
 QString activeLabel(const std::string& name) {
     return QStringLiteral("Connessione attiva: ") + QString::fromStdString(name);
+}
+
+// Runs events until the condition holds, for at most five seconds; no tick of the guard.
+bool eventsUntil(const std::function<bool()>& condition) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!condition() && waited.elapsed() < 5000) QTest::qWait(5);
+    return condition();
 }
 
 class NmGuardTest : public NetworkManagerTest {
@@ -181,18 +190,20 @@ TEST_F(NmGuardTest, AConnectionWhoseNameCannotBeReadIsHungUp) {
     EXPECT_EQ(harness.status, kInterrupted);
 }
 
-// Reported by the service, a new connection is judged at once, with no tick.
-TEST_F(NmGuardTest, ANewConnectionIsDeactivatedWithoutWaitingForATick) {
+// Reported by the service, a new connection is judged at once, with no tick, and its end is seen
+// as soon as the service reports it: the hang-up is then told done.
+TEST_F(NmGuardTest, ANewConnectionIsDeactivatedAndSeenGoneWithoutWaitingForATick) {
     nm_->addProfile(QStringLiteral("Home"));
     guard::Watch& watch = load();
     watch.checkNewConnections();
     const QString intruder = nm_->activate(nm_->addProfile(QStringLiteral("Intruder")));
 
-    QElapsedTimer waited;
-    waited.start();
-    while (nm_->deactivateCalls().isEmpty() && waited.elapsed() < 5000) QTest::qWait(5);
+    EXPECT_TRUE(eventsUntil([this] { return !nm_->deactivateCalls().isEmpty(); }));
     EXPECT_EQ(nm_->deactivateCalls(), QStringList{intruder});
-    EXPECT_EQ(harness.status, kInterrupted);
+    EXPECT_TRUE(eventsUntil([this] { return !harness.hangUps.empty(); }));
+    ASSERT_EQ(harness.hangUps.size(), 1u);
+    EXPECT_EQ(harness.hangUps[0].hungUp, std::vector<std::string>{"Intruder"});
+    EXPECT_EQ(harness.status, kNoConnection);
 }
 
 // A connection renamed while it is up is judged by its new name at once.

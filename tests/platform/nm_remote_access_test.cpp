@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -409,6 +410,41 @@ TEST_F(NmRemoteAccessTest, OnlyANameTheRecordHoldsWholeIdentifiesItsConnection) 
         SCOPED_TRACE(cases[i].label);
         EXPECT_EQ(identities[i], cases[i].whole ? uuids[i] : platform::kUnlistedIdentity);
     }
+}
+
+// Every change of a Remote Access connection is told at once, its end included, so that it is
+// judged, or a hang-up seen done, without waiting for a tick. Other connections are never told.
+TEST_F(NmRemoteAccessTest, EveryChangeOfARemoteAccessConnectionIsTold) {
+    nm_->addEthernetDevice();
+    const QString home = nm_->addProfile(QStringLiteral("Home"), QStringLiteral("gsm"), uuid(1));
+    const QString wifi =
+        nm_->addProfile(QStringLiteral("Casa Wi-Fi"), QStringLiteral("802-11-wireless"));
+    NmRemoteAccess ras(QDBusConnection::systemBus());
+    int told = 0;
+    ras.RasConnectionNotification([&told] { ++told; });
+    const auto tells = [&told](const std::function<void()>& change) {
+        settle();
+        told = 0;
+        change();
+        settle();
+        return told > 0;
+    };
+
+    QString homeActive;
+    QString wifiActive;
+    EXPECT_TRUE(tells([&] { homeActive = nm_->activate(home); })) << "made";
+    EXPECT_FALSE(tells([&] {
+        nm_->setActiveProperty(homeActive, QStringLiteral("State"),
+                               QVariant::fromValue(quint32{3}));
+    })) << "state";
+    EXPECT_TRUE(tells([&] {
+        nm_->setActiveProperty(homeActive, QStringLiteral("Id"), QStringLiteral("Altro"));
+    })) << "renamed";
+    EXPECT_TRUE(tells([&] { nm_->setActiveProperty(homeActive, QStringLiteral("Uuid"), uuid(2)); }))
+        << "other profile";
+    EXPECT_FALSE(tells([&] { wifiActive = nm_->activate(wifi); })) << "Wi-Fi made";
+    EXPECT_FALSE(tells([&] { nm_->deactivate(wifiActive); })) << "Wi-Fi ended";
+    EXPECT_TRUE(tells([&] { nm_->deactivate(homeActive); })) << "ended";
 }
 
 }  // namespace

@@ -159,8 +159,8 @@ std::uint32_t NmRemoteAccess::RasHangUpA(RasHandle connection) {
                                                       : hangUpResult(reply.errorName());
 }
 
-void NmRemoteAccess::RasConnectionNotification(std::function<void()> connected) {
-    connected_ = std::move(connected);
+void NmRemoteAccess::RasConnectionNotification(std::function<void()> changed) {
+    changed_ = std::move(changed);
     if (!mirrored_) readAll();
 }
 
@@ -274,16 +274,20 @@ void NmRemoteAccess::forgetMirror() {
     active_.clear();
 }
 
-// A Remote Access connection the mirror did not hold under this handle, name and identity is
-// new.
-void NmRemoteAccess::reportIfNew(const std::vector<Active>& before) {
-    const bool appeared = std::any_of(active_.begin(), active_.end(), [&before](const Active& a) {
-        return a.remoteAccess && std::none_of(before.begin(), before.end(), [&a](const Active& b) {
-                   return b.handle == a.handle && b.name == a.name && b.identity == a.identity &&
-                          b.remoteAccess;
-               });
-    });
-    if (appeared && connected_) connected_();
+// Calls back when the Remote Access connections are not those of before: one appeared, was
+// renamed, changed profile or ended.
+void NmRemoteAccess::reportChanges(const std::vector<Active>& before) {
+    const auto holds = [](const std::vector<Active>& list, const Active& connection) {
+        return std::any_of(list.begin(), list.end(), [&connection](const Active& a) {
+            return a.remoteAccess && a.handle == connection.handle && a.name == connection.name &&
+                   a.identity == connection.identity;
+        });
+    };
+    const auto lacks = [&holds](const std::vector<Active>& list, const std::vector<Active>& other) {
+        return std::any_of(other.begin(), other.end(),
+                           [&](const Active& a) { return a.remoteAccess && !holds(list, a); });
+    };
+    if ((lacks(before, active_) || lacks(active_, before)) && changed_) changed_();
 }
 
 // The Remote Access connection of the mirror that has this handle.
@@ -305,7 +309,7 @@ void NmRemoteAccess::managerChanged(const QString& interface, const QVariantMap&
     } else {
         return;
     }
-    reportIfNew(before);
+    reportChanges(before);
 }
 
 // Only a change of name, type or profile matters; one for a connection the mirror does not hold
@@ -326,12 +330,15 @@ void NmRemoteAccess::activeChanged(const QString& interface, const QVariantMap& 
     } else {
         readAll();
     }
-    reportIfNew(before);
+    reportChanges(before);
 }
 
+// The old instance's connections end with it.
 void NmRemoteAccess::ownerChanged() {
+    const std::vector<Active> before = std::move(active_);
     forgetMirror();
-    if (readAll()) reportIfNew({});
+    readAll();
+    reportChanges(before);
 }
 
 QDBusMessage NmRemoteAccess::getProperty(const QString& service, const QString& path,

@@ -38,8 +38,8 @@ namespace platform::linux_backend {
 // so that listing them costs no round trip while nothing changes, and a name in the mirror is
 // never older than the service's last word on it. Everything is read afresh when the service's
 // owner changes or a signal cannot be matched; a connection whose properties could not be read
-// is read again at each listing. A connection that appears, is renamed or changes profile is
-// reported at once.
+// is read again at each listing. A connection that appears, is renamed, changes profile or ends
+// is reported at once.
 //
 // Every call blocks without running an event loop and gives up after a short timeout. Once a call
 // has timed out the service counts as hung for a while, and calls fail at once instead of each
@@ -67,7 +67,7 @@ class NmRemoteAccess final : public QObject, public RemoteAccess {
     std::uint32_t RasEnumConnectionsA(RasConnA* connections, std::uint32_t* sizeInBytes,
                                       std::uint32_t* connectionCount) override;
     std::uint32_t RasHangUpA(RasHandle connection) override;
-    void RasConnectionNotification(std::function<void()> connected) override;
+    void RasConnectionNotification(std::function<void()> changed) override;
     std::vector<std::string> RasGetEntryIdentities() override;
     std::string RasGetConnectionIdentity(RasHandle connection) override;
 
@@ -102,7 +102,7 @@ class NmRemoteAccess final : public QObject, public RemoteAccess {
     void follow(const std::vector<QString>& paths);
     void read(Active& active);
     void forgetMirror();
-    void reportIfNew(const std::vector<Active>& before);
+    void reportChanges(const std::vector<Active>& before);
     std::vector<Active>::iterator listed(RasHandle handle);
 
     QDBusMessage call(const QDBusMessage& message);
@@ -113,7 +113,7 @@ class NmRemoteAccess final : public QObject, public RemoteAccess {
     Timing timing_;
     std::chrono::steady_clock::time_point hungUntil_{};
     QDBusServiceWatcher ownerWatch_;
-    std::function<void()> connected_;
+    std::function<void()> changed_;
     std::vector<std::string> entryIdentities_;  // of the last RasEnumEntriesA
 
     // The mirror, in the service's order, of one NetworkManager instance: its unique bus name.
