@@ -101,6 +101,16 @@ void NetworkManagerMock::setActiveProperty(const QString& activePath, const QStr
           QVariant::fromValue(QDBusVariant(value))});
 }
 
+void NetworkManagerMock::delayReads(const QString& activePath, std::chrono::milliseconds delay) {
+    // The mock serves one call at a time, so a sleeping GetAll holds every other call as well.
+    const QString sleep =
+        QStringLiteral("import time\ntime.sleep(%1)\n").arg(double(delay.count()) / 1000.0);
+    call(activePath, kMockInterface, QStringLiteral("AddMethod"),
+         {QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("GetAll"),
+          QStringLiteral("s"), QStringLiteral("a{sv}"),
+          (delay.count() > 0 ? sleep : QString()) + QStringLiteral("ret = self.props[args[0]]")});
+}
+
 void NetworkManagerMock::refuseDeactivation() {
     call(kManagerPath, kMockInterface, QStringLiteral("AddMethod"),
          {kManagerInterface, QStringLiteral("DeactivateConnection"), QStringLiteral("o"), QString(),

@@ -4,6 +4,7 @@
 #include <QDBusConnection>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 
 // Drives python3-dbusmock's networkmanager template on a private bus: profiles, one ethernet
 // device, activations, and the log of DeactivateConnection calls it received. Every helper fails
@@ -26,6 +27,9 @@ class NetworkManagerMock {
     void clearCalls();
     // Changes a property of an active connection, with the change signals the service sends.
     void setActiveProperty(const QString& activePath, const QString& name, const QVariant& value);
+    // From now on every read of that active connection's properties (GetAll) keeps the whole
+    // service busy for that long before it answers; zero makes them prompt again.
+    void delayReads(const QString& activePath, std::chrono::milliseconds delay);
     // From now on the service refuses every deactivation, as polkit does for a user without the
     // right; the calls are still logged.
     void refuseDeactivation();

@@ -7,6 +7,7 @@
 #include <QDBusMessage>
 #include <QElapsedTimer>
 #include <QTest>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -21,6 +22,7 @@ namespace {
 const QString kNoConnection = QStringLiteral("Nessuna connessione attiva");
 const QString kInterrupted = QStringLiteral("CONNESSIONE INTERROTTA!");
 const QString kNotInterrupted = QStringLiteral("CONNESSIONE NON INTERROTTA!");
+const QString kBlind = QStringLiteral("CONNESSIONI NON VERIFICABILI!");
 
 QString activeLabel(const std::string& name) {
     return QStringLiteral("Connessione attiva: ") + QString::fromStdString(name);
@@ -230,7 +232,7 @@ TEST_F(NmGuardTest, VanishedServiceBlindsTheGuardUntilItsReturnIsWatchedAgain) {
     stopService();
 
     tick();
-    EXPECT_EQ(harness.status, QStringLiteral("CONNESSIONI NON VERIFICABILI!"));
+    EXPECT_EQ(harness.status, kBlind);
 
     startService();
     nm_->addEthernetDevice();
@@ -293,4 +295,35 @@ TEST_F(NmGuardTest, ANameLongerThanARecordIsNeverAuthorized) {
     }
 }
 
+// A service that cannot tell in time what a connection is: the guard still has it deactivated,
+// says it cannot see while reads of the service are paused, its report of the hang-up included,
+// and sees again once the service answers.
+TEST_F(NmGuardTest, ASlowServiceStillGetsTheHangUpAndTheGuardSaysItIsBlind) {
+    using std::chrono::milliseconds;
+    constexpr milliseconds kPause{1500};
+    ras_.emplace(QDBusConnection::systemBus(),
+                 platform::linux_backend::NmRemoteAccess::Timing{.callTimeout = milliseconds(200),
+                                                                 .hungServicePause = kPause});
+    const QString home = nm_->addProfile(QStringLiteral("Home"));
+    load();
+    const QString intruder = nm_->activate(nm_->addProfile(QStringLiteral("Intruder")));
+    nm_->delayReads(intruder, milliseconds(600));
+
+    tick();
+    EXPECT_EQ(nm_->deactivateCalls(), QStringList{intruder});
+    EXPECT_EQ(harness.status, kBlind);
+    EXPECT_TRUE(harness.hangUps.empty());
+    tick();
+    EXPECT_EQ(harness.status, kBlind);
+    ASSERT_EQ(harness.hangUps.size(), 1u);
+    EXPECT_EQ(harness.hangUps[0].hungUp.size(), 1u);
+
+    QTest::qWait(static_cast<int>(kPause.count()));
+    tick();
+    EXPECT_EQ(harness.status, kNoConnection);
+    nm_->activate(home);
+    tick();
+    EXPECT_EQ(harness.status, activeLabel("Home"));
+    EXPECT_EQ(nm_->deactivateCalls(), QStringList{intruder});
+}
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
 #include <functional>
 #include <iterator>
 #include <string>
@@ -53,6 +54,14 @@ Connections enumConnections(platform::RemoteAccess& ras) {
     return connections;
 }
 
+// Returns once the service has taken in everything this program's own connection sent it: the
+// service answers one connection's calls in order.
+void waitForService() {
+    QDBusConnection::systemBus().call(QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.NetworkManager"), QStringLiteral("/"),
+        QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping")));
+}
+
 std::vector<std::string> identitiesOf(platform::RemoteAccess& ras, const Connections& connections) {
     std::vector<std::string> identities;
     for (const ActiveConnection& connection : connections.active)
@@ -83,6 +92,8 @@ class StoppedProcess {
 };
 
 using NmRemoteAccessTest = NetworkManagerTest;
+using std::chrono::hours;
+using std::chrono::milliseconds;
 
 QString uuid(int n) {
     return QStringLiteral("3f0d9b9e-5c1a-4c8e-9a41-%1").arg(n, 12, 10, QLatin1Char('0'));
@@ -149,8 +160,6 @@ TEST_F(NmRemoteAccessTest, ListingCostsNoRoundTripWhileNothingChanges) {
     nm_->addEthernetDevice();
     nm_->activate(nm_->addProfile(QStringLiteral("Home")));
     nm_->activate(nm_->addProfile(QStringLiteral("Casa Wi-Fi"), QStringLiteral("802-11-wireless")));
-    using std::chrono::hours;
-    using std::chrono::milliseconds;
     NmRemoteAccess ras(QDBusConnection::systemBus(), {milliseconds(200), hours(1)});
     ASSERT_EQ(namesOf(enumConnections(ras)), std::vector<std::string>{"Home"});
 
@@ -264,6 +273,7 @@ TEST_F(NmRemoteAccessTest, VanishedServiceFailsEveryCallAndItsReturnIsSeen) {
     const Connections gone = enumConnections(ras);
     EXPECT_NE(gone.result, platform::kRasSuccess);
     EXPECT_TRUE(gone.active.empty());
+    EXPECT_EQ(ras.RasGetBlindSpot(), platform::kRasServiceUnavailable);
     EXPECT_EQ(ras.RasGetConnectionIdentity(before.active[0].handle), platform::kUnlistedIdentity);
     EXPECT_NE(ras.RasHangUpA(before.active[0].handle), platform::kRasSuccess);
 
@@ -289,8 +299,6 @@ TEST_F(NmRemoteAccessTest, VanishedServiceFailsEveryCallAndItsReturnIsSeen) {
 TEST_F(NmRemoteAccessTest, HungServiceFailsAndIsLeftAloneForThePause) {
     nm_->addEthernetDevice();
     nm_->activate(nm_->addProfile(QStringLiteral("Home")));
-    using std::chrono::hours;
-    using std::chrono::milliseconds;
     NmRemoteAccess paused(QDBusConnection::systemBus(), {milliseconds(200), hours(1)});
     NmRemoteAccess unpaused(QDBusConnection::systemBus(), {milliseconds(2000), milliseconds(0)});
 
@@ -445,6 +453,83 @@ TEST_F(NmRemoteAccessTest, EveryChangeOfARemoteAccessConnectionIsTold) {
     EXPECT_FALSE(tells([&] { wifiActive = nm_->activate(wifi); })) << "Wi-Fi made";
     EXPECT_FALSE(tells([&] { nm_->deactivate(wifiActive); })) << "Wi-Fi ended";
     EXPECT_TRUE(tells([&] { nm_->deactivate(homeActive); })) << "ended";
+}
+
+// A connection whose properties do not come in time is listed with nothing known of it, and the
+// listing is blind. While reads are paused it stays so without asking; once they resume it is
+// read again, and the listing sees.
+TEST_F(NmRemoteAccessTest, AConnectionReadTooSlowlyBlindsTheListingUntilItIsRead) {
+    nm_->addEthernetDevice();
+    const QString home =
+        nm_->activate(nm_->addProfile(QStringLiteral("Home"), QStringLiteral("gsm"), uuid(1)));
+    nm_->delayReads(home, milliseconds(600));
+    NmRemoteAccess paused(QDBusConnection::systemBus(), {milliseconds(200), hours(1)});
+    NmRemoteAccess resuming(QDBusConnection::systemBus(), {milliseconds(200), milliseconds(0)});
+
+    for (NmRemoteAccess* ras : {&paused, &resuming}) {
+        const Connections slow = enumConnections(*ras);
+        EXPECT_EQ(slow.result, platform::kRasSuccess);
+        EXPECT_EQ(namesOf(slow), std::vector<std::string>{""});
+        EXPECT_EQ(identitiesOf(*ras, slow), std::vector<std::string>{platform::kUnlistedIdentity});
+        EXPECT_EQ(ras->RasGetBlindSpot(), platform::kRasServiceUnavailable);
+        waitForService();
+    }
+    nm_->delayReads(home, milliseconds(0));
+
+    EXPECT_EQ(namesOf(enumConnections(paused)), std::vector<std::string>{""});
+    EXPECT_EQ(paused.RasGetBlindSpot(), platform::kRasServiceUnavailable);
+    const Connections read = enumConnections(resuming);
+    EXPECT_EQ(namesOf(read), std::vector<std::string>{"Home"});
+    EXPECT_EQ(identitiesOf(resuming, read), std::vector<std::string>{text(uuid(1))});
+    EXPECT_EQ(resuming.RasGetBlindSpot(), platform::kRasSuccess);
+}
+
+// Reads paused by a slow connection do not hold back hang-ups: each goes out with what the
+// mirror knows, the slow connection's own included, and waits for the service's answer.
+TEST_F(NmRemoteAccessTest, HangUpsGoOutWhileReadsArePaused) {
+    nm_->addEthernetDevice();
+    const QString home = nm_->activate(nm_->addProfile(QStringLiteral("Home")));
+    const QString slow = nm_->activate(nm_->addProfile(QStringLiteral("Lento")));
+    nm_->delayReads(slow, milliseconds(600));
+    NmRemoteAccess ras(QDBusConnection::systemBus(), {milliseconds(200), hours(1)});
+    const Connections listed = enumConnections(ras);
+    ASSERT_EQ(namesOf(listed), (std::vector<std::string>{"Home", ""}));
+    ASSERT_EQ(ras.RasGetBlindSpot(), platform::kRasServiceUnavailable);
+
+    EXPECT_EQ(ras.RasHangUpA(listed.active[0].handle), platform::kRasSuccess);
+    EXPECT_EQ(ras.RasHangUpA(listed.active[1].handle), platform::kRasSuccess);
+
+    EXPECT_EQ(nm_->deactivateCalls(), (QStringList{home, slow}));
+    EXPECT_TRUE(nm_->activeConnections().isEmpty());
+}
+
+// A deactivation the service does not answer in time was asked all the same, and the listing is
+// blind. It waits in the service's queue, so it is not sent again until the service has answered
+// something since; then it is, and a refusal is told as such.
+TEST_F(NmRemoteAccessTest, ATimedOutDeactivationIsAskedAgainOnlyOnceTheServiceAnswers) {
+    nm_->addEthernetDevice();
+    const QString homeActive = nm_->activate(nm_->addProfile(QStringLiteral("Home")));
+    nm_->refuseDeactivation();
+    NmRemoteAccess ras(QDBusConnection::systemBus(), {.callTimeout = milliseconds(200),
+                                                      .hungServicePause = milliseconds(0),
+                                                      .hangUpTimeout = milliseconds(300)});
+    const Connections listed = enumConnections(ras);
+    ASSERT_EQ(namesOf(listed), std::vector<std::string>{"Home"});
+    const platform::RasHandle home = listed.active[0].handle;
+
+    StoppedProcess service(servicePid());
+    EXPECT_EQ(ras.RasHangUpA(home), platform::kRasSuccess);
+    EXPECT_EQ(ras.RasHangUpA(home), platform::kRasSuccess);
+    EXPECT_EQ(namesOf(enumConnections(ras)), std::vector<std::string>{"Home"});
+    EXPECT_EQ(ras.RasGetBlindSpot(), platform::kRasServiceUnavailable);
+    service.resume();
+    waitForService();
+    EXPECT_EQ(nm_->deactivateCalls(), QStringList{homeActive});
+
+    EXPECT_EQ(namesOf(enumConnections(ras)), std::vector<std::string>{"Home"});
+    EXPECT_EQ(ras.RasGetBlindSpot(), platform::kRasSuccess);
+    EXPECT_EQ(ras.RasHangUpA(home), platform::kRasAccessDenied);
+    EXPECT_EQ(nm_->deactivateCalls(), (QStringList{homeActive, homeActive}));
 }
 
 }  // namespace
