@@ -102,13 +102,28 @@ void NetworkManagerMock::setActiveProperty(const QString& activePath, const QStr
 }
 
 void NetworkManagerMock::delayReads(const QString& activePath, std::chrono::milliseconds delay) {
-    // The mock serves one call at a time, so a sleeping GetAll holds every other call as well.
+    this->delay(activePath, QStringLiteral("org.freedesktop.DBus.Properties"),
+                QStringLiteral("GetAll"), QStringLiteral("s"), QStringLiteral("a{sv}"),
+                QStringLiteral("ret = self.props[args[0]]"), delay);
+}
+
+void NetworkManagerMock::delaySettings(const QString& profilePath,
+                                       std::chrono::milliseconds delay) {
+    this->delay(profilePath, QStringLiteral("org.freedesktop.NetworkManager.Settings.Connection"),
+                QStringLiteral("GetSettings"), QString(), QStringLiteral("a{sa{sv}}"),
+                QStringLiteral("ret = self.ConnectionGetSettings(self)"), delay);
+}
+
+// Replaces the method of that object with one that sleeps, then answers as the template does.
+// The mock serves one call at a time, so a sleeping method holds every other call as well.
+void NetworkManagerMock::delay(const QString& path, const QString& interface, const QString& method,
+                               const QString& inSignature, const QString& outSignature,
+                               const QString& answer, std::chrono::milliseconds delay) {
     const QString sleep =
         QStringLiteral("import time\ntime.sleep(%1)\n").arg(double(delay.count()) / 1000.0);
-    call(activePath, kMockInterface, QStringLiteral("AddMethod"),
-         {QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("GetAll"),
-          QStringLiteral("s"), QStringLiteral("a{sv}"),
-          (delay.count() > 0 ? sleep : QString()) + QStringLiteral("ret = self.props[args[0]]")});
+    call(path, kMockInterface, QStringLiteral("AddMethod"),
+         {interface, method, inSignature, outSignature,
+          (delay.count() > 0 ? sleep : QString()) + answer});
 }
 
 void NetworkManagerMock::refuseDeactivation() {

@@ -27,14 +27,19 @@ class NetworkManagerMock {
     void clearCalls();
     // Changes a property of an active connection, with the change signals the service sends.
     void setActiveProperty(const QString& activePath, const QString& name, const QVariant& value);
-    // From now on every read of that active connection's properties (GetAll) keeps the whole
-    // service busy for that long before it answers; zero makes them prompt again.
+    // From now on every read of that active connection's properties (GetAll), or of that
+    // profile's settings, keeps the whole service busy for that long before it answers; zero
+    // makes them prompt again.
     void delayReads(const QString& activePath, std::chrono::milliseconds delay);
+    void delaySettings(const QString& profilePath, std::chrono::milliseconds delay);
     // From now on the service refuses every deactivation, as polkit does for a user without the
     // right; the calls are still logged.
     void refuseDeactivation();
 
   private:
+    void delay(const QString& path, const QString& interface, const QString& method,
+               const QString& inSignature, const QString& outSignature, const QString& answer,
+               std::chrono::milliseconds delay);
     QDBusMessage call(const QString& path, const QString& interface, const QString& method,
                       const QVariantList& arguments = {});
 

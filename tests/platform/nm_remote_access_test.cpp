@@ -455,6 +455,25 @@ TEST_F(NmRemoteAccessTest, EveryChangeOfARemoteAccessConnectionIsTold) {
     EXPECT_TRUE(tells([&] { nm_->deactivate(homeActive); })) << "ended";
 }
 
+// A profile the service does not describe in time may be an authorized one: the phonebook fails
+// rather than come back without it, so that a snapshot is never a shorter list.
+TEST_F(NmRemoteAccessTest, APhonebookWithAProfileReadTooSlowlyFails) {
+    nm_->addProfile(QStringLiteral("Casa"));
+    const QString slow = nm_->addProfile(QStringLiteral("Ufficio"));
+    nm_->addProfile(QStringLiteral("Tunnel"), QStringLiteral("vpn"));
+    nm_->delaySettings(slow, milliseconds(600));
+    NmRemoteAccess ras(QDBusConnection::systemBus(), {milliseconds(200), milliseconds(0)});
+
+    const Phonebook phonebook = enumEntries(ras);
+    EXPECT_EQ(phonebook.result, platform::kRasServiceUnavailable);
+    EXPECT_TRUE(phonebook.names.empty());
+    EXPECT_TRUE(ras.RasGetEntryIdentities().empty());
+
+    waitForService();
+    nm_->delaySettings(slow, milliseconds(0));
+    EXPECT_EQ(enumEntries(ras).names, (std::vector<std::string>{"Casa", "Ufficio", "Tunnel"}));
+}
+
 // A connection whose properties do not come in time is listed with nothing known of it, and the
 // listing is blind. While reads are paused it stays so without asking; once they resume it is
 // read again, and the listing sees.

@@ -202,7 +202,8 @@ std::string NmRemoteAccess::RasGetConnectionIdentity(RasHandle connection) {
 }
 
 // Profiles whose settings cannot be read (gone since the list was taken, or not visible to this
-// user) are left out: they are then not authorized.
+// user) are left out: they are then not authorized. One the service does not describe in time
+// may be an authorized one, so the phonebook then fails rather than come back shorter.
 std::optional<std::vector<NmRemoteAccess::Profile>> NmRemoteAccess::profiles() {
     const QDBusMessage reply = query(QDBusMessage::createMethodCall(
         kService, kSettingsPath, kSettingsInterface, QStringLiteral("ListConnections")));
@@ -212,22 +213,23 @@ std::optional<std::vector<NmRemoteAccess::Profile>> NmRemoteAccess::profiles() {
     std::vector<Profile> listed;
     listed.reserve(paths->size());
     for (const QString& path : *paths) {
-        if (auto found = profile(path)) listed.push_back(std::move(*found));
+        const QDBusMessage settings = query(QDBusMessage::createMethodCall(
+            kService, path, kProfileInterface, QStringLiteral("GetSettings")));
+        if (isTimeout(settings)) return std::nullopt;
+        if (auto found = profileIn(settings)) listed.push_back(std::move(*found));
     }
     return listed;
 }
 
-// The id and UUID of a Remote Access profile; nothing for any other profile, one that cannot be
-// read, or one without a UUID to tell it from another of the same name.
-std::optional<NmRemoteAccess::Profile> NmRemoteAccess::profile(const QString& profilePath) {
-    const QDBusMessage reply = query(QDBusMessage::createMethodCall(
-        kService, profilePath, kProfileInterface, QStringLiteral("GetSettings")));
-    if (reply.type() != QDBusMessage::ReplyMessage) return std::nullopt;
-    const QVariant value = reply.arguments().value(0);
+// The id and UUID of a Remote Access profile from its settings; nothing for any other profile,
+// one that cannot be read, or one without a UUID to tell it from another of the same name.
+std::optional<NmRemoteAccess::Profile> NmRemoteAccess::profileIn(const QDBusMessage& settings) {
+    if (settings.type() != QDBusMessage::ReplyMessage) return std::nullopt;
+    const QVariant value = settings.arguments().value(0);
     if (value.userType() != qMetaTypeId<QDBusArgument>()) return std::nullopt;
-    ProfileSettings settings;
-    value.value<QDBusArgument>() >> settings;
-    const QVariantMap connection = settings.value(QStringLiteral("connection"));
+    ProfileSettings sections;
+    value.value<QDBusArgument>() >> sections;
+    const QVariantMap connection = sections.value(QStringLiteral("connection"));
     const QVariant id = connection.value(QStringLiteral("id"));
     const QVariant type = connection.value(QStringLiteral("type"));
     auto identity = identityOf(connection.value(QStringLiteral("uuid")));

@@ -107,7 +107,7 @@ class NmRemoteAccess final : public QObject, public RemoteAccess {
     };
 
     std::optional<std::vector<Profile>> profiles();
-    std::optional<Profile> profile(const QString& profilePath);
+    static std::optional<Profile> profileIn(const QDBusMessage& settings);
 
     bool readList();
     void follow(const std::vector<QString>& paths);
