@@ -35,11 +35,13 @@ void NetworkManagerMock::addEthernetDevice() {
          {QStringLiteral("eth0"), QStringLiteral("eth0"), QVariant::fromValue(qint32{100})});
 }
 
-QString NetworkManagerMock::addProfile(const QString& id, const QString& type) {
+QString NetworkManagerMock::addProfile(const QString& id, const QString& type,
+                                       const QString& uuid) {
     // a{sa{sv}}: the connection section is what the service requires of every profile.
     QMap<QString, QVariantMap> settings;
-    settings[QStringLiteral("connection")] = {{QStringLiteral("id"), id},
-                                              {QStringLiteral("type"), type}};
+    QVariantMap& connection = settings[QStringLiteral("connection")];
+    connection = {{QStringLiteral("id"), id}, {QStringLiteral("type"), type}};
+    if (!uuid.isNull()) connection[QStringLiteral("uuid")] = uuid;
     QDBusArgument argument;
     argument << settings;
     return pathResult(call(kSettingsPath, QStringLiteral("org.freedesktop.NetworkManager.Settings"),
@@ -97,6 +99,31 @@ void NetworkManagerMock::setActiveProperty(const QString& activePath, const QStr
     call(kManagerPath, kMockInterface, QStringLiteral("SetProperty"),
          {activePath, QStringLiteral("org.freedesktop.NetworkManager.Connection.Active"), name,
           QVariant::fromValue(QDBusVariant(value))});
+}
+
+void NetworkManagerMock::delayReads(const QString& activePath, std::chrono::milliseconds delay) {
+    this->delay(activePath, QStringLiteral("org.freedesktop.DBus.Properties"),
+                QStringLiteral("GetAll"), QStringLiteral("s"), QStringLiteral("a{sv}"),
+                QStringLiteral("ret = self.props[args[0]]"), delay);
+}
+
+void NetworkManagerMock::delaySettings(const QString& profilePath,
+                                       std::chrono::milliseconds delay) {
+    this->delay(profilePath, QStringLiteral("org.freedesktop.NetworkManager.Settings.Connection"),
+                QStringLiteral("GetSettings"), QString(), QStringLiteral("a{sa{sv}}"),
+                QStringLiteral("ret = self.ConnectionGetSettings(self)"), delay);
+}
+
+// Replaces the method of that object with one that sleeps, then answers as the template does.
+// The mock serves one call at a time, so a sleeping method holds every other call as well.
+void NetworkManagerMock::delay(const QString& path, const QString& interface, const QString& method,
+                               const QString& inSignature, const QString& outSignature,
+                               const QString& answer, std::chrono::milliseconds delay) {
+    const QString sleep =
+        QStringLiteral("import time\ntime.sleep(%1)\n").arg(double(delay.count()) / 1000.0);
+    call(path, kMockInterface, QStringLiteral("AddMethod"),
+         {interface, method, inSignature, outSignature,
+          (delay.count() > 0 ? sleep : QString()) + answer});
 }
 
 void NetworkManagerMock::refuseDeactivation() {

@@ -4,6 +4,7 @@
 #include <QDBusConnection>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 
 // Drives python3-dbusmock's networkmanager template on a private bus: profiles, one ethernet
 // device, activations, and the log of DeactivateConnection calls it received. Every helper fails
@@ -15,9 +16,10 @@ class NetworkManagerMock {
     // The template removes an active connection on DeactivateConnection only while a device
     // exists, so a test that hangs up adds one first.
     void addEthernetDevice();
-    // A profile of that connection type, a Remote Access one (mobile broadband) by default; its
-    // object path.
-    QString addProfile(const QString& id, const QString& type = QStringLiteral("gsm"));
+    // A profile of that connection type, a Remote Access one (mobile broadband) by default, with
+    // that UUID, or one the service makes up; its object path.
+    QString addProfile(const QString& id, const QString& type = QStringLiteral("gsm"),
+                       const QString& uuid = QString());
     QString activate(const QString& profilePath);  // the active connection's path
     void deactivate(const QString& activePath);    // as another program would
     QStringList activeConnections();               // paths, in the service's order
@@ -25,11 +27,19 @@ class NetworkManagerMock {
     void clearCalls();
     // Changes a property of an active connection, with the change signals the service sends.
     void setActiveProperty(const QString& activePath, const QString& name, const QVariant& value);
+    // From now on every read of that active connection's properties (GetAll), or of that
+    // profile's settings, keeps the whole service busy for that long before it answers; zero
+    // makes them prompt again.
+    void delayReads(const QString& activePath, std::chrono::milliseconds delay);
+    void delaySettings(const QString& profilePath, std::chrono::milliseconds delay);
     // From now on the service refuses every deactivation, as polkit does for a user without the
     // right; the calls are still logged.
     void refuseDeactivation();
 
   private:
+    void delay(const QString& path, const QString& interface, const QString& method,
+               const QString& inSignature, const QString& outSignature, const QString& answer,
+               std::chrono::milliseconds delay);
     QDBusMessage call(const QString& path, const QString& interface, const QString& method,
                       const QVariantList& arguments = {});
 

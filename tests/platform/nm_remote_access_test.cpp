@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -51,6 +54,21 @@ Connections enumConnections(platform::RemoteAccess& ras) {
     return connections;
 }
 
+// Returns once the service has taken in everything this program's own connection sent it: the
+// service answers one connection's calls in order.
+void waitForService() {
+    QDBusConnection::systemBus().call(QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.NetworkManager"), QStringLiteral("/"),
+        QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping")));
+}
+
+std::vector<std::string> identitiesOf(platform::RemoteAccess& ras, const Connections& connections) {
+    std::vector<std::string> identities;
+    for (const ActiveConnection& connection : connections.active)
+        identities.push_back(ras.RasGetConnectionIdentity(connection.handle));
+    return identities;
+}
+
 std::vector<std::string> namesOf(const Connections& connections) {
     std::vector<std::string> names;
     for (const ActiveConnection& connection : connections.active) names.push_back(connection.name);
@@ -74,6 +92,16 @@ class StoppedProcess {
 };
 
 using NmRemoteAccessTest = NetworkManagerTest;
+using std::chrono::hours;
+using std::chrono::milliseconds;
+
+QString uuid(int n) {
+    return QStringLiteral("3f0d9b9e-5c1a-4c8e-9a41-%1").arg(n, 12, 10, QLatin1Char('0'));
+}
+
+std::string text(const QString& value) {
+    return value.toStdString();
+}
 
 TEST_F(NmRemoteAccessTest, ListsEveryProfileInTheServicesOrder) {
     for (const char* id : {"Zeta", "Alpha", "Mid"}) nm_->addProfile(QString::fromUtf8(id));
@@ -97,11 +125,13 @@ TEST_F(NmRemoteAccessTest, PhonebookTooBigForTheBufferAsksForTheSizeNeeded) {
               platform::kRasBufferTooSmall);
     EXPECT_EQ(size, 3 * sizeof(RasEntryNameA));
     EXPECT_EQ(records[0].szEntryName[0], '\0');
+    EXPECT_TRUE(ras.RasGetEntryIdentities().empty());
 
     ASSERT_EQ(ras.RasEnumEntriesA(nullptr, nullptr, records.data(), &size, &count),
               platform::kRasSuccess);
     ASSERT_EQ(count, 3u);
     EXPECT_STREQ(records[2].szEntryName, "Three");
+    EXPECT_EQ(ras.RasGetEntryIdentities().size(), 3u);
 }
 
 TEST_F(NmRemoteAccessTest, ListsActiveConnectionsInOrderWithStableDistinctHandles) {
@@ -130,8 +160,6 @@ TEST_F(NmRemoteAccessTest, ListingCostsNoRoundTripWhileNothingChanges) {
     nm_->addEthernetDevice();
     nm_->activate(nm_->addProfile(QStringLiteral("Home")));
     nm_->activate(nm_->addProfile(QStringLiteral("Casa Wi-Fi"), QStringLiteral("802-11-wireless")));
-    using std::chrono::hours;
-    using std::chrono::milliseconds;
     NmRemoteAccess ras(QDBusConnection::systemBus(), {milliseconds(200), hours(1)});
     ASSERT_EQ(namesOf(enumConnections(ras)), std::vector<std::string>{"Home"});
 
@@ -241,9 +269,12 @@ TEST_F(NmRemoteAccessTest, VanishedServiceFailsEveryCallAndItsReturnIsSeen) {
     const Phonebook phonebook = enumEntries(ras);
     EXPECT_NE(phonebook.result, platform::kRasSuccess);
     EXPECT_TRUE(phonebook.names.empty());
+    EXPECT_TRUE(ras.RasGetEntryIdentities().empty());
     const Connections gone = enumConnections(ras);
     EXPECT_NE(gone.result, platform::kRasSuccess);
     EXPECT_TRUE(gone.active.empty());
+    EXPECT_EQ(ras.RasGetBlindSpot(), platform::kRasServiceUnavailable);
+    EXPECT_EQ(ras.RasGetConnectionIdentity(before.active[0].handle), platform::kUnlistedIdentity);
     EXPECT_NE(ras.RasHangUpA(before.active[0].handle), platform::kRasSuccess);
 
     startService();
@@ -268,8 +299,6 @@ TEST_F(NmRemoteAccessTest, VanishedServiceFailsEveryCallAndItsReturnIsSeen) {
 TEST_F(NmRemoteAccessTest, HungServiceFailsAndIsLeftAloneForThePause) {
     nm_->addEthernetDevice();
     nm_->activate(nm_->addProfile(QStringLiteral("Home")));
-    using std::chrono::hours;
-    using std::chrono::milliseconds;
     NmRemoteAccess paused(QDBusConnection::systemBus(), {milliseconds(200), hours(1)});
     NmRemoteAccess unpaused(QDBusConnection::systemBus(), {milliseconds(2000), milliseconds(0)});
 
@@ -282,6 +311,244 @@ TEST_F(NmRemoteAccessTest, HungServiceFailsAndIsLeftAloneForThePause) {
 
     EXPECT_NE(enumConnections(paused).result, platform::kRasSuccess);
     EXPECT_EQ(namesOf(enumConnections(unpaused)), std::vector<std::string>{"Home"});
+}
+
+// Two profiles of one name are two entries, told apart by their UUIDs, in the phonebook's order.
+TEST_F(NmRemoteAccessTest, EachEntryIsIdentifiedByItsProfilesUuid) {
+    nm_->addProfile(QStringLiteral("Casa"), QStringLiteral("gsm"), uuid(1));
+    nm_->addProfile(QStringLiteral("Casa Wi-Fi"), QStringLiteral("802-11-wireless"), uuid(2));
+    nm_->addProfile(QStringLiteral("Tunnel"), QStringLiteral("vpn"), uuid(3));
+    nm_->addProfile(QStringLiteral("Casa"), QStringLiteral("gsm"), uuid(4));
+    NmRemoteAccess ras(QDBusConnection::systemBus());
+
+    EXPECT_EQ(enumEntries(ras).names, (std::vector<std::string>{"Casa", "Tunnel", "Casa"}));
+    EXPECT_EQ(ras.RasGetEntryIdentities(),
+              (std::vector<std::string>{text(uuid(1)), text(uuid(3)), text(uuid(4))}));
+}
+
+// A profile that cannot be told from another is no entry: an empty UUID, or one that reads as
+// the identity of connections no entry describes, would authorize those.
+TEST_F(NmRemoteAccessTest, AProfileWithoutAUsableUuidIsLeftOut) {
+    nm_->addProfile(QStringLiteral("Vuoto"), QStringLiteral("gsm"), QStringLiteral(""));
+    nm_->addProfile(QStringLiteral("Segnaposto"), QStringLiteral("gsm"),
+                    QString::fromLatin1(platform::kUnlistedIdentity));
+    nm_->addProfile(QStringLiteral("Casa"), QStringLiteral("gsm"), uuid(1));
+    NmRemoteAccess ras(QDBusConnection::systemBus());
+
+    EXPECT_EQ(enumEntries(ras).names, std::vector<std::string>{"Casa"});
+    EXPECT_EQ(ras.RasGetEntryIdentities(), std::vector<std::string>{text(uuid(1))});
+}
+
+TEST_F(NmRemoteAccessTest, AConnectionIsIdentifiedByItsProfilesUuid) {
+    nm_->addEthernetDevice();
+    nm_->activate(nm_->addProfile(QStringLiteral("Casa"), QStringLiteral("gsm"), uuid(1)));
+    nm_->activate(nm_->addProfile(QStringLiteral("Casa"), QStringLiteral("gsm"), uuid(2)));
+    NmRemoteAccess ras(QDBusConnection::systemBus());
+
+    const Connections listed = enumConnections(ras);
+
+    ASSERT_EQ(namesOf(listed), (std::vector<std::string>{"Casa", "Casa"}));
+    EXPECT_EQ(identitiesOf(ras, listed), (std::vector<std::string>{text(uuid(1)), text(uuid(2))}));
+    EXPECT_EQ(ras.RasGetConnectionIdentity(listed.active[1].handle + 1),
+              platform::kUnlistedIdentity);
+}
+
+// The mirror follows the Uuid as it does the name; one that cannot be read identifies nothing.
+TEST_F(NmRemoteAccessTest, AConnectionsIdentityFollowsItsUuid) {
+    nm_->addEthernetDevice();
+    const QString home =
+        nm_->activate(nm_->addProfile(QStringLiteral("Home"), QStringLiteral("gsm"), uuid(1)));
+    NmRemoteAccess ras(QDBusConnection::systemBus());
+    ASSERT_EQ(identitiesOf(ras, enumConnections(ras)), std::vector<std::string>{text(uuid(1))});
+    const struct {
+        QVariant uuid;
+        std::string identity;
+    } cases[] = {
+        {uuid(2), text(uuid(2))},
+        {QVariant::fromValue(qint32{7}), platform::kUnlistedIdentity},
+        {QStringLiteral(""), platform::kUnlistedIdentity},
+        {uuid(1), text(uuid(1))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.uuid.toString().toStdString());
+        nm_->setActiveProperty(home, QStringLiteral("Uuid"), c.uuid);
+        const Connections listed = enumConnections(ras);
+        EXPECT_EQ(namesOf(listed), std::vector<std::string>{"Home"});
+        EXPECT_EQ(identitiesOf(ras, listed), std::vector<std::string>{c.identity});
+    }
+}
+
+std::string repeated(const std::string& piece, int times) {
+    std::string result;
+    for (int i = 0; i < times; ++i) result += piece;
+    return result;
+}
+
+// A connection whose name a record cannot hold whole would be taken for any other that shares
+// its first 256 bytes: it has no identity, and no entry can authorize it. Its entry keeps its
+// UUID; the phonebook lists the name as the record holds it. A newline becomes the three bytes
+// of U+FFFD; an é is two bytes.
+TEST_F(NmRemoteAccessTest, OnlyANameTheRecordHoldsWholeIdentifiesItsConnection) {
+    const struct {
+        const char* label;
+        std::string id;
+        bool whole;  // the record holds it all
+    } cases[] = {
+        {"256 bytes", std::string(256, 'x'), true},
+        {"257 bytes", std::string(257, 'y'), false},
+        {"newline ending at 256", std::string(253, 'z') + "\n", true},
+        {"newline ending at 257", std::string(254, 'z') + "\n", false},
+        {"UTF-8 ending at 256", repeated("\xC3\xA9", 128), true},
+        {"UTF-8 ending at 258", repeated("\xC3\xA8", 129), false},
+    };
+    nm_->addEthernetDevice();
+    std::vector<std::string> uuids;
+    for (const auto& c : cases) {
+        uuids.push_back(text(uuid(static_cast<int>(uuids.size()))));
+        nm_->activate(nm_->addProfile(QString::fromStdString(c.id), QStringLiteral("gsm"),
+                                      QString::fromStdString(uuids.back())));
+    }
+    NmRemoteAccess ras(QDBusConnection::systemBus());
+
+    EXPECT_EQ(enumEntries(ras).names.size(), std::size(cases));
+    EXPECT_EQ(ras.RasGetEntryIdentities(), uuids);
+    const std::vector<std::string> identities = identitiesOf(ras, enumConnections(ras));
+    ASSERT_EQ(identities.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].label);
+        EXPECT_EQ(identities[i], cases[i].whole ? uuids[i] : platform::kUnlistedIdentity);
+    }
+}
+
+// Every change of a Remote Access connection is told at once, its end included, so that it is
+// judged, or a hang-up seen done, without waiting for a tick. Other connections are never told.
+TEST_F(NmRemoteAccessTest, EveryChangeOfARemoteAccessConnectionIsTold) {
+    nm_->addEthernetDevice();
+    const QString home = nm_->addProfile(QStringLiteral("Home"), QStringLiteral("gsm"), uuid(1));
+    const QString wifi =
+        nm_->addProfile(QStringLiteral("Casa Wi-Fi"), QStringLiteral("802-11-wireless"));
+    NmRemoteAccess ras(QDBusConnection::systemBus());
+    int told = 0;
+    ras.RasConnectionNotification([&told] { ++told; });
+    const auto tells = [&told](const std::function<void()>& change) {
+        settle();
+        told = 0;
+        change();
+        settle();
+        return told > 0;
+    };
+
+    QString homeActive;
+    QString wifiActive;
+    EXPECT_TRUE(tells([&] { homeActive = nm_->activate(home); })) << "made";
+    EXPECT_FALSE(tells([&] {
+        nm_->setActiveProperty(homeActive, QStringLiteral("State"),
+                               QVariant::fromValue(quint32{3}));
+    })) << "state";
+    EXPECT_TRUE(tells([&] {
+        nm_->setActiveProperty(homeActive, QStringLiteral("Id"), QStringLiteral("Altro"));
+    })) << "renamed";
+    EXPECT_TRUE(tells([&] { nm_->setActiveProperty(homeActive, QStringLiteral("Uuid"), uuid(2)); }))
+        << "other profile";
+    EXPECT_FALSE(tells([&] { wifiActive = nm_->activate(wifi); })) << "Wi-Fi made";
+    EXPECT_FALSE(tells([&] { nm_->deactivate(wifiActive); })) << "Wi-Fi ended";
+    EXPECT_TRUE(tells([&] { nm_->deactivate(homeActive); })) << "ended";
+}
+
+// A profile the service does not describe in time may be an authorized one: the phonebook fails
+// rather than come back without it, so that a snapshot is never a shorter list.
+TEST_F(NmRemoteAccessTest, APhonebookWithAProfileReadTooSlowlyFails) {
+    nm_->addProfile(QStringLiteral("Casa"));
+    const QString slow = nm_->addProfile(QStringLiteral("Ufficio"));
+    nm_->addProfile(QStringLiteral("Tunnel"), QStringLiteral("vpn"));
+    nm_->delaySettings(slow, milliseconds(600));
+    NmRemoteAccess ras(QDBusConnection::systemBus(), {milliseconds(200), milliseconds(0)});
+
+    const Phonebook phonebook = enumEntries(ras);
+    EXPECT_EQ(phonebook.result, platform::kRasServiceUnavailable);
+    EXPECT_TRUE(phonebook.names.empty());
+    EXPECT_TRUE(ras.RasGetEntryIdentities().empty());
+
+    waitForService();
+    nm_->delaySettings(slow, milliseconds(0));
+    EXPECT_EQ(enumEntries(ras).names, (std::vector<std::string>{"Casa", "Ufficio", "Tunnel"}));
+}
+
+// A connection whose properties do not come in time is listed with nothing known of it, and the
+// listing is blind. While reads are paused it stays so without asking; once they resume it is
+// read again, and the listing sees.
+TEST_F(NmRemoteAccessTest, AConnectionReadTooSlowlyBlindsTheListingUntilItIsRead) {
+    nm_->addEthernetDevice();
+    const QString home =
+        nm_->activate(nm_->addProfile(QStringLiteral("Home"), QStringLiteral("gsm"), uuid(1)));
+    nm_->delayReads(home, milliseconds(600));
+    NmRemoteAccess paused(QDBusConnection::systemBus(), {milliseconds(200), hours(1)});
+    NmRemoteAccess resuming(QDBusConnection::systemBus(), {milliseconds(200), milliseconds(0)});
+
+    for (NmRemoteAccess* ras : {&paused, &resuming}) {
+        const Connections slow = enumConnections(*ras);
+        EXPECT_EQ(slow.result, platform::kRasSuccess);
+        EXPECT_EQ(namesOf(slow), std::vector<std::string>{""});
+        EXPECT_EQ(identitiesOf(*ras, slow), std::vector<std::string>{platform::kUnlistedIdentity});
+        EXPECT_EQ(ras->RasGetBlindSpot(), platform::kRasServiceUnavailable);
+        waitForService();
+    }
+    nm_->delayReads(home, milliseconds(0));
+
+    EXPECT_EQ(namesOf(enumConnections(paused)), std::vector<std::string>{""});
+    EXPECT_EQ(paused.RasGetBlindSpot(), platform::kRasServiceUnavailable);
+    const Connections read = enumConnections(resuming);
+    EXPECT_EQ(namesOf(read), std::vector<std::string>{"Home"});
+    EXPECT_EQ(identitiesOf(resuming, read), std::vector<std::string>{text(uuid(1))});
+    EXPECT_EQ(resuming.RasGetBlindSpot(), platform::kRasSuccess);
+}
+
+// Reads paused by a slow connection do not hold back hang-ups: each goes out with what the
+// mirror knows, the slow connection's own included, and waits for the service's answer.
+TEST_F(NmRemoteAccessTest, HangUpsGoOutWhileReadsArePaused) {
+    nm_->addEthernetDevice();
+    const QString home = nm_->activate(nm_->addProfile(QStringLiteral("Home")));
+    const QString slow = nm_->activate(nm_->addProfile(QStringLiteral("Lento")));
+    nm_->delayReads(slow, milliseconds(600));
+    NmRemoteAccess ras(QDBusConnection::systemBus(), {milliseconds(200), hours(1)});
+    const Connections listed = enumConnections(ras);
+    ASSERT_EQ(namesOf(listed), (std::vector<std::string>{"Home", ""}));
+    ASSERT_EQ(ras.RasGetBlindSpot(), platform::kRasServiceUnavailable);
+
+    EXPECT_EQ(ras.RasHangUpA(listed.active[0].handle), platform::kRasSuccess);
+    EXPECT_EQ(ras.RasHangUpA(listed.active[1].handle), platform::kRasSuccess);
+
+    EXPECT_EQ(nm_->deactivateCalls(), (QStringList{home, slow}));
+    EXPECT_TRUE(nm_->activeConnections().isEmpty());
+}
+
+// A deactivation the service does not answer in time was asked all the same, and the listing is
+// blind. It waits in the service's queue, so it is not sent again until the service has answered
+// something since; then it is, and a refusal is told as such.
+TEST_F(NmRemoteAccessTest, ATimedOutDeactivationIsAskedAgainOnlyOnceTheServiceAnswers) {
+    nm_->addEthernetDevice();
+    const QString homeActive = nm_->activate(nm_->addProfile(QStringLiteral("Home")));
+    nm_->refuseDeactivation();
+    NmRemoteAccess ras(QDBusConnection::systemBus(), {.callTimeout = milliseconds(200),
+                                                      .hungServicePause = milliseconds(0),
+                                                      .hangUpTimeout = milliseconds(300)});
+    const Connections listed = enumConnections(ras);
+    ASSERT_EQ(namesOf(listed), std::vector<std::string>{"Home"});
+    const platform::RasHandle home = listed.active[0].handle;
+
+    StoppedProcess service(servicePid());
+    EXPECT_EQ(ras.RasHangUpA(home), platform::kRasSuccess);
+    EXPECT_EQ(ras.RasHangUpA(home), platform::kRasSuccess);
+    EXPECT_EQ(namesOf(enumConnections(ras)), std::vector<std::string>{"Home"});
+    EXPECT_EQ(ras.RasGetBlindSpot(), platform::kRasServiceUnavailable);
+    service.resume();
+    waitForService();
+    EXPECT_EQ(nm_->deactivateCalls(), QStringList{homeActive});
+
+    EXPECT_EQ(namesOf(enumConnections(ras)), std::vector<std::string>{"Home"});
+    EXPECT_EQ(ras.RasGetBlindSpot(), platform::kRasSuccess);
+    EXPECT_EQ(ras.RasHangUpA(home), platform::kRasAccessDenied);
+    EXPECT_EQ(nm_->deactivateCalls(), (QStringList{homeActive, homeActive}));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <algorithm>
+#include <string_view>
 
 namespace platform::linux_backend {
 namespace {
@@ -23,13 +24,14 @@ const QString kPropertiesChanged = QStringLiteral("PropertiesChanged");
 const QString kActiveConnections = QStringLiteral("ActiveConnections");
 const QString kId = QStringLiteral("Id");
 const QString kType = QStringLiteral("Type");
+const QString kUuid = QStringLiteral("Uuid");
+const QString kNoReply = QStringLiteral("org.freedesktop.DBus.Error.NoReply");
 
 using ProfileSettings = QMap<QString, QVariantMap>;
 
 bool isTimeout(const QDBusMessage& reply) {
     const QString name = reply.errorName();
-    return name == QStringLiteral("org.freedesktop.DBus.Error.NoReply") ||
-           name == QStringLiteral("org.freedesktop.DBus.Error.Timeout");
+    return name == kNoReply || name == QStringLiteral("org.freedesktop.DBus.Error.Timeout");
 }
 
 // What a refused deactivation means for the caller: NetworkManager (or polkit behind it) did not
@@ -74,6 +76,23 @@ bool isText(const QVariant& value) {
     return value.userType() == QMetaType::QString;
 }
 
+// A profile's UUID as an identity: one that is missing, empty, or the very mark of a connection
+// no entry describes would let a profile pass for another.
+std::optional<std::string> identityOf(const QVariant& uuid) {
+    if (!isText(uuid) || uuid.toString().isEmpty()) return std::nullopt;
+    std::string identity = utf8(uuid.toString());
+    if (identity == kUnlistedIdentity) return std::nullopt;
+    return identity;
+}
+
+// Whether toEntryName keeps the whole of a name, counting each character it replaces (CR, LF,
+// NUL) as the three bytes of U+FFFD. Two names cut to the same 256 bytes would be one entry.
+bool fitsARecord(std::string_view name) {
+    std::size_t bytes = 0;
+    for (const char c : name) bytes += (c == '\r' || c == '\n' || c == '\0') ? 3 : 1;
+    return bytes <= kEntryNameMaxLength;
+}
+
 }  // namespace
 
 NmRemoteAccess::NmRemoteAccess(QDBusConnection bus) : NmRemoteAccess(std::move(bus), Timing{}) {}
@@ -103,93 +122,149 @@ bool NmRemoteAccess::isRemoteAccessType(const QString& type) {
 std::uint32_t NmRemoteAccess::RasEnumEntriesA(const char* /*reserved*/, const char* /*phonebook*/,
                                               RasEntryNameA* entries, std::uint32_t* sizeInBytes,
                                               std::uint32_t* entryCount) {
-    const auto names = profileNames();
-    if (!names) return kServiceUnavailable;
-    return fillEntryNames(*names, entries, sizeInBytes, entryCount);
+    entryIdentities_.clear();
+    const auto listed = profiles();
+    if (!listed) return kServiceUnavailable;
+    std::vector<std::string> names;
+    names.reserve(listed->size());
+    for (const Profile& profile : *listed) names.push_back(profile.name);
+    const std::uint32_t result = fillEntryNames(names, entries, sizeInBytes, entryCount);
+    if (result == kRasSuccess) {
+        for (const Profile& profile : *listed) entryIdentities_.push_back(profile.identity);
+    }
+    return result;
 }
 
+// Lists the mirror as it stands. A mirror that is not known to be current (a read timed out) is
+// checked against the service's list first, once reads are no longer paused; a connection that
+// could not be read is read again. Either one still missing makes the listing blind.
 std::uint32_t NmRemoteAccess::RasEnumConnectionsA(RasConnA* connections, std::uint32_t* sizeInBytes,
                                                   std::uint32_t* connectionCount) {
-    if (!mirrored_ && !readAll()) return kServiceUnavailable;
+    if (!current_) {
+        readList();
+    } else {
+        for (Active& active : active_) {
+            if (!active.answered) read(active);
+        }
+    }
+    if (!mirrored_) {
+        blindSpot_ = kServiceUnavailable;
+        return kServiceUnavailable;
+    }
+    bool unanswered = false;
     std::vector<ActiveConnection> listed;
-    for (Active& active : active_) {
-        if (!active.readable) read(active);
+    for (const Active& active : active_) {
+        unanswered = unanswered || !active.answered;
         if (active.remoteAccess) listed.push_back({active.handle, active.name});
     }
+    blindSpot_ = current_ && !unanswered ? kRasSuccess : kServiceUnavailable;
     return fillConnections(listed, connections, sizeInBytes, connectionCount);
 }
 
+// Sent to the instance that listed the connection, even while reads are paused: a hung service
+// takes the request in when it wakes up. After a restart the same path may name another
+// connection, and the old owner's name then simply has no one behind it. A deactivation that
+// times out was asked all the same; the caller sees by the listing whether the connection went.
 std::uint32_t NmRemoteAccess::RasHangUpA(RasHandle connection) {
-    const auto known = std::find_if(active_.begin(), active_.end(), [connection](const Active& a) {
-        return a.handle == connection && a.remoteAccess;
-    });
+    const auto known = listed(connection);
     if (known == active_.end()) return kRasInvalidHandle;
-    // Sent to the instance that listed the connection: after a restart the same path may name
-    // another connection, and the old owner's name then simply has no one behind it.
+    // The service takes requests in order: asking again before it has answered anything would
+    // only hold the window for another timeout.
+    if (known->deactivationTimedOutAt == answers_) return kRasSuccess;
     QDBusMessage request = QDBusMessage::createMethodCall(owner_, kManagerPath, kManagerInterface,
                                                           QStringLiteral("DeactivateConnection"));
     request << QVariant::fromValue(QDBusObjectPath(known->path));
-    const QDBusMessage reply = call(request);
+    const QDBusMessage reply = call(request, timing_.hangUpTimeout);
+    if (isTimeout(reply)) {
+        known->deactivationTimedOutAt = answers_;
+        return kRasSuccess;
+    }
     return reply.type() == QDBusMessage::ReplyMessage ? kRasSuccess
                                                       : hangUpResult(reply.errorName());
 }
 
-void NmRemoteAccess::RasConnectionNotification(std::function<void()> connected) {
-    connected_ = std::move(connected);
-    if (!mirrored_) readAll();
+void NmRemoteAccess::RasConnectionNotification(std::function<void()> changed) {
+    changed_ = std::move(changed);
+    if (!mirrored_) readList();
+}
+
+std::uint32_t NmRemoteAccess::RasGetBlindSpot() {
+    return blindSpot_;
+}
+
+std::vector<std::string> NmRemoteAccess::RasGetEntryIdentities() {
+    return entryIdentities_;
+}
+
+std::string NmRemoteAccess::RasGetConnectionIdentity(RasHandle connection) {
+    const auto known = listed(connection);
+    return known != active_.end() ? known->identity : std::string(kUnlistedIdentity);
 }
 
 // Profiles whose settings cannot be read (gone since the list was taken, or not visible to this
-// user) are left out: they are then not authorized.
-std::optional<std::vector<std::string>> NmRemoteAccess::profileNames() {
-    const QDBusMessage reply = call(QDBusMessage::createMethodCall(
+// user) are left out: they are then not authorized. One the service does not describe in time
+// may be an authorized one, so the phonebook then fails rather than come back shorter.
+std::optional<std::vector<NmRemoteAccess::Profile>> NmRemoteAccess::profiles() {
+    const QDBusMessage reply = query(QDBusMessage::createMethodCall(
         kService, kSettingsPath, kSettingsInterface, QStringLiteral("ListConnections")));
     if (reply.type() != QDBusMessage::ReplyMessage) return std::nullopt;
     const auto paths = objectPaths(reply.arguments().value(0));
     if (!paths) return std::nullopt;
-    std::vector<std::string> names;
-    names.reserve(paths->size());
+    std::vector<Profile> listed;
+    listed.reserve(paths->size());
     for (const QString& path : *paths) {
-        if (auto name = profileName(path)) names.push_back(std::move(*name));
+        const QDBusMessage settings = query(QDBusMessage::createMethodCall(
+            kService, path, kProfileInterface, QStringLiteral("GetSettings")));
+        if (isTimeout(settings)) return std::nullopt;
+        if (auto found = profileIn(settings)) listed.push_back(std::move(*found));
     }
-    return names;
+    return listed;
 }
 
-// The id of a Remote Access profile; nothing for any other profile or one that cannot be read.
-std::optional<std::string> NmRemoteAccess::profileName(const QString& profilePath) {
-    const QDBusMessage reply = call(QDBusMessage::createMethodCall(
-        kService, profilePath, kProfileInterface, QStringLiteral("GetSettings")));
-    if (reply.type() != QDBusMessage::ReplyMessage) return std::nullopt;
-    const QVariant value = reply.arguments().value(0);
+// The id and UUID of a Remote Access profile from its settings; nothing for any other profile,
+// one that cannot be read, or one without a UUID to tell it from another of the same name.
+std::optional<NmRemoteAccess::Profile> NmRemoteAccess::profileIn(const QDBusMessage& settings) {
+    if (settings.type() != QDBusMessage::ReplyMessage) return std::nullopt;
+    const QVariant value = settings.arguments().value(0);
     if (value.userType() != qMetaTypeId<QDBusArgument>()) return std::nullopt;
-    ProfileSettings settings;
-    value.value<QDBusArgument>() >> settings;
-    const QVariantMap connection = settings.value(QStringLiteral("connection"));
+    ProfileSettings sections;
+    value.value<QDBusArgument>() >> sections;
+    const QVariantMap connection = sections.value(QStringLiteral("connection"));
     const QVariant id = connection.value(QStringLiteral("id"));
     const QVariant type = connection.value(QStringLiteral("type"));
-    if (!isText(id) || !isText(type) || !isRemoteAccessType(type.toString())) return std::nullopt;
-    return utf8(id.toString());
+    auto identity = identityOf(connection.value(QStringLiteral("uuid")));
+    if (!isText(id) || !isText(type) || !isRemoteAccessType(type.toString()) || !identity)
+        return std::nullopt;
+    return Profile{utf8(id.toString()), std::move(*identity)};
 }
 
-// Reads the list of active connections and every connection in it afresh. A connection still at
-// the same path on the same instance keeps its handle.
-bool NmRemoteAccess::readAll() {
-    const QDBusMessage reply =
-        getProperty(kService, kManagerPath, kManagerInterface, kActiveConnections);
+// Reads the service's list of active connections into the mirror: a connection still at the
+// same path on the same instance keeps its handle and what is known of it. A service that did
+// not answer in time keeps the mirror, whose connections can still be hung up; one that is gone,
+// or answers what cannot be read, takes it along.
+bool NmRemoteAccess::readList() {
+    QDBusMessage request = QDBusMessage::createMethodCall(
+        kService, kManagerPath, kPropertiesInterface, QStringLiteral("Get"));
+    request << kManagerInterface << kActiveConnections;
+    const QDBusMessage reply = query(request);
     const auto paths = reply.type() == QDBusMessage::ReplyMessage
                            ? objectPaths(propertyValue(reply))
                            : std::nullopt;
     if (!paths) {
-        forgetMirror();
+        if (isTimeout(reply)) {
+            current_ = false;
+        } else {
+            forgetMirror();
+        }
         return false;
     }
     if (reply.service() != owner_) {
         owner_ = reply.service();
         active_.clear();
     }
-    for (Active& active : active_) active.readable = false;
-    follow(*paths);
     mirrored_ = true;
+    current_ = true;
+    follow(*paths);  // a read that times out here leaves the mirror unconfirmed again
     return true;
 }
 
@@ -204,42 +279,60 @@ void NmRemoteAccess::follow(const std::vector<QString>& paths) {
                                         [&path](const Active& a) { return a.path == path; });
         Active active =
             known != active_.end() ? *known : Active{.path = path, .handle = ++lastHandle_};
-        if (!active.readable) read(active);
+        if (!active.answered) read(active);
         next.push_back(std::move(active));
     }
     active_ = std::move(next);
 }
 
-// One round trip: the connection's Id and Type. A connection whose Type cannot be read counts
-// as Remote Access, and one whose Id cannot be read has an empty name: it is judged, and fails.
+// One round trip: the connection's Id, Type and Uuid. A connection whose Type cannot be read
+// counts as Remote Access, one whose Id cannot be read has an empty name, and one whose profile
+// cannot be told has no identity: it is judged, and fails. Nothing read before is kept when the
+// service does not answer: the read was made because something changed.
 void NmRemoteAccess::read(Active& active) {
     QDBusMessage request = QDBusMessage::createMethodCall(owner_, active.path, kPropertiesInterface,
                                                           QStringLiteral("GetAll"));
     request << kActiveInterface;
-    const QDBusMessage reply = call(request);
-    const auto properties = reply.type() == QDBusMessage::ReplyMessage
-                                ? qdbus_cast<QVariantMap>(reply.arguments().value(0))
-                                : QVariantMap();
+    const QDBusMessage reply = query(request);
+    active.answered = reply.type() == QDBusMessage::ReplyMessage;
+    const auto properties =
+        active.answered ? qdbus_cast<QVariantMap>(reply.arguments().value(0)) : QVariantMap();
     const QVariant id = properties.value(kId);
     const QVariant type = properties.value(kType);
+    const auto identity = identityOf(properties.value(kUuid));
     active.remoteAccess = !isText(type) || isRemoteAccessType(type.toString());
     active.name = isText(id) ? utf8(id.toString()) : std::string();
-    active.readable = isText(type) && (isText(id) || !active.remoteAccess);
+    active.identity = isText(id) && identity && fitsARecord(active.name)
+                          ? *identity
+                          : std::string(kUnlistedIdentity);
 }
 
 void NmRemoteAccess::forgetMirror() {
     mirrored_ = false;
+    current_ = false;
     active_.clear();
 }
 
-// A Remote Access connection the mirror did not hold under this handle and name is new.
-void NmRemoteAccess::reportIfNew(const std::vector<Active>& before) {
-    const bool appeared = std::any_of(active_.begin(), active_.end(), [&before](const Active& a) {
-        return a.remoteAccess && std::none_of(before.begin(), before.end(), [&a](const Active& b) {
-                   return b.handle == a.handle && b.name == a.name && b.remoteAccess;
-               });
-    });
-    if (appeared && connected_) connected_();
+// Calls back when the Remote Access connections are not those of before: one appeared, was
+// renamed, changed profile or ended.
+void NmRemoteAccess::reportChanges(const std::vector<Active>& before) {
+    const auto holds = [](const std::vector<Active>& list, const Active& connection) {
+        return std::any_of(list.begin(), list.end(), [&connection](const Active& a) {
+            return a.remoteAccess && a.handle == connection.handle && a.name == connection.name &&
+                   a.identity == connection.identity;
+        });
+    };
+    const auto lacks = [&holds](const std::vector<Active>& list, const std::vector<Active>& other) {
+        return std::any_of(other.begin(), other.end(),
+                           [&](const Active& a) { return a.remoteAccess && !holds(list, a); });
+    };
+    if ((lacks(before, active_) || lacks(active_, before)) && changed_) changed_();
+}
+
+// The Remote Access connection of the mirror that has this handle.
+std::vector<NmRemoteAccess::Active>::iterator NmRemoteAccess::listed(RasHandle handle) {
+    return std::find_if(active_.begin(), active_.end(),
+                        [handle](const Active& a) { return a.handle == handle && a.remoteAccess; });
 }
 
 void NmRemoteAccess::managerChanged(const QString& interface, const QVariantMap& changed,
@@ -251,22 +344,22 @@ void NmRemoteAccess::managerChanged(const QString& interface, const QVariantMap&
     if (paths) {
         follow(*paths);
     } else if (value != changed.cend() || invalidated.contains(kActiveConnections)) {
-        readAll();  // a change that cannot be read
+        readList();  // a change that cannot be read
     } else {
         return;
     }
-    reportIfNew(before);
+    reportChanges(before);
 }
 
-// Only a change of name or type matters; one for a connection the mirror does not hold means
-// the mirror has missed something.
+// Only a change of name, type or profile matters; one for a connection the mirror does not hold
+// means the mirror has missed something.
 void NmRemoteAccess::activeChanged(const QString& interface, const QVariantMap& changed,
                                    const QStringList& invalidated, const QDBusMessage& message) {
     if (interface != kActiveInterface || !mirrored_) return;
-    const auto names = [](const QStringList& properties) {
-        return properties.contains(kId) || properties.contains(kType);
+    const auto describing = [](const QStringList& properties) {
+        return properties.contains(kId) || properties.contains(kType) || properties.contains(kUuid);
     };
-    if (!names(changed.keys()) && !names(invalidated)) return;
+    if (!describing(changed.keys()) && !describing(invalidated)) return;
     const std::vector<Active> before = active_;
     const auto known = std::find_if(active_.begin(), active_.end(), [&message](const Active& a) {
         return a.path == message.path();
@@ -274,35 +367,45 @@ void NmRemoteAccess::activeChanged(const QString& interface, const QVariantMap& 
     if (known != active_.end()) {
         read(*known);
     } else {
-        readAll();
+        readList();
     }
-    reportIfNew(before);
+    reportChanges(before);
 }
 
+// A new instance has not been found slow, and has none of the old one's connections.
 void NmRemoteAccess::ownerChanged() {
+    const std::vector<Active> before = std::move(active_);
     forgetMirror();
-    if (readAll()) reportIfNew({});
+    readsPausedUntil_ = {};
+    readList();
+    reportChanges(before);
 }
 
-QDBusMessage NmRemoteAccess::getProperty(const QString& service, const QString& path,
-                                         const QString& interface, const QString& name) {
-    QDBusMessage request =
-        QDBusMessage::createMethodCall(service, path, kPropertiesInterface, QStringLiteral("Get"));
-    request << interface << name;
-    return call(request);
+// A read, given up after callTimeout and not even sent while reads are paused.
+QDBusMessage NmRemoteAccess::query(const QDBusMessage& message) {
+    if (readsPaused()) {
+        return message.createErrorReply(kNoReply,
+                                        QStringLiteral("NetworkManager is not answering"));
+    }
+    return call(message, timing_.callTimeout);
 }
 
 // QDBus::Block waits for the answer without running the event loop: the callers let no other
-// event run while they ask.
-QDBusMessage NmRemoteAccess::call(const QDBusMessage& message) {
-    if (std::chrono::steady_clock::now() < hungUntil_) {
-        return message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.NoReply"),
-                                        QStringLiteral("NetworkManager is not answering"));
+// event run while they ask. A timeout pauses the reads and leaves the mirror unconfirmed; any
+// answer means that what was sent before it has been taken in, deactivations included.
+QDBusMessage NmRemoteAccess::call(const QDBusMessage& message, std::chrono::milliseconds timeout) {
+    const QDBusMessage reply = bus_.call(message, QDBus::Block, static_cast<int>(timeout.count()));
+    if (isTimeout(reply)) {
+        readsPausedUntil_ = std::chrono::steady_clock::now() + timing_.hungServicePause;
+        current_ = false;
+    } else {
+        ++answers_;
     }
-    const QDBusMessage reply =
-        bus_.call(message, QDBus::Block, static_cast<int>(timing_.callTimeout.count()));
-    if (isTimeout(reply)) hungUntil_ = std::chrono::steady_clock::now() + timing_.hungServicePause;
     return reply;
+}
+
+bool NmRemoteAccess::readsPaused() const {
+    return std::chrono::steady_clock::now() < readsPausedUntil_;
 }
 
 }  // namespace platform::linux_backend

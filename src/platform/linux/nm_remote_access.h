@@ -22,21 +22,32 @@ namespace platform::linux_backend {
 
 // The Remote Access service as NetworkManager provides it over D-Bus. Only Remote Access
 // profiles count: connection types gsm, cdma, pppoe, adsl, bluetooth, vpn and wireguard. The
-// phonebook is those profiles (their id, in NetworkManager's order); the active connections are
-// those of its ActiveConnections whose Type is one of them (each with its Id); a hang-up
-// deactivates one of them. Ethernet, Wi-Fi, bridges, veth, tun and the like are never listed,
-// judged or hung up.
+// phonebook is those profiles (their id, in NetworkManager's order, each with its UUID as its
+// identity); the active connections are those of its ActiveConnections whose Type is one of them
+// (each with its Id, and the Uuid of its profile as its identity); a hang-up deactivates one of
+// them. Ethernet, Wi-Fi, bridges, veth, tun and the like are never listed, judged or hung up.
+//
+// A connection is told apart from another of the same name by its profile's UUID, so a profile
+// made after the snapshot under an authorized name is not taken for the authorized one. A
+// connection whose profile cannot be told (its Uuid or Id unreadable, or an Id longer than a
+// record holds, which would be taken for any other with the same first 256 bytes) has the
+// identity kUnlistedIdentity, which no entry has.
 //
 // The active connections are mirrored: read whole once, then kept current from NetworkManager's
 // own change signals (the manager's ActiveConnections, and each active connection's properties),
 // so that listing them costs no round trip while nothing changes, and a name in the mirror is
 // never older than the service's last word on it. Everything is read afresh when the service's
-// owner changes or a signal cannot be matched; a connection whose properties could not be read
-// is read again at each listing. A connection that appears, or is renamed, is reported at once.
+// owner changes, and the list again when a signal cannot be matched; a connection whose
+// properties could not be read is read again at each listing. A connection that appears, is
+// renamed, changes profile or ends is reported at once.
 //
-// Every call blocks without running an event loop and gives up after a short timeout. Once a call
-// has timed out the service counts as hung for a while, and calls fail at once instead of each
-// waiting out its own timeout, so a hung service costs the window at most one timeout now and then.
+// Every call blocks without running an event loop. A read gives up after callTimeout; once one
+// has timed out, reads are paused for hungServicePause and fail at once, so a hung service costs
+// the window at most one timeout now and then. Meanwhile the mirror is still listed as it stands
+// and hang-ups still go out, but the listing is blind (RasGetBlindSpot) until the service has
+// answered a read of its list again, and as long as any listed connection could not be read. A
+// deactivation is waited for longer (hangUpTimeout); one that times out counts as asked, and is
+// not sent again before the service has answered anything, for it still waits in its queue.
 class NmRemoteAccess final : public QObject, public RemoteAccess {
     Q_OBJECT
   public:
@@ -46,6 +57,9 @@ class NmRemoteAccess final : public QObject, public RemoteAccess {
     struct Timing {
         std::chrono::milliseconds callTimeout{1000};
         std::chrono::milliseconds hungServicePause{5000};
+        // A deactivation may take the service a while (polkit, taking a link down), and waiting
+        // for it is the only way to learn that it was refused.
+        std::chrono::milliseconds hangUpTimeout{3000};
     };
 
     explicit NmRemoteAccess(QDBusConnection bus);
@@ -60,7 +74,10 @@ class NmRemoteAccess final : public QObject, public RemoteAccess {
     std::uint32_t RasEnumConnectionsA(RasConnA* connections, std::uint32_t* sizeInBytes,
                                       std::uint32_t* connectionCount) override;
     std::uint32_t RasHangUpA(RasHandle connection) override;
-    void RasConnectionNotification(std::function<void()> connected) override;
+    void RasConnectionNotification(std::function<void()> changed) override;
+    std::uint32_t RasGetBlindSpot() override;
+    std::vector<std::string> RasGetEntryIdentities() override;
+    std::string RasGetConnectionIdentity(RasHandle connection) override;
 
   private Q_SLOTS:
     void managerChanged(const QString& interface, const QVariantMap& changed,
@@ -70,38 +87,53 @@ class NmRemoteAccess final : public QObject, public RemoteAccess {
     void ownerChanged();
 
   private:
+    struct Profile {
+        std::string name;
+        std::string identity;
+    };
+
     // An active connection as the mirror holds it. One whose properties could not be read has
-    // an empty name, which no line authorizes, and counts as Remote Access.
+    // an empty name and no identity, which nothing authorizes, and counts as Remote Access.
     struct Active {
         QString path{};
         RasHandle handle = 0;
         std::string name{};
+        std::string identity{kUnlistedIdentity};
         bool remoteAccess = true;
-        bool readable = false;
+        bool answered = false;  // the service answered its last read
+        // How many answers the service had given when a deactivation of this connection timed
+        // out: while it has given no other, the request still waits in its queue.
+        std::optional<std::uint64_t> deactivationTimedOutAt{};
     };
 
-    std::optional<std::vector<std::string>> profileNames();
-    std::optional<std::string> profileName(const QString& profilePath);
+    std::optional<std::vector<Profile>> profiles();
+    static std::optional<Profile> profileIn(const QDBusMessage& settings);
 
-    bool readAll();
+    bool readList();
     void follow(const std::vector<QString>& paths);
     void read(Active& active);
     void forgetMirror();
-    void reportIfNew(const std::vector<Active>& before);
+    void reportChanges(const std::vector<Active>& before);
+    std::vector<Active>::iterator listed(RasHandle handle);
 
-    QDBusMessage call(const QDBusMessage& message);
-    QDBusMessage getProperty(const QString& service, const QString& path, const QString& interface,
-                             const QString& name);
+    QDBusMessage query(const QDBusMessage& message);
+    QDBusMessage call(const QDBusMessage& message, std::chrono::milliseconds timeout);
+    bool readsPaused() const;
 
     QDBusConnection bus_;
     Timing timing_;
-    std::chrono::steady_clock::time_point hungUntil_{};
+    std::chrono::steady_clock::time_point readsPausedUntil_{};
+    std::uint64_t answers_ = 0;
     QDBusServiceWatcher ownerWatch_;
-    std::function<void()> connected_;
+    std::function<void()> changed_;
+    std::vector<std::string> entryIdentities_;  // of the last RasEnumEntriesA
+    std::uint32_t blindSpot_ = kRasSuccess;     // of the last RasEnumConnectionsA
 
     // The mirror, in the service's order, of one NetworkManager instance: its unique bus name.
     // A restarted service numbers its active connections afresh, so a new owner ends them all.
+    // Current while the service has answered a read of its list since its last timeout.
     bool mirrored_ = false;
+    bool current_ = false;
     QString owner_;
     std::vector<Active> active_;
     RasHandle lastHandle_ = 0;
