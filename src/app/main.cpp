@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QScreen>
 #include <cstdio>
+#include <optional>
 
 #include "app/guard_reports.h"
 #include "app/program_end.h"
@@ -15,10 +16,13 @@
 #include "platform/forms_runtime.h"
 #include "platform/linux/logind_power.h"
 #include "platform/linux/qt_cursor.h"
+#include "platform/linux/ppp_remote_access.h"
 #include "platform/linux/qt_shell.h"
 #include "platform/linux/remote_access_choice.h"
 #include "shell/frm_main.h"
 #include "shell/window_showing.h"
+#include "view/service_choice.h"
+#include "view/service_guard.h"
 
 namespace {
 
@@ -80,17 +84,28 @@ int main(int argc, char* argv[]) {
     desktop::GuardNotices notices(notifier);
     app::ProgramEnd end(log);
 
+    // The machine's guard service, when it runs, guards: the window is then its view. Its own
+    // Remote Access and power layers are never called then; a pppd layer costs nothing idle.
+    std::unique_ptr<view::ServiceGuard> service;
+    if (view::ServiceChoice(QDBusConnection::systemBus()).serviceRuns())
+        service = std::make_unique<view::ServiceGuard>(QDBusConnection::systemBus(), notices);
     const std::unique_ptr<platform::RemoteAccess> ras =
-        platform::linux_backend::chooseRemoteAccess();
+        service ? std::make_unique<platform::linux_backend::PppRemoteAccess>()
+                : platform::linux_backend::chooseRemoteAccess();
     platform::linux_backend::LogindPower power;
     platform::linux_backend::QtShell shell;
     platform::linux_backend::QtCursor cursor;
     platform::FormsRuntime runtime = platform::FormsRuntime::standard();
     runtime.endProgram = end.recordedBefore(runtime.endProgram);
-    frmMain form({*ras, power, shell, cursor, runtime});
+    frmMain form({*ras, power, shell, cursor, runtime, service.get()});
     end.watch(form, terminationSignals);
-    const app::GuardReports reports(form.watch(), log, notices,
-                                    platform::linux_backend::remoteAccessName(*ras), runtime.now);
+    std::optional<app::GuardReports> reports;
+    if (service) {
+        log.viewStarted();
+    } else {
+        reports.emplace(form.watch(), log, notices, platform::linux_backend::remoteAccessName(*ras),
+                        runtime.now);
+    }
     QObject::connect(&instance, &desktop::SingleInstance::showRequested, &form,
                      [&form] { shell::bringToFront(form); });
 

@@ -139,4 +139,16 @@ void GuardNotices::powerOff(const guard::PowerOffReport& report) {
                                      Urgency::Critical, QString()});
 }
 
+void GuardNotices::serviceLost(bool lost) {
+    if (!lost) {
+        notifier_.withdraw(Topic::Service);
+        return;
+    }
+    notifier_.show(Topic::Service,
+                   {QStringLiteral("SERVIZIO DIALSENTRY NON ATTIVO!"),
+                    QStringLiteral("Il servizio dialsentryd non risponde: le connessioni non sono "
+                                   "sorvegliate finché non riparte."),
+                    Urgency::Critical, QStringLiteral("network.error")});
+}
+
 }  // namespace desktop

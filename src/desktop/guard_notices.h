@@ -25,6 +25,8 @@ class GuardNotices {
     void blind(std::uint32_t reason, record::Episode::Step step);
     void powerOffSoon(const QString& time);
     void powerOff(const guard::PowerOffReport& report);
+    // The machine's guard service went away (true), or came back (false).
+    void serviceLost(bool lost);
 
   private:
     void episode(DesktopNotifier::Topic topic, record::Episode::Step step,

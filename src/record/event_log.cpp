@@ -126,9 +126,20 @@ void EventLog::started(const QString& backend, const QString& file, int entryCou
         .message = QStringLiteral("Dialsentry avviato: Accesso Remoto con %1, %2 in %3")
                        .arg(backend, authorizedCount(entryCount), file),
         .fields = {{"DIALSENTRY_EVENT", QStringLiteral("start")},
+                   {"DIALSENTRY_MODE", QStringLiteral("standalone")},
                    {"DIALSENTRY_BACKEND", backend},
                    {"DIALSENTRY_FILE", file},
                    {"DIALSENTRY_ENTRIES", QString::number(entryCount)}},
+    });
+}
+
+void EventLog::viewStarted() {
+    write_({
+        .priority = LogRecord::kInformation,
+        .message = QStringLiteral("Dialsentry avviato come finestra del servizio dialsentryd, "
+                                  "che sorveglia le connessioni di tutto il computer"),
+        .fields = {{"DIALSENTRY_EVENT", QStringLiteral("start")},
+                   {"DIALSENTRY_MODE", QStringLiteral("view")}},
     });
 }
 

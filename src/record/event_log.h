@@ -28,7 +28,8 @@ enum class EndCause {
 // is recorded once per episode (see Episode), never once per check.
 //
 // Every entry has DIALSENTRY_EVENT; lists of names give one field per name, in order:
-//   start              DIALSENTRY_BACKEND, DIALSENTRY_FILE, DIALSENTRY_ENTRIES
+//   start              DIALSENTRY_MODE (standalone: its own guard, with DIALSENTRY_BACKEND,
+//                      DIALSENTRY_FILE and DIALSENTRY_ENTRIES; view: the service's window)
 //   snapshot-not-saved the snapshot of the phonebook could not be written (the message says why)
 //   settings-not-kept  the service's schedules could not be read or kept
 //   list               the administrator's list was read: DIALSENTRY_FILE, DIALSENTRY_ENTRIES,
@@ -61,6 +62,8 @@ class EventLog {
 
     // The run has started with this Remote Access backend and these authorized connections.
     void started(const QString& backend, const QString& file, int entryCount);
+    // The run has started as the window of the machine's guard service, which guards.
+    void viewStarted();
     // The snapshot could not be written; the guard reads an earlier one, if any.
     void snapshotNotSaved(const QString& message);
     // The service's schedules could not be read or kept (the message says why).

@@ -5,7 +5,7 @@ namespace doubles {
 
 frmMain& FormHarness::create() {
     form = std::make_unique<frmMain>(
-        frmMain::Services{*remoteAccess, power, shell, cursor, runtime()});
+        frmMain::Services{*remoteAccess, power, shell, cursor, runtime(), guard});
     return *form;
 }
 

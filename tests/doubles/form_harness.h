@@ -23,6 +23,7 @@ class FormHarness : public TestRuntime {
     FakeShell shell;
     FakeCursor cursor;
     platform::RemoteAccess* remoteAccess = &ras;  // a real backend may stand in for the fake
+    shell::GuardLink* guard = nullptr;            // none: the window's own watch over `ras`
 
     std::unique_ptr<frmMain> form;
 };

@@ -71,6 +71,7 @@ std::vector<EventCase> eventCases() {
          QStringLiteral("Dialsentry avviato: Accesso Remoto con NetworkManager, 3 connessioni "
                         "autorizzate in /home/anna/Dialsentry.dat"),
          {{"DIALSENTRY_EVENT", "start"},
+          {"DIALSENTRY_MODE", "standalone"},
           {"DIALSENTRY_BACKEND", "NetworkManager"},
           {"DIALSENTRY_FILE", "/home/anna/Dialsentry.dat"},
           {"DIALSENTRY_ENTRIES", "3"}}},
@@ -80,6 +81,7 @@ std::vector<EventCase> eventCases() {
          QStringLiteral("Dialsentry avviato: Accesso Remoto con pppd, 1 connessione autorizzata "
                         "in /a/b"),
          {{"DIALSENTRY_EVENT", "start"},
+          {"DIALSENTRY_MODE", "standalone"},
           {"DIALSENTRY_BACKEND", "pppd"},
           {"DIALSENTRY_FILE", "/a/b"},
           {"DIALSENTRY_ENTRIES", "1"}}},
@@ -89,9 +91,16 @@ std::vector<EventCase> eventCases() {
          QStringLiteral("Dialsentry avviato: Accesso Remoto con pppd, nessuna connessione "
                         "autorizzata in /a/b"),
          {{"DIALSENTRY_EVENT", "start"},
+          {"DIALSENTRY_MODE", "standalone"},
           {"DIALSENTRY_BACKEND", "pppd"},
           {"DIALSENTRY_FILE", "/a/b"},
           {"DIALSENTRY_ENTRIES", "0"}}},
+        {"StartAsTheServicesView",
+         [](EventLog& log) { log.viewStarted(); },
+         6,
+         QStringLiteral("Dialsentry avviato come finestra del servizio dialsentryd, che sorveglia "
+                        "le connessioni di tutto il computer"),
+         {{"DIALSENTRY_EVENT", "start"}, {"DIALSENTRY_MODE", "view"}}},
         {"HangUp",
          [](EventLog& log) { log.hungUp(report({"Estranea"}, {"Casa", "Estranea"}, {"Casa", "Estranea"})); },
          4,

@@ -1,0 +1,69 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QDBusConnection>
+#include <QDBusServiceWatcher>
+#include <QVariantMap>
+#include <optional>
+
+#include "desktop/guard_notices.h"
+#include "dialsentry1_proxy.h"
+#include "shell/guard_link.h"
+
+namespace view {
+
+// The machine's guard service (dialsentryd on the system bus) as the window's guard: the window
+// then takes no snapshot, writes no file and hangs up nothing itself. It shows the service's
+// names, state and schedules as they change, and tells the desktop what the service tells, once
+// per episode as the program's own guard does. A schedule set in the window is asked of the
+// service, which asks polkit; a refusal puts the fields back and says why. When the service goes
+// away the window says so at once, and follows it again when it comes back; it never starts a
+// guard of its own meanwhile.
+class ServiceGuard final : public shell::GuardLink {
+    Q_OBJECT
+  public:
+    ServiceGuard(QDBusConnection bus, desktop::GuardNotices& notices, QObject* parent = nullptr);
+
+    void start() override;
+    void tick() override {}  // the service checks on its own
+    void setSchedules(const Schedule& disconnect, const Schedule& shutdown) override;
+
+    // As the service last said: its backend and where its list is kept.
+    const QString& backend() const { return backend_; }
+    const QString& listFile() const { return listFile_; }
+
+  Q_SIGNALS:
+    // The backend or the list's place became known or changed.
+    void describedItself();
+
+  private Q_SLOTS:
+    void propertiesChanged(const QString& interface, const QVariantMap& changed,
+                           const QStringList& invalidated);
+
+  private:
+    void readAll();
+    void apply(const QVariantMap& properties);
+    void stateChanged(const QString& state, const QString& name, uint reason);
+    void hungUp(const QVariantMap& report);
+    void troubleEnded(const QString& kind);
+    void powerOff(const QString& kind, const QString& time, const QString& detail);
+    void ownerChanged(const QString& newOwner);
+    void sendSchedules();
+
+    QDBusConnection bus_;
+    desktop::GuardNotices& notices_;
+    Dialsentry1Proxy proxy_;
+    QDBusServiceWatcher watcher_;
+    QString backend_;
+    QString listFile_;
+    guard::Status status_;
+    guard::HangUpReport lastFailure_;
+    Schedule disconnect_;
+    Schedule shutdown_;
+    // What the window asked for and the service has not yet answered, and what it asked for
+    // since, to be sent when the answer comes.
+    bool asking_ = false;
+    std::optional<std::pair<Schedule, Schedule>> wanted_;
+};
+
+}  // namespace view

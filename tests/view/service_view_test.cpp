@@ -1,0 +1,211 @@
+// SPDX-License-Identifier: MIT
+// The window as the view of the machine's guard service. The service runs in the test's process
+// on a connection of its own, its watch on doubles; the window follows it through the system
+// bus, a private one with python3-dbusmock's polkitd and notification daemon.
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTest>
+#include <optional>
+
+#include "doubles/form_harness.h"
+#include "doubles/watch_harness.h"
+#include "service/guard_service.h"
+#include "support/private_system_bus.h"
+#include "view/service_choice.h"
+#include "view/service_guard.h"
+
+namespace {
+
+const QString kName = QLatin1String(service::GuardService::kName);
+const QString kPath = QLatin1String(service::GuardService::kPath);
+const QString kNotifications = QStringLiteral("org.freedesktop.Notifications");
+const QString kNotificationsPath = QStringLiteral("/org/freedesktop/Notifications");
+
+testsupport::PrivateSystemBus* bus = nullptr;
+
+class Buses : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        bus = new testsupport::PrivateSystemBus;
+        QString error;
+        ASSERT_TRUE(bus->start(&error)) << error.toStdString();
+        for (const QString& service :
+             {QStringLiteral("polkitd"), QStringLiteral("notification_daemon")}) {
+            ASSERT_FALSE(bus->startTemplate(service, {}, &error).isEmpty())
+                << error.toStdString();
+        }
+    }
+    void TearDown() override {
+        delete bus;
+        bus = nullptr;
+    }
+};
+[[maybe_unused]] const ::testing::Environment* const kBuses =
+    ::testing::AddGlobalTestEnvironment(new Buses);
+
+void allow(const QStringList& actions) {
+    const QDBusMessage reply =
+        bus->mock(QStringLiteral("org.freedesktop.PolicyKit1"),
+                  QStringLiteral("/org/freedesktop/PolicyKit1/Authority"),
+                  QStringLiteral("SetAllowed"), {QVariant::fromValue(actions)});
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+}
+
+QStringList notified() {
+    QStringList texts;
+    const auto calls = bus->methodCalls(kNotifications, kNotificationsPath, QStringLiteral("Notify"));
+    if (!calls) return texts;
+    for (const QVariantList& arguments : *calls) texts << arguments.value(3).toString();
+    return texts;
+}
+
+QDBusConnection serviceConnection() {
+    return QDBusConnection::connectToBus(bus->address(), QStringLiteral("dialsentryd"));
+}
+
+// The service, with "Casa" in its snapshot, and the window as its view.
+class ServiceView : public ::testing::Test {
+  protected:
+    ServiceView() : schedules(state.filePath(QStringLiteral("schedules"))) {
+        allow({});
+        bus->clearCalls(kNotifications, kNotificationsPath);
+        guardSide.ras.entries = {"Casa"};
+        guardSide.load();
+        publish();
+        window.guard = &link;
+        window.load();
+        EXPECT_TRUE(QTest::qWaitFor([this] { return form().lstConn->count() == 1; }, 10000));
+    }
+    ~ServiceView() override { withdraw(); }
+
+    void publish() {
+        face.emplace(*guardSide.watch, QStringLiteral("NetworkManager"), log, schedules, polkit,
+                     serviceConnection(), [this] { return guardSide.clock; });
+        QString error;
+        EXPECT_TRUE(face->publish(&error)) << error.toStdString();
+    }
+    void withdraw() {
+        serviceConnection().unregisterService(kName);
+        serviceConnection().unregisterObject(kPath);
+        face.reset();
+    }
+
+    frmMain& form() { return *window.form; }
+    QString caption() { return form().lblConn->text(); }
+
+    QTemporaryDir state;
+    doubles::WatchHarness guardSide;
+    record::EventLog log{[](const record::LogRecord&) {}};
+    service::SchedulesFile schedules;
+    service::PolkitAuthority polkit{serviceConnection()};
+    std::optional<service::GuardService> face;
+
+    desktop::DesktopNotifier notifier;
+    desktop::GuardNotices notices{notifier};
+    view::ServiceGuard link{QDBusConnection::systemBus(), notices};
+    doubles::FormHarness window;
+};
+
+// The window shows the service's list and state, and has no guard of its own: it never asks its
+// own Remote Access layer anything, and writes no list.
+TEST_F(ServiceView, ShowsTheServicesListAndStateAndGuardsNothingItself) {
+    EXPECT_EQ(form().lstConn->item(0)->text(), QStringLiteral("Casa"));
+    guardSide.ras.connections = {{1, "Casa"}};
+    guardSide.watch->tmrConn_Timer();
+    EXPECT_TRUE(QTest::qWaitFor([this] { return caption() == "Connessione attiva: Casa"; }, 10000))
+        << caption().toStdString();
+
+    guardSide.ras.blindSpot = platform::kRasProcessesHidden;
+    guardSide.watch->tmrConn_Timer();
+    EXPECT_TRUE(
+        QTest::qWaitFor([this] { return caption() == "CONNESSIONI NON VERIFICABILI!"; }, 10000));
+    EXPECT_TRUE(form().lblConn->toolTip().contains(QLatin1String("hidepid")));
+
+    form().tmrConn_Timer();
+    EXPECT_TRUE(window.ras.calls.empty());
+    EXPECT_FALSE(QFile::exists(window.appFile()));
+    EXPECT_FALSE(QFile::exists(window.dataFile()));
+}
+
+// The service hangs the rogue up; the window tells the desktop once, and hangs up nothing.
+TEST_F(ServiceView, ARogueIsHungUpByTheServiceAndToldOnce) {
+    guardSide.ras.connections = {{1, "Casa"}, {2, "Intruso"}};
+    guardSide.watch->tmrConn_Timer();
+    EXPECT_TRUE(QTest::qWaitFor([] { return notified().size() == 1; }, 10000));
+    EXPECT_EQ(notified(), QStringList{"CONNESSIONE INTERROTTA!"});
+    EXPECT_EQ(guardSide.ras.hungUp(), (std::vector<platform::RasHandle>{1, 2}));
+    EXPECT_TRUE(window.ras.calls.empty());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [this] { return form().lblConn->toolTip().contains(QLatin1String("Intruso")); }, 10000));
+}
+
+TEST_F(ServiceView, ASchedulesChangeReachesTheServiceWithPolkitsGrant) {
+    allow({QStringLiteral("it.quorvel.dialsentry.manage")});
+    QTest::mouseClick(form().chkTime, Qt::LeftButton);
+    form().txtTime->selectAll();
+    QTest::keyClicks(form().txtTime, QStringLiteral("22.30"));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [this] {
+            return guardSide.watch->disconnectSchedule() ==
+                   guard::Watch::Schedule{true, QStringLiteral("22:30")};
+        },
+        10000));
+    EXPECT_TRUE(window.notices.isEmpty());
+}
+
+// Without the grant the fields go back to the service's schedules, and the user is told why.
+TEST_F(ServiceView, ARefusedChangeIsPutBackAndExplained) {
+    QTest::mouseClick(form().chkShut, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !window.notices.isEmpty(); }, 10000));
+    EXPECT_TRUE(window.notices.first().contains(QLatin1String("it.quorvel.dialsentry.manage")))
+        << window.notices.first().toStdString();
+    EXPECT_FALSE(form().chkShut->isChecked());
+    EXPECT_FALSE(form().txtShut->isEnabled());
+    EXPECT_FALSE(guardSide.watch->shutdownSchedule().checked);
+}
+
+// The service going away is shown at once and told once; when it returns the window follows it.
+TEST_F(ServiceView, ALostServiceIsShownAndFollowedAgainWhenBack) {
+    withdraw();
+    EXPECT_TRUE(
+        QTest::qWaitFor([this] { return caption() == "SERVIZIO DIALSENTRY NON ATTIVO!"; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return notified().size() == 1; }, 10000));
+    EXPECT_EQ(notified(), QStringList{"SERVIZIO DIALSENTRY NON ATTIVO!"});
+
+    guardSide.ras.connections = {{1, "Casa"}};
+    guardSide.watch->tmrConn_Timer();
+    publish();
+    EXPECT_TRUE(QTest::qWaitFor([this] { return caption() == "Connessione attiva: Casa"; }, 10000))
+        << caption().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [] {
+            const auto calls = bus->methodCalls(kNotifications, kNotificationsPath,
+                                                QStringLiteral("CloseNotification"));
+            return calls && calls->size() == 1;
+        },
+        10000));
+}
+
+// The choice at start: a service that owns its name is followed; none is not waited for unless
+// systemd says it is being started.
+TEST(ServiceChoice, FollowsTheServiceWhenItRunsOrIsBeingStarted) {
+    using namespace std::chrono_literals;
+    EXPECT_FALSE(view::ServiceChoice(QDBusConnection::systemBus(), 200ms).serviceRuns());
+
+    QString error;
+    ASSERT_FALSE(bus->startTemplate(QStringLiteral(SYSTEMD_UNIT_TEMPLATE),
+                                    {QStringLiteral("--parameters"),
+                                     QStringLiteral(R"({"state": "activating"})")},
+                                    &error)
+                     .isEmpty())
+        << error.toStdString();
+    QTimer::singleShot(300ms, [] { serviceConnection().registerService(kName); });
+    EXPECT_TRUE(view::ServiceChoice(QDBusConnection::systemBus(), 5000ms).serviceRuns());
+    EXPECT_TRUE(view::ServiceChoice(QDBusConnection::systemBus(), 200ms).serviceRuns());
+    serviceConnection().unregisterService(kName);
+    bus->stopTemplate(QStringLiteral(SYSTEMD_UNIT_TEMPLATE));
+}
+
+}  // namespace
