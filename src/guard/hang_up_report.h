@@ -3,6 +3,7 @@
 
 #include <QDateTime>
 #include <QMetaType>
+#include <QString>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -43,6 +44,9 @@ struct HangUpReport {
     // Whether every connection found is down: the list was read and no hang-up failed.
     bool interrupted() const { return listResult == platform::kRasSuccess && failed.empty(); }
 };
+
+// The cause as a word for records and the bus: "unauthorized", "scheduled" or "requested".
+QString hangUpCauseKey(HangUpCause cause);
 
 }  // namespace guard
 

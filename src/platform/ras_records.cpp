@@ -9,6 +9,10 @@ namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
+bool breaksALine(char c) {
+    return c == '\r' || c == '\n' || c == '\0';
+}
+
 bool isUtf8Continuation(char byte) {
     return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
 }
@@ -42,7 +46,7 @@ std::string toEntryName(std::string_view backendName) {
     name.reserve(std::min(backendName.size(), kEntryNameMaxLength + 1));
     for (char c : backendName) {
         if (name.size() > kEntryNameMaxLength) break;
-        if (c == '\r' || c == '\n' || c == '\0') {
+        if (breaksALine(c)) {
             name += kReplacement;
         } else {
             name += c;
@@ -54,6 +58,12 @@ std::string toEntryName(std::string_view backendName) {
         name.resize(cut);
     }
     return name;
+}
+
+bool fitsEntryName(std::string_view backendName) {
+    std::size_t bytes = 0;
+    for (const char c : backendName) bytes += breaksALine(c) ? kReplacement.size() : 1;
+    return bytes <= kEntryNameMaxLength;
 }
 
 std::string entryName(const char (&field)[kEntryNameBytes]) {

@@ -21,6 +21,10 @@ struct ActiveConnection {
 // without splitting a UTF-8 character.
 std::string toEntryName(std::string_view backendName);
 
+// Whether toEntryName keeps the whole of a name. A longer name is cut, and two names cut alike
+// would pass for one, so a backend marks such a connection kUnlistedIdentity.
+bool fitsEntryName(std::string_view backendName);
+
 // The name held by a record's fixed field: its bytes up to the first zero, at most 256.
 std::string entryName(const char (&field)[kEntryNameBytes]);
 

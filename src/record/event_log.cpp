@@ -104,17 +104,7 @@ QString opening(const guard::HangUpReport& report) {
     return {};
 }
 
-QString causeKey(guard::HangUpCause cause) {
-    switch (cause) {
-        case guard::HangUpCause::Unauthorized:
-            return QStringLiteral("unauthorized");
-        case guard::HangUpCause::Scheduled:
-            return QStringLiteral("scheduled");
-        case guard::HangUpCause::Requested:
-            return QStringLiteral("requested");
-    }
-    return {};
-}
+
 
 }  // namespace
 
@@ -236,7 +226,7 @@ void EventLog::hangUpFailure(const guard::HangUpReport& report, Episode::Step st
 
 void EventLog::failureStarted(const guard::HangUpReport& report) {
     Fields fields = hangUpFields("hang-up-failed", report);
-    fields.append({"DIALSENTRY_CAUSE", causeKey(report.cause)});
+    fields.append({"DIALSENTRY_CAUSE", guard::hangUpCauseKey(report.cause)});
     write_({
         .priority = LogRecord::kError,
         .message = opening(report) + QStringLiteral("CONNESSIONE NON INTERROTTA! ") + outcome(report),

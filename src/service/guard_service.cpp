@@ -17,18 +17,6 @@ QStringList shown(const std::vector<std::string>& names) {
     return list;
 }
 
-QString causeKey(guard::HangUpCause cause) {
-    switch (cause) {
-        case guard::HangUpCause::Unauthorized:
-            return QStringLiteral("unauthorized");
-        case guard::HangUpCause::Scheduled:
-            return QStringLiteral("scheduled");
-        case guard::HangUpCause::Requested:
-            return QStringLiteral("requested");
-    }
-    return {};
-}
-
 QString stepKey(record::Episode::Step step) {
     return step == record::Episode::Step::Changed ? QStringLiteral("changed")
                                                   : QStringLiteral("started");
@@ -89,7 +77,7 @@ QVariantMap GuardService::busReport(const guard::HangUpReport& report, const QSt
     }
     return {
         {QStringLiteral("at"), QVariant::fromValue(report.at.toMSecsSinceEpoch())},
-        {QStringLiteral("cause"), causeKey(report.cause)},
+        {QStringLiteral("cause"), guard::hangUpCauseKey(report.cause)},
         {QStringLiteral("late"), report.late},
         {QStringLiteral("interrupted"), report.interrupted()},
         {QStringLiteral("unauthorized"), shown(report.unauthorized)},

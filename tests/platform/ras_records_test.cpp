@@ -101,4 +101,14 @@ TEST(ConnectionRecords, HandlesAndNamesLandAtTheirOffsetsEvery412Bytes) {
     EXPECT_STREQ(bytes + 412 + 8, "rogue");
 }
 
+// A name fits when toEntryName keeps it whole, a replaced character counting as its three bytes.
+TEST(EntryNames, FitWhenKeptWhole) {
+    EXPECT_TRUE(platform::fitsEntryName(std::string(256, 'a')));
+    EXPECT_FALSE(platform::fitsEntryName(std::string(257, 'a')));
+    EXPECT_TRUE(platform::fitsEntryName(std::string(253, 'a') + '\n'));
+    EXPECT_FALSE(platform::fitsEntryName(std::string(254, 'a') + '\n'));
+    for (const std::string& name : {std::string(256, 'a'), std::string(253, 'a') + '\r'})
+        EXPECT_EQ(platform::toEntryName(name).size(), 256u);
+}
+
 }  // namespace

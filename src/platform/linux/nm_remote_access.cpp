@@ -85,14 +85,6 @@ std::optional<std::string> identityOf(const QVariant& uuid) {
     return identity;
 }
 
-// Whether toEntryName keeps the whole of a name, counting each character it replaces (CR, LF,
-// NUL) as the three bytes of U+FFFD. Two names cut to the same 256 bytes would be one entry.
-bool fitsARecord(std::string_view name) {
-    std::size_t bytes = 0;
-    for (const char c : name) bytes += (c == '\r' || c == '\n' || c == '\0') ? 3 : 1;
-    return bytes <= kEntryNameMaxLength;
-}
-
 }  // namespace
 
 NmRemoteAccess::NmRemoteAccess(QDBusConnection bus) : NmRemoteAccess(std::move(bus), Timing{}) {}
@@ -302,7 +294,7 @@ void NmRemoteAccess::read(Active& active) {
     const auto identity = identityOf(properties.value(kUuid));
     active.remoteAccess = !isText(type) || isRemoteAccessType(type.toString());
     active.name = isText(id) ? utf8(id.toString()) : std::string();
-    active.identity = isText(id) && identity && fitsARecord(active.name)
+    active.identity = isText(id) && identity && fitsEntryName(active.name)
                           ? *identity
                           : std::string(kUnlistedIdentity);
 }
