@@ -20,6 +20,12 @@ enum class EndCause {
     Signal,        // SIGTERM, SIGINT or SIGHUP
 };
 
+// Why a start did not run.
+enum class NotStartedCause {
+    AlreadyRunning,  // a hidden start found another Dialsentry running, which answered
+    NotResponding,   // another Dialsentry holds the lock but does not answer
+};
+
 // The record of what the program does: one entry per event, with a priority, an Italian message
 // and DIALSENTRY_* fields that journal queries can select on (`journalctl -t dialsentry
 // DIALSENTRY_EVENT=hang-up`, `... DIALSENTRY_CONNECTION=Casa`).
@@ -33,6 +39,7 @@ enum class EndCause {
 //   power-off          DIALSENTRY_TIME (HH:MM), DIALSENTRY_RESULT (accepted or refused),
 //                      DIALSENTRY_REASON when refused
 //   end                DIALSENTRY_CAUSE (exit-button, window-closed or signal), DIALSENTRY_SIGNAL
+//   not-started        DIALSENTRY_CAUSE (already-running or not-responding), DIALSENTRY_REASON
 class EventLog {
   public:
     using Writer = std::function<void(const LogRecord&)>;
@@ -52,6 +59,9 @@ class EventLog {
     void powerOffRequested(const QTime& time, bool accepted, const QString& reason);
     // The run ends; signalName ("SIGTERM") goes with EndCause::Signal.
     void ended(EndCause cause, const QString& signalName = {});
+    // This start did not run, because another Dialsentry holds the lock; `reason` says what went
+    // wrong in reaching it.
+    void notStarted(NotStartedCause cause, const QString& reason = {});
 
   private:
     Writer write_;
