@@ -8,7 +8,7 @@
 #include "app/program_end.h"
 #include "desktop/command_line.h"
 #include "desktop/desktop_notifier.h"
-#include "record/event_log.h"
+#include "desktop/runtime_folder.h"
 #include "desktop/single_instance.h"
 #include "desktop/termination_signals.h"
 #include "platform/forms_runtime.h"
@@ -16,6 +16,7 @@
 #include "platform/linux/qt_cursor.h"
 #include "platform/linux/qt_shell.h"
 #include "platform/linux/remote_access_choice.h"
+#include "record/event_log.h"
 #include "shell/frm_main.h"
 #include "shell/window_showing.h"
 
@@ -31,14 +32,22 @@ int finish(const desktop::CommandLine::Exit& exit) {
     return exit.status;
 }
 
-// A later start: the running instance shows its window, unless this start is an autostart that
-// wants nothing shown. Nothing else happens here: no window, no snapshot, no file.
+// A later start: the running instance shows its window, and a hidden start (an autostart) leaves
+// it as it is. Either way nothing else happens here: no window, no snapshot, no file. A start
+// that does not run says why, on stderr and in the record.
 int handOver(int argc, char* argv[], desktop::SingleInstance& instance, bool startsMinimized) {
-    if (startsMinimized) return 0;
     const QCoreApplication core(argc, argv);
-    if (instance.askToShow()) return 0;
+    record::EventLog log;
+    if (startsMinimized && instance.runningAnswers()) {
+        print(stderr, QStringLiteral("dialsentry: Dialsentry è già in esecuzione: questo avvio "
+                                     "nascosto termina senza cambiare nulla\n"));
+        log.notStarted(record::NotStartedCause::AlreadyRunning);
+        return 0;
+    }
+    if (!startsMinimized && instance.askToShow()) return 0;
     print(stderr, QStringLiteral("dialsentry: Dialsentry è già in esecuzione ma non risponde: %1\n")
                       .arg(instance.errorText()));
+    log.notStarted(record::NotStartedCause::NotResponding, instance.errorText());
     return 1;
 }
 
@@ -53,7 +62,7 @@ int main(int argc, char* argv[]) {
     const desktop::CommandLine commandLine(desktop::CommandLine::argumentsOf(argc, argv));
     if (commandLine.exit()) return finish(*commandLine.exit());
 
-    desktop::SingleInstance instance;
+    desktop::SingleInstance instance(desktop::RuntimeFolder::fromEnvironment());
     const desktop::SingleInstance::Claim claim = instance.claim();
     if (claim == desktop::SingleInstance::Claim::HeldByAnother) {
         return handOver(argc, argv, instance, commandLine.startsMinimized());
@@ -76,7 +85,7 @@ int main(int argc, char* argv[]) {
     }
     record::EventLog log;
     desktop::DesktopNotifier notifier;
-    app::ProgramEnd end(log);
+    app::ProgramEnd end(log, instance);
 
     const std::unique_ptr<platform::RemoteAccess> ras =
         platform::linux_backend::chooseRemoteAccess();
@@ -84,7 +93,7 @@ int main(int argc, char* argv[]) {
     platform::linux_backend::QtShell shell;
     platform::linux_backend::QtCursor cursor;
     platform::FormsRuntime runtime = platform::FormsRuntime::standard();
-    runtime.endProgram = end.recordedBefore(runtime.endProgram);
+    runtime.endProgram = end.before(runtime.endProgram);
     frmMain form({*ras, power, shell, cursor, runtime});
     end.watch(form, terminationSignals);
     const app::GuardReports reports(form.watch(), log, notifier,
