@@ -2,12 +2,16 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QScreen>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <optional>
 
 #include "app/guard_reports.h"
 #include "app/program_end.h"
 #include "desktop/command_line.h"
 #include "desktop/desktop_notifier.h"
+#include "desktop/display_opening.h"
 #include "desktop/runtime_folder.h"
 #include "desktop/single_instance.h"
 #include "desktop/termination_signals.h"
@@ -22,14 +26,26 @@
 
 namespace {
 
-void print(std::FILE* stream, const QString& text) {
-    std::fputs(text.toLocal8Bit().constData(), stream);
-    std::fflush(stream);
+// Writes `text` whole; false when it could not. Its outside parts (paths, names) cannot break or
+// forge a line: control characters other than the line ends show as '?'.
+bool print(std::FILE* stream, const QString& text) {
+    QString shown = text;
+    for (QChar& character : shown) {
+        if (character.category() == QChar::Other_Control && character != u'\n') character = u'?';
+    }
+    return std::fputs(shown.toLocal8Bit().constData(), stream) >= 0 && std::fflush(stream) == 0;
 }
 
+// --help and --version end with status 0 only when their text was written whole.
 int finish(const desktop::CommandLine::Exit& exit) {
-    print(exit.status == 0 ? stdout : stderr, exit.text);
-    return exit.status;
+    std::FILE* stream = exit.status == 0 ? stdout : stderr;
+    if (print(stream, exit.text)) return exit.status;
+    const int error = errno;
+    if (stream == stdout) {
+        print(stderr, QStringLiteral("dialsentry: errore di scrittura sullo standard output: %1\n")
+                          .arg(QString::fromLocal8Bit(std::strerror(error))));
+    }
+    return exit.status == 0 ? 1 : exit.status;
 }
 
 // A later start: the running instance shows its window, and a hidden start (an autostart) leaves
@@ -74,7 +90,11 @@ int main(int argc, char* argv[]) {
                           .arg(instance.errorText()));
     }
 
-    QApplication app(argc, argv);
+    std::optional<QApplication> app;
+    {
+        const desktop::DisplayOpening opening([&instance] { instance.release(); });
+        app.emplace(argc, argv);
+    }
     // Hidden behind the notification icon is not closed: only cmdExit or a close ends the run.
     QApplication::setQuitOnLastWindowClosed(false);
     desktop::TerminationSignals terminationSignals;
