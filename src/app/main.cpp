@@ -13,6 +13,7 @@
 #include "desktop/desktop_notifier.h"
 #include "desktop/display_opening.h"
 #include "desktop/runtime_folder.h"
+#include "desktop/session_bus_probe.h"
 #include "desktop/single_instance.h"
 #include "desktop/termination_signals.h"
 #include "platform/forms_runtime.h"
@@ -67,6 +68,21 @@ int handOver(int argc, char* argv[], desktop::SingleInstance& instance, bool sta
     return 1;
 }
 
+// Qt's own parts (the notification-area icon, the platform theme) and the notifications reach the
+// session bus by calls that wait for it, and while one waits, so does the guard. A bus, or a
+// notification-area host on it, that does not answer at once is kept from Qt for the whole run;
+// the guard then starts at once, without desktop notifications.
+void keepSilentSessionBusFromQt() {
+    const QByteArray address = desktop::SessionBusProbe::addressInUse();
+    if (address.isEmpty()) return;
+    const desktop::SessionBusProbe::Result asked = desktop::SessionBusProbe::ask(address);
+    if (asked.outcome != desktop::SessionBusProbe::Outcome::Silent) return;
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+    print(stderr, QStringLiteral("dialsentry: %1: Dialsentry non lo usa in questa esecuzione e non "
+                                 "invia notifiche sul desktop\n")
+                      .arg(asked.silence));
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -89,6 +105,9 @@ int main(int argc, char* argv[]) {
                                      "esecuzione: %1\n")
                           .arg(instance.errorText()));
     }
+
+    // Before anything of Qt's can reach the session bus.
+    keepSilentSessionBusFromQt();
 
     std::optional<QApplication> app;
     {
