@@ -10,6 +10,7 @@
 #include "app/guard_reports.h"
 #include "app/program_end.h"
 #include "desktop/command_line.h"
+#include "desktop/descriptor_limit.h"
 #include "desktop/desktop_notifier.h"
 #include "desktop/display_opening.h"
 #include "desktop/runtime_folder.h"
@@ -93,6 +94,8 @@ int main(int argc, char* argv[]) {
     // Read before anything is made, so that --help and --version need no display.
     const desktop::CommandLine commandLine(desktop::CommandLine::argumentsOf(argc, argv));
     if (commandLine.exit()) return finish(*commandLine.exit());
+
+    desktop::DescriptorLimit::raise();
 
     desktop::SingleInstance instance(desktop::RuntimeFolder::fromEnvironment());
     const desktop::SingleInstance::Claim claim = instance.claim();
