@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 namespace desktop {
 namespace {
@@ -28,7 +29,7 @@ struct Opening {
     std::function<void()> beforeEnd;
     QList<HeldMessage> held;
 };
-Opening* current = nullptr;
+std::unique_ptr<Opening> current;
 
 // An outside value, shown without the characters that could end or forge a line.
 QString shown(const QString& value) {
@@ -56,8 +57,8 @@ void replay(QtMessageHandler handler, const HeldMessage& message) {
 }  // namespace
 
 DisplayOpening::DisplayOpening(std::function<void()> beforeEnd) {
-    Q_ASSERT(current == nullptr);
-    current = new Opening;
+    Q_ASSERT(!current);
+    current = std::make_unique<Opening>();
     current->beforeEnd = std::move(beforeEnd);
     current->previous = qInstallMessageHandler(&DisplayOpening::handle);
 }
@@ -70,8 +71,7 @@ DisplayOpening::~DisplayOpening() {
         held.swap(current->held);
     }
     for (const HeldMessage& message : held) replay(current->previous, message);
-    delete current;
-    current = nullptr;
+    current.reset();
 }
 
 QString DisplayOpening::failureText() {
