@@ -142,6 +142,11 @@ TEST_F(Listener, OneConnectionMoreThanItHoldsPushesOutTheOldest) {
 
 // With no descriptor left the accept fails; QLocalServer then stopped listening for good.
 TEST_F(Listener, KeepsListeningAfterAnAcceptFails) {
+    // One request served first, as by a running instance. (UBSan's type check of a call needs a
+    // descriptor the first time it meets that call; without one it reports a false fault.)
+    Client served(socketPath);
+    served.send("ping\n");
+    ASSERT_TRUE(served.endedWithin(5000));
     Client waiting(socketPath);  // its descriptor made before there are none
     rlimit before{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
