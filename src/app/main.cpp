@@ -2,15 +2,20 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QScreen>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 
 #include "app/guard_reports.h"
 #include "app/program_end.h"
 #include "desktop/command_line.h"
+#include "desktop/descriptor_limit.h"
 #include "desktop/desktop_notifier.h"
+#include "desktop/display_opening.h"
 #include "desktop/guard_notices.h"
-#include "record/event_log.h"
+#include "desktop/runtime_folder.h"
+#include "desktop/session_bus_probe.h"
 #include "desktop/single_instance.h"
 #include "desktop/termination_signals.h"
 #include "platform/forms_runtime.h"
@@ -19,6 +24,7 @@
 #include "platform/linux/ppp_remote_access.h"
 #include "platform/linux/qt_shell.h"
 #include "platform/linux/remote_access_choice.h"
+#include "record/event_log.h"
 #include "shell/frm_main.h"
 #include "shell/window_showing.h"
 #include "view/service_choice.h"
@@ -26,25 +32,60 @@
 
 namespace {
 
-void print(std::FILE* stream, const QString& text) {
-    std::fputs(text.toLocal8Bit().constData(), stream);
-    std::fflush(stream);
+// Writes `text` whole; false when it could not. Its outside parts (paths, names) cannot break or
+// forge a line: control characters other than the line ends show as '?'.
+bool print(std::FILE* stream, const QString& text) {
+    QString shown = text;
+    for (QChar& character : shown) {
+        if (character.category() == QChar::Other_Control && character != u'\n') character = u'?';
+    }
+    return std::fputs(shown.toLocal8Bit().constData(), stream) >= 0 && std::fflush(stream) == 0;
 }
 
+// --help and --version end with status 0 only when their text was written whole.
 int finish(const desktop::CommandLine::Exit& exit) {
-    print(exit.status == 0 ? stdout : stderr, exit.text);
-    return exit.status;
+    std::FILE* stream = exit.status == 0 ? stdout : stderr;
+    if (print(stream, exit.text)) return exit.status;
+    const int error = errno;
+    if (stream == stdout) {
+        print(stderr, QStringLiteral("dialsentry: errore di scrittura sullo standard output: %1\n")
+                          .arg(QString::fromLocal8Bit(std::strerror(error))));
+    }
+    return exit.status == 0 ? 1 : exit.status;
 }
 
-// A later start: the running instance shows its window, unless this start is an autostart that
-// wants nothing shown. Nothing else happens here: no window, no snapshot, no file.
+// A later start: the running instance shows its window, and a hidden start (an autostart) leaves
+// it as it is. Either way nothing else happens here: no window, no snapshot, no file. A start
+// that does not run says why, on stderr and in the record.
 int handOver(int argc, char* argv[], desktop::SingleInstance& instance, bool startsMinimized) {
-    if (startsMinimized) return 0;
     const QCoreApplication core(argc, argv);
-    if (instance.askToShow()) return 0;
+    record::EventLog log;
+    if (startsMinimized && instance.runningAnswers()) {
+        print(stderr, QStringLiteral("dialsentry: Dialsentry è già in esecuzione: questo avvio "
+                                     "nascosto termina senza cambiare nulla\n"));
+        log.notStarted(record::NotStartedCause::AlreadyRunning);
+        return 0;
+    }
+    if (!startsMinimized && instance.askToShow()) return 0;
     print(stderr, QStringLiteral("dialsentry: Dialsentry è già in esecuzione ma non risponde: %1\n")
                       .arg(instance.errorText()));
+    log.notStarted(record::NotStartedCause::NotResponding, instance.errorText());
     return 1;
+}
+
+// Qt's own parts (the notification-area icon, the platform theme) and the notifications reach the
+// session bus by calls that wait for it, and while one waits, so does the guard. A bus, or a
+// notification-area host on it, that does not answer at once is kept from Qt for the whole run;
+// the guard then starts at once, without desktop notifications.
+void keepSilentSessionBusFromQt() {
+    const QByteArray address = desktop::SessionBusProbe::addressInUse();
+    if (address.isEmpty()) return;
+    const desktop::SessionBusProbe::Result asked = desktop::SessionBusProbe::ask(address);
+    if (asked.outcome != desktop::SessionBusProbe::Outcome::Silent) return;
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+    print(stderr, QStringLiteral("dialsentry: %1: Dialsentry non lo usa in questa esecuzione e non "
+                                 "invia notifiche sul desktop\n")
+                      .arg(asked.silence));
 }
 
 }  // namespace
@@ -58,7 +99,9 @@ int main(int argc, char* argv[]) {
     const desktop::CommandLine commandLine(desktop::CommandLine::argumentsOf(argc, argv));
     if (commandLine.exit()) return finish(*commandLine.exit());
 
-    desktop::SingleInstance instance;
+    desktop::DescriptorLimit::raise();
+
+    desktop::SingleInstance instance(desktop::RuntimeFolder::fromEnvironment());
     const desktop::SingleInstance::Claim claim = instance.claim();
     if (claim == desktop::SingleInstance::Claim::HeldByAnother) {
         return handOver(argc, argv, instance, commandLine.startsMinimized());
@@ -70,7 +113,14 @@ int main(int argc, char* argv[]) {
                           .arg(instance.errorText()));
     }
 
-    QApplication app(argc, argv);
+    // Before anything of Qt's can reach the session bus.
+    keepSilentSessionBusFromQt();
+
+    std::optional<QApplication> app;
+    {
+        const desktop::DisplayOpening opening([&instance] { instance.release(); });
+        app.emplace(argc, argv);
+    }
     // Hidden behind the notification icon is not closed: only cmdExit or a close ends the run.
     QApplication::setQuitOnLastWindowClosed(false);
     desktop::TerminationSignals terminationSignals;
@@ -82,7 +132,7 @@ int main(int argc, char* argv[]) {
     record::EventLog log;
     desktop::DesktopNotifier notifier;
     desktop::GuardNotices notices(notifier);
-    app::ProgramEnd end(log);
+    app::ProgramEnd end(log, instance);
 
     // The machine's guard service, when it runs, guards: the window is then its view. Its own
     // Remote Access and power layers are never called then; a pppd layer costs nothing idle.
@@ -96,7 +146,7 @@ int main(int argc, char* argv[]) {
     platform::linux_backend::QtShell shell;
     platform::linux_backend::QtCursor cursor;
     platform::FormsRuntime runtime = platform::FormsRuntime::standard();
-    runtime.endProgram = end.recordedBefore(runtime.endProgram);
+    runtime.endProgram = end.before(runtime.endProgram);
     frmMain form({*ras, power, shell, cursor, runtime, service.get()});
     end.watch(form, terminationSignals);
     std::optional<app::GuardReports> reports;

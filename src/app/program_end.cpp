@@ -7,11 +7,13 @@
 
 namespace app {
 
-ProgramEnd::ProgramEnd(record::EventLog& log) : log_(log) {}
+ProgramEnd::ProgramEnd(record::EventLog& log, desktop::SingleInstance& instance)
+    : log_(log), instance_(instance) {}
 
-std::function<void()> ProgramEnd::recordedBefore(std::function<void()> endProgram) {
+std::function<void()> ProgramEnd::before(std::function<void()> endProgram) {
     return [this, endProgram = std::move(endProgram)] {
         log_.ended(cause_, signalName_);
+        instance_.release();
         endProgram();
     };
 }

@@ -4,23 +4,27 @@
 #include <QObject>
 #include <functional>
 
-#include "record/event_log.h"
+#include "desktop/single_instance.h"
 #include "desktop/termination_signals.h"
+#include "record/event_log.h"
 
 class frmMain;
 
 namespace app {
 
-// The end of the run, recorded just before the program ends, with what ended it: the exit button
-// (or "Esci" on the icon, which is the same), a close of the window, or a signal. A signal ends
-// the program as the exit button does.
+// The end of the run. The program ends at once, with no destructor run, so what must not outlive
+// it is done here first: the end is recorded, with what ended it (the exit button, or "Esci" on
+// the icon, which is the same; a close of the window; a signal), and the single instance's lock
+// and socket are let go, so that the next start finds neither. A signal ends the program as the
+// exit button does.
 class ProgramEnd final : public QObject {
     Q_OBJECT
   public:
-    explicit ProgramEnd(record::EventLog& log);
+    ProgramEnd(record::EventLog& log, desktop::SingleInstance& instance);
 
-    // `endProgram`, preceded by the record of the end; for the forms runtime.
-    std::function<void()> recordedBefore(std::function<void()> endProgram);
+    // `endProgram`, preceded by the record of the end and the release of the single instance; for
+    // the forms runtime.
+    std::function<void()> before(std::function<void()> endProgram);
     // From now on a close of `form` is recorded as such, and each signal `caught` ends the program.
     void watch(frmMain& form, desktop::TerminationSignals& caught);
 
@@ -29,6 +33,7 @@ class ProgramEnd final : public QObject {
 
   private:
     record::EventLog& log_;
+    desktop::SingleInstance& instance_;
     record::EndCause cause_ = record::EndCause::ExitButton;
     QString signalName_;
 };

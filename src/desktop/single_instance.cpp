@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "desktop/single_instance.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QLocalSocket>
-#include <QStandardPaths>
+#include <QSysInfo>
 #include <QThread>
 
 namespace desktop {
@@ -12,57 +13,85 @@ namespace {
 
 constexpr char kLockName[] = "dialsentry.lock";
 constexpr char kSocketName[] = "dialsentry.socket";
-constexpr char kShowRequest[] = "show\n";
-// A request is one short line; a connection that sends more is not read further.
-constexpr qint64 kLongestRequest = 16;
-// Between taking the lock and listening the running instance does nothing else, so a start that
+// The requests, one line each, and the answer to both.
+constexpr char kShow[] = "show";
+constexpr char kPing[] = "ping";
+constexpr char kDone[] = "ok";
+// Between taking the lock and listening the running instance does little else, so a start that
 // found the lock held reaches it within this time.
 constexpr int kReachWithinMs = 5000;
 constexpr int kRetryEveryMs = 50;
 
 }  // namespace
 
-QString SingleInstance::runtimeFolder() {
-    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-}
-
-SingleInstance::SingleInstance(const QString& folder, QObject* parent)
-    : QObject(parent), folder_(folder), lock_(QDir(folder).filePath(QLatin1String(kLockName))) {
+SingleInstance::SingleInstance(const RuntimeFolder& folder, QObject* parent)
+    : QObject(parent),
+      folder_(folder),
+      lock_(pathOf(kLockName)),
+      listener_([this](const QByteArray& request) { return answer(request); }) {
     // Never stale by age: only a lock whose process is gone is taken over.
     lock_.setStaleLockTime(0);
-    server_.setSocketOptions(QLocalServer::UserAccessOption);
-    connect(&server_, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket* connection = server_.nextPendingConnection()) {
-            connection->setReadBufferSize(kLongestRequest);
-            connect(connection, &QLocalSocket::disconnected, connection, &QObject::deleteLater);
-            connect(connection, &QLocalSocket::readyRead, this,
-                    [this, connection] { readRequest(connection); });
-        }
-    });
+}
+
+QString SingleInstance::pathOf(const char* name) const {
+    return folder_.path().isEmpty() ? QString()
+                                    : QDir(folder_.path()).filePath(QLatin1String(name));
 }
 
 SingleInstance::Claim SingleInstance::claim() {
-    if (folder_.isEmpty()) {
-        errorText_ = QStringLiteral("nessuna cartella di esecuzione dell'utente");
+    if (!folder_.problem().isEmpty()) {
+        errorText_ = folder_.problem();
         return Claim::Unavailable;
     }
     if (lock_.tryLock(0)) return Claim::Taken;
+    // QLockFile takes the lock of a process that is gone, but this process is not gone. Qt
+    // removes it only when no process holds it open, so another instance's lock stays.
+    if (lock_.error() == QLockFile::LockFailedError && lockNamesThisProcess() &&
+        lock_.removeStaleLockFile() && lock_.tryLock(0)) {
+        return Claim::Taken;
+    }
     if (lock_.error() == QLockFile::LockFailedError) return Claim::HeldByAnother;
     errorText_ = QStringLiteral("impossibile creare %1").arg(lock_.fileName());
     return Claim::Unavailable;
 }
 
+bool SingleInstance::lockNamesThisProcess() const {
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    return lock_.getLockInfo(&pid, &host, &application) &&
+           pid == QCoreApplication::applicationPid() && host == QSysInfo::machineHostName();
+}
+
 bool SingleInstance::listen() {
-    const QString path = QDir(folder_).filePath(QLatin1String(kSocketName));
-    // Holding the lock, any socket there is one left by an instance that died.
-    QLocalServer::removeServer(path);
-    if (server_.listen(path)) return true;
-    errorText_ = QStringLiteral("impossibile aprire %1").arg(path);
+    if (listener_.listen(pathOf(kSocketName))) return true;
+    errorText_ = listener_.errorText();
     return false;
 }
 
+void SingleInstance::release() {
+    listener_.close();
+    if (lock_.isLocked()) lock_.unlock();
+}
+
+QByteArray SingleInstance::answer(const QByteArray& request) {
+    if (request == kShow) {
+        emit showRequested();
+        return kDone;
+    }
+    return request == kPing ? QByteArray(kDone) : QByteArray();
+}
+
 bool SingleInstance::askToShow() {
-    const QString path = QDir(folder_).filePath(QLatin1String(kSocketName));
+    return ask(kShow);
+}
+
+bool SingleInstance::runningAnswers() {
+    return ask(kPing);
+}
+
+bool SingleInstance::ask(const QByteArray& request) {
+    const QString path = pathOf(kSocketName);
     QLocalSocket socket;
     const QDeadlineTimer deadline(kReachWithinMs);
     for (;;) {
@@ -75,19 +104,22 @@ bool SingleInstance::askToShow() {
         }
         QThread::msleep(kRetryEveryMs);
     }
-    socket.write(kShowRequest);
-    const bool sent = socket.waitForBytesWritten(kReachWithinMs);
-    if (!sent) errorText_ = QStringLiteral("richiesta non consegnata su %1").arg(path);
-    socket.disconnectFromServer();
-    return sent;
-}
-
-void SingleInstance::readRequest(QLocalSocket* connection) {
-    while (connection->canReadLine()) {
-        if (connection->readLine() == kShowRequest) emit showRequested();
+    socket.write(request + '\n');
+    if (!socket.waitForBytesWritten(int(deadline.remainingTime()))) {
+        errorText_ = QStringLiteral("richiesta non consegnata su %1").arg(path);
+        return false;
     }
-    // A full buffer without a line is no request of ours; the connection goes.
-    if (connection->bytesAvailable() >= kLongestRequest) connection->abort();
+    // A running instance that was stopped still lets a start connect and write: only its answer
+    // tells that it works.
+    while (!socket.canReadLine()) {
+        if (!socket.waitForReadyRead(int(deadline.remainingTime()))) {
+            errorText_ = QStringLiteral("nessuna risposta su %1").arg(path);
+            return false;
+        }
+    }
+    const bool answered = socket.readLine().trimmed() == kDone;
+    if (!answered) errorText_ = QStringLiteral("risposta inattesa su %1").arg(path);
+    return answered;
 }
 
 }  // namespace desktop

@@ -35,7 +35,9 @@ FormsRuntime FormsRuntime::standard() {
         .userDataPath =
             [] { return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation); },
         // At once: no further event, no destructor, no dialog; the system releases files,
-        // the display connection and the notification icon with the process.
+        // the display connection and the notification icon with the process. What the system
+        // leaves behind, the single instance's lock file and socket, the program's end
+        // (app::ProgramEnd) removes before it calls this.
         .endProgram =
             [] {
                 std::fflush(nullptr);

@@ -360,4 +360,28 @@ void EventLog::ended(EndCause cause, const QString& signalName) {
     });
 }
 
+void EventLog::notStarted(NotStartedCause cause, const QString& reason) {
+    Fields fields{{"DIALSENTRY_EVENT", QStringLiteral("not-started")}};
+    LogRecord record;
+    switch (cause) {
+        case NotStartedCause::AlreadyRunning:
+            record.priority = LogRecord::kNotice;
+            record.message =
+                QStringLiteral("Avvio nascosto non eseguito: Dialsentry è già in esecuzione");
+            fields.append({"DIALSENTRY_CAUSE", QStringLiteral("already-running")});
+            break;
+        case NotStartedCause::NotResponding:
+            record.priority = LogRecord::kError;
+            record.message = QStringLiteral(
+                                 "Avvio non eseguito: Dialsentry è già "
+                                 "in esecuzione ma non risponde (%1)")
+                                 .arg(reason);
+            fields.append({"DIALSENTRY_CAUSE", QStringLiteral("not-responding")});
+            break;
+    }
+    if (!reason.isEmpty()) fields.append({"DIALSENTRY_REASON", reason});
+    record.fields = fields;
+    write_(record);
+}
+
 }  // namespace record

@@ -22,6 +22,12 @@ enum class EndCause {
     Signal,        // SIGTERM, SIGINT or SIGHUP
 };
 
+// Why a start did not run.
+enum class NotStartedCause {
+    AlreadyRunning,  // a hidden start found another Dialsentry running, which answered
+    NotResponding,   // another Dialsentry holds the lock but does not answer
+};
+
 // The record of what the guard does: one entry per event, with a priority, an Italian message
 // and DIALSENTRY_* fields that journal queries can select on (`journalctl -t dialsentry
 // DIALSENTRY_EVENT=hang-up`, `... DIALSENTRY_UNAUTHORIZED=Casa`). What fails again and again
@@ -54,6 +60,7 @@ enum class EndCause {
 //   power-off          DIALSENTRY_TIME (HH:MM), DIALSENTRY_RESULT (accepted, refused or missed),
 //                      DIALSENTRY_REASON and DIALSENTRY_DETAIL (the system's words) when refused
 //   end                DIALSENTRY_CAUSE (exit-button, window-closed or signal), DIALSENTRY_SIGNAL
+//   not-started        DIALSENTRY_CAUSE (already-running or not-responding), DIALSENTRY_REASON
 class EventLog {
   public:
     using Writer = std::function<void(const LogRecord&)>;
@@ -81,6 +88,9 @@ class EventLog {
     void powerOff(const guard::PowerOffReport& report);
     // The run ends; signalName ("SIGTERM") goes with EndCause::Signal.
     void ended(EndCause cause, const QString& signalName = {});
+    // This start did not run, because another Dialsentry holds the lock; `reason` says what went
+    // wrong in reaching it.
+    void notStarted(NotStartedCause cause, const QString& reason = {});
 
   private:
     void failureStarted(const guard::HangUpReport& report);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QCloseEvent>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
 #include <vector>
@@ -16,13 +18,20 @@ namespace {
 
 using record::LogRecord;
 
-// The window on doubles, its program end recorded through ProgramEnd into `records`, with the
-// fields of each end record noted at the moment the program ended.
+// The window on doubles, its program end recorded through ProgramEnd into `records`, the single
+// instance holding its lock and socket in a runtime folder of the test's own; at the moment the
+// program ends, what was recorded and what was left in that folder are noted.
 class ProgramEndTest : public ::testing::Test {
   protected:
     void SetUp() override {
         Generale::TrayActive = false;
-        harness.onEndProgram = end.recordedBefore([this] { endsSeen.push_back(records.size()); });
+        ASSERT_EQ(instance.claim(), desktop::SingleInstance::Claim::Taken);
+        ASSERT_TRUE(instance.listen());
+        ASSERT_TRUE(leftBehind());
+        harness.onEndProgram = end.before([this] {
+            endsSeen.push_back(records.size());
+            leftAtEnd = leftBehind();
+        });
         harness.create();
         end.watch(*harness.form, caught);
         harness.form->show();
@@ -37,9 +46,18 @@ class ProgramEndTest : public ::testing::Test {
         return {};
     }
 
+    // The lock or the socket is there.
+    bool leftBehind() const {
+        return QFile::exists(runtime.filePath(QStringLiteral("dialsentry.lock"))) ||
+               QFile::exists(runtime.filePath(QStringLiteral("dialsentry.socket")));
+    }
+
     std::vector<LogRecord> records;
     record::EventLog log{[this](const LogRecord& record) { records.push_back(record); }};
-    app::ProgramEnd end{log};
+    QTemporaryDir runtime;
+    desktop::SingleInstance instance{desktop::RuntimeFolder(runtime.path())};
+    bool leftAtEnd = true;
+    app::ProgramEnd end{log, instance};
     desktop::TerminationSignals caught;
     doubles::FormHarness harness;
     std::vector<std::size_t> endsSeen;  // how many records there were as the program ended
@@ -52,6 +70,7 @@ TEST_F(ProgramEndTest, TheExitButtonRecordsTheEndBeforeTheProgramEnds) {
     EXPECT_EQ(records[0].message, QStringLiteral("Dialsentry terminato: pulsante di uscita"));
     EXPECT_EQ(lastCause(), "exit-button");
     EXPECT_EQ(endsSeen, std::vector<std::size_t>{1});
+    EXPECT_FALSE(leftAtEnd) << "the lock or the socket outlived the program";
 }
 
 TEST_F(ProgramEndTest, ACloseOfTheWindowIsRecordedAsSuch) {
@@ -60,6 +79,7 @@ TEST_F(ProgramEndTest, ACloseOfTheWindowIsRecordedAsSuch) {
     ASSERT_EQ(records.size(), 1U);
     EXPECT_EQ(lastCause(), "window-closed");
     EXPECT_EQ(harness.endProgramCalls, 1);
+    EXPECT_FALSE(leftAtEnd) << "the lock or the socket outlived the program";
 }
 
 class EndingSignal : public ProgramEndTest, public ::testing::WithParamInterface<int> {};
@@ -75,6 +95,7 @@ TEST_P(EndingSignal, EndsTheProgramAsTheExitButtonDoes) {
     EXPECT_EQ(records[0].message, QStringLiteral("Dialsentry terminato: segnale ") + name);
     EXPECT_EQ(lastCause(), "signal");
     EXPECT_EQ(endsSeen, std::vector<std::size_t>{1});
+    EXPECT_FALSE(leftAtEnd) << "the lock or the socket outlived the program";
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
@@ -94,6 +115,7 @@ TEST_F(ProgramEndTest, ExitOnTheIconIsRecordedAsTheExitButton) {
     ASSERT_EQ(records.size(), 1U);
     EXPECT_EQ(lastCause(), "exit-button");
     EXPECT_EQ(harness.endProgramCalls, 1);
+    EXPECT_FALSE(leftAtEnd) << "the lock or the socket outlived the program";
 }
 
 }  // namespace

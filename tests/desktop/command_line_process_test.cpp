@@ -33,7 +33,7 @@ class ProgramCommandLine : public ::testing::Test {
     QString program() const { return folder.filePath(QStringLiteral("app/dialsentry")); }
     QString runtime() const { return folder.filePath(QStringLiteral("runtime")); }
 
-    Outcome run(const QStringList& arguments) const {
+    Outcome run(const QStringList& arguments, const QString& standardOutput = {}) const {
         QProcessEnvironment environment;
         environment.insert(QStringLiteral("PATH"), qEnvironmentVariable("PATH"));
         environment.insert(QStringLiteral("HOME"), folder.filePath(QStringLiteral("home")));
@@ -46,6 +46,7 @@ class ProgramCommandLine : public ::testing::Test {
             QStringLiteral("unix:path=") + folder.filePath(QStringLiteral("no-bus")));
         QProcess process;
         process.setProcessEnvironment(environment);
+        if (!standardOutput.isEmpty()) process.setStandardOutputFile(standardOutput);
         process.start(program(), arguments);
         Outcome seen;
         if (!process.waitForFinished(30000)) {
@@ -103,6 +104,23 @@ TEST_F(ProgramCommandLine, AnUnknownOptionIsAClearErrorWithStatusTwo) {
               "Per l'elenco delle opzioni: dialsentry --help\n");
     expectNothingStarted();
 }
+
+class UnwrittenOutput : public ProgramCommandLine,
+                        public ::testing::WithParamInterface<const char*> {};
+
+// Status 0 says the text was written; a full disk is a failure.
+TEST_P(UnwrittenOutput, IsAFailureWithStatusOne) {
+    const Outcome seen = run({QLatin1String(GetParam())}, QStringLiteral("/dev/full"));
+
+    EXPECT_FALSE(seen.crashed);
+    EXPECT_EQ(seen.status, 1);
+    EXPECT_TRUE(seen.err.startsWith("dialsentry: errore di scrittura sullo standard output: "))
+        << seen.err.toStdString();
+    expectNothingStarted();
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, UnwrittenOutput, ::testing::Values("--help", "--version"),
+                         [](const auto& test) { return std::string(test.param).substr(2); });
 
 // The environment above is one in which the program cannot run: what the cases above see is the
 // command line's doing, not a start that failed quietly.

@@ -21,6 +21,7 @@ using record::EndCause;
 using record::EventLog;
 using Names = std::vector<std::string>;
 using Step = record::Episode::Step;
+using record::NotStartedCause;
 using testsupport::JournalStandIn;
 using Fields = QList<std::pair<QByteArray, QByteArray>>;
 
@@ -270,6 +271,22 @@ std::vector<EventCase> eventCases() {
          {{"DIALSENTRY_EVENT", "end"},
           {"DIALSENTRY_CAUSE", "signal"},
           {"DIALSENTRY_SIGNAL", "SIGTERM"}}},
+        {"HiddenStartBesideARunningOne",
+         [](EventLog& log) { log.notStarted(NotStartedCause::AlreadyRunning); },
+         5,
+         QStringLiteral("Avvio nascosto non eseguito: Dialsentry è già in esecuzione"),
+         {{"DIALSENTRY_EVENT", "not-started"}, {"DIALSENTRY_CAUSE", "already-running"}}},
+        {"StartBesideOneThatDoesNotAnswer",
+         [](EventLog& log) {
+             log.notStarted(NotStartedCause::NotResponding,
+                            QStringLiteral("nessuna risposta su /run/user/1000/dialsentry.socket"));
+         },
+         3,
+         QStringLiteral("Avvio non eseguito: Dialsentry è già in esecuzione ma non risponde "
+                        "(nessuna risposta su /run/user/1000/dialsentry.socket)"),
+         {{"DIALSENTRY_EVENT", "not-started"},
+          {"DIALSENTRY_CAUSE", "not-responding"},
+          {"DIALSENTRY_REASON", "nessuna risposta su /run/user/1000/dialsentry.socket"}}},
     };
 }
 

@@ -1,0 +1,179 @@
+#!/bin/bash
+# SPDX-License-Identifier: MIT
+# What a desktop may do to Dialsentry's start, end to end, in a real X server with a real tray
+# host and a mock NetworkManager on a private bus; the guard is seen at work by an active
+# connection named "Intrusa" (of the profile "Casa", renamed), which it must hang up:
+# - 1,100 idle connections to the single instance's socket, with the program limited to 1,024
+#   descriptors: a later start still gets the window shown, and the guard still checks;
+# - a hidden start (which looks for the notification area at once) with a session bus whose daemon,
+#   or whose notification-area host (org.kde.StatusNotifierWatcher), is stopped with SIGSTOP: the
+#   guard checks at once all the same, and the icon shows in the tray host.
+#
+# Usage: start_e2e.sh DIALSENTRY_EXECUTABLE
+#
+# Each start runs away from the machine's journal (support/without_journal.sh): records come on
+# stderr. Only buses of the test's own. Everything started here is stopped on the way out.
+set -euo pipefail
+
+program=$1
+
+work=$(mktemp -d)
+children=()
+
+stop_everything() {
+    local pid
+    for pid in "${children[@]}"; do kill -CONT "$pid" 2>/dev/null || true; done
+    for pid in "${children[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for pid in "${children[@]}"; do wait "$pid" 2>/dev/null || true; done
+    rm -rf "$work"
+}
+trap stop_everything EXIT
+trap 'exit 1' INT TERM
+
+fail() {
+    echo "FAIL: $*" >&2
+    local log
+    for log in "$work"/run-*.log "$work"/flood.out; do
+        [[ -s $log ]] || continue
+        echo "--- $(basename "$log")" >&2
+        cat "$log" >&2
+    done
+    exit 1
+}
+
+source "$(dirname "${BASH_SOURCE[0]}")/../support/program_on_desktop.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../support/mock_network_manager.sh"
+
+command -v prlimit >/dev/null || fail "prlimit is missing (package util-linux)"
+start_desktop
+start_mock_network_manager
+
+readonly started='<6>Dialsentry avviato: Accesso Remoto con NetworkManager'
+readonly hung_up='<4>CONNESSIONE INTERROTTA! Connessioni attive: «Intrusa». Interrotte: «Intrusa».'
+
+nm_call() { gdbus call --system -d org.freedesktop.NetworkManager "$@"; }
+object_path_in() { sed -n "s/.*'\(\/[^']*\)'.*/\1/p"; }
+
+# The mock as new, with the profile "Casa", which the next start's snapshot holds.
+mock_with_profile() {
+    nm_call -o /org/freedesktop -m org.freedesktop.DBus.Mock.Reset >/dev/null
+    nm_call -o /org/freedesktop/NetworkManager -m org.freedesktop.DBus.Mock.AddEthernetDevice \
+        eth0 eth0 'int32 100' >/dev/null
+    profile=$(nm_call -o /org/freedesktop/NetworkManager/Settings \
+        -m org.freedesktop.NetworkManager.Settings.AddConnection \
+        "{'connection': {'id': <'Casa'>, 'type': <'gsm'>}}" | object_path_in)
+}
+# An active connection of "Casa", renamed "Intrusa": the guard hangs it up at its next check.
+rogue_connection() {
+    local active
+    active=$(nm_call -o /org/freedesktop/NetworkManager \
+        -m org.freedesktop.NetworkManager.ActivateConnection \
+        "$profile" /org/freedesktop/NetworkManager/Devices/eth0 / | object_path_in)
+    nm_call -o /org/freedesktop/NetworkManager -m org.freedesktop.DBus.Mock.SetProperty \
+        "$active" org.freedesktop.NetworkManager.Connection.Active Id "<'Intrusa'>" >/dev/null
+}
+
+starts_and_guards() { # LOG
+    wait_until 10 "start record" grep -qF "$started" "$1"
+    wait_until 10 "hang-up of the connection the guard does not know" grep -qxF "$hung_up" "$1"
+}
+
+# --- A flood of idle connections once used up the descriptors, and the socket stopped answering
+# for good.
+mock_with_profile
+wrapper=(prlimit --nofile=1024:1024)
+start
+running_log=$log
+running_pid=$program_pid
+wait_until 10 "program window" window_up
+main=$(main_window)
+wait_until 10 "start record" grep -qF "$started" "$running_log"
+click_on "$main" 436 9 1 # minimised behind its icon: the later start must bring it back
+wait_until 10 "hidden window" hidden "$main"
+/usr/bin/python3 -c '
+import resource, socket, sys, time
+soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))
+held, failed = [], 0
+for _ in range(int(sys.argv[2])):
+    connection = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    try:
+        connection.connect(sys.argv[1])
+        held.append(connection)
+    except OSError:
+        connection.close()
+        failed += 1
+print(len(held), "connections held,", failed, "refused", flush=True)
+time.sleep(3600)
+' "$XDG_RUNTIME_DIR/dialsentry.socket" 1100 >"$work/flood.out" 2>&1 &
+children+=($!)
+wait_until 120 "the flood's connections" test -s "$work/flood.out"
+echo "flood: $(cat "$work/flood.out")"
+wrapper=()
+start wait
+((status == 0)) || fail "a start after the flood ended with status $status: $(cat "$log")"
+program_pid=$running_pid
+wait_until 10 "the window shown again after the flood" viewable "$main"
+rogue_connection
+wait_until 10 "hang-up after the flood" grep -qxF "$hung_up" "$running_log"
+kill -TERM "$running_pid"
+ended
+((status == 0)) || fail "SIGTERM after the flood ended the program with status $status"
+echo "flood of idle connections: a later start shows the window, the guard checks"
+
+# --- A session bus of the test's own, for the cases below.
+cat >"$work/session.conf" <<CONF
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=/tmp</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow user="*"/><allow own="*"/><allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+  </policy>
+</busconfig>
+CONF
+session_bus() {
+    rm -f "$work/session"
+    dbus-daemon --config-file="$work/session.conf" --nofork --print-address=1 \
+        >"$work/session" 2>/dev/null &
+    session_daemon=$!
+    children+=("$session_daemon")
+    wait_until 10 "session bus" test -s "$work/session"
+    session_address=$(head -n1 "$work/session")
+}
+tray_host_on_session_bus() {
+    DBUS_SESSION_BUS_ADDRESS=$session_address /usr/bin/python3 -m dbusmock \
+        org.kde.StatusNotifierWatcher /StatusNotifierWatcher org.kde.StatusNotifierWatcher \
+        >/dev/null 2>&1 &
+    tray_host=$!
+    children+=("$tray_host")
+    DBUS_SESSION_BUS_ADDRESS=$session_address \
+        gdbus wait --session --timeout 10 org.kde.StatusNotifierWatcher
+}
+
+for stalled in daemon tray-host; do
+    session_bus
+    if [[ $stalled == tray-host ]]; then
+        tray_host_on_session_bus
+        kill -STOP "$tray_host"
+    else
+        kill -STOP "$session_daemon"
+    fi
+    mock_with_profile
+    rogue_connection
+    wrapper=(env DBUS_SESSION_BUS_ADDRESS="$session_address")
+    start --minimized
+    wrapper=()
+    starts_and_guards "$log"
+    wait_until 10 "notification icon" one_icon
+    kill -TERM "$program_pid"
+    ended
+    ((status == 0)) || fail "SIGTERM ended the program with status $status"
+    kill -CONT "$session_daemon" "${tray_host:-$session_daemon}"
+    kill "$session_daemon" "${tray_host:-$session_daemon}" 2>/dev/null || true
+    unset tray_host
+    echo "session bus with its $stalled stopped: the guard checks at once, the icon shows"
+done
+
+echo "PASS"

@@ -1,0 +1,138 @@
+# SPDX-License-Identifier: MIT
+# Sourced by the end-to-end tests of the program on a desktop, which define fail() and $work, the
+# array children, and $program (the executable); wait_until.sh comes with this file.
+#
+# start_desktop: a display of the test's own (Xvfb) with a tray host (trayer), the program copied
+# to $work/app, a home and a runtime folder in $work; no session bus; DISPLAY, HOME and
+# XDG_RUNTIME_DIR lead there from then on.
+#
+# start [wait] [ARGUMENTS...]: starts the program in the background (its pid in $program_pid) or,
+# with "wait" first, in the foreground (its status in $status), away from the machine's journal
+# (support/without_journal.sh); its output, records included, goes to $log (run-N.log). The array
+# wrapper, when set, is a command that runs the rest (prlimit ...).
+# ended: waits for the background program to end; its status in $status.
+#
+# Then, on the screen: the main window (main_window), the icon in the tray (icon_windows, one_icon,
+# no_icon, tray_empty), clicks and the icon's menu (click_on, menu_item); in the record
+# (record_in, last_record_is); and in the runtime folder (no_instance_files).
+source "$(dirname "${BASH_SOURCE[0]}")/wait_until.sh"
+
+readonly caption=' Quorvel - Dialsentry'
+readonly without_journal="$(dirname "${BASH_SOURCE[0]}")/without_journal.sh"
+
+start_desktop() {
+    local tool
+    for tool in Xvfb trayer xdotool xwininfo dbus-daemon gdbus; do
+        command -v "$tool" >/dev/null ||
+            fail "$tool is missing (packages: xvfb trayer xdotool x11-utils dbus libglib2.0-bin)"
+    done
+    mkdir -p "$work/app" "$work/home" "$work/runtime"
+    chmod 700 "$work/runtime"
+    cp "$program" "$work/app/dialsentry"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    children+=($!)
+    wait_until 10 "X server" test -s "$work/display"
+    export DISPLAY=":$(head -n1 "$work/display")"
+    export DBUS_SESSION_BUS_ADDRESS=disabled:
+    export HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" LANG=C.UTF-8 QT_QPA_PLATFORM=xcb
+    unset WAYLAND_DISPLAY XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME
+
+    trayer --edge top --align right --widthtype request --height 24 >"$work/trayer.log" 2>&1 &
+    children+=($!)
+    wait_until 10 "tray host" tray_up
+    panel=$(panel_of_tray)
+}
+panel_of_tray() { xdotool search --onlyvisible --classname '^panel$' 2>/dev/null | head -n1; }
+tray_up() { [[ -n $(panel_of_tray) ]]; }
+
+wrapper=()
+run_count=0
+start() {
+    local foreground=false
+    if [[ ${1:-} == wait ]]; then
+        foreground=true
+        shift
+    fi
+    run_count=$((run_count + 1))
+    log="$work/run-$run_count.log"
+    local command=("${wrapper[@]}" bash "$without_journal" "$work/app/dialsentry" "$@")
+    if $foreground; then
+        status=0
+        timeout 30 "${command[@]}" >"$log" 2>&1 || status=$?
+    else
+        "${command[@]}" >"$log" 2>&1 &
+        program_pid=$!
+        children+=("$program_pid")
+    fi
+}
+
+ended() {
+    wait_until 10 "end of the program" eval '! kill -0 "$program_pid" 2>/dev/null'
+    status=0
+    wait "$program_pid" || status=$?
+}
+
+viewable() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
+hidden() { ! viewable "$1"; }
+
+# The program's windows named after its caption: the main window and, embedded in the tray, the
+# icon's. The main window is the one that is not inside the tray's panel.
+named_windows() {
+    xdotool search --all --pid "$program_pid" --name "^${caption}\$" 2>/dev/null || true
+}
+parent_of() { xwininfo -id "$1" -tree | awk '/Parent window id:/ { print $4 }'; }
+inside_tray() {
+    local window=$1
+    while [[ -n $window && $window != 0x0 ]]; do
+        ((window == panel)) && return 0
+        window=$(parent_of "$window")
+    done
+    return 1
+}
+icon_windows() {
+    local window
+    for window in $(named_windows); do
+        viewable "$window" && inside_tray "$window" && echo "$window"
+    done
+    return 0
+}
+main_window() {
+    local window
+    for window in $(named_windows); do
+        inside_tray "$window" || {
+            echo "$window"
+            return 0
+        }
+    done
+}
+one_icon() { [[ $(icon_windows | wc -l) -eq 1 ]]; }
+no_icon() { [[ -z $(icon_windows) ]]; }
+# No icon of any program left in the tray.
+tray_empty() { [[ -z $(xwininfo -id "$panel" -tree | grep -F "\"${caption}\"") ]]; }
+window_up() { [[ -n $(main_window) ]] && viewable "$(main_window)"; }
+
+click_on() { # WINDOW X Y BUTTON
+    xdotool mousemove --window "$1" "$2" "$3" click "$4"
+}
+
+# The icon's menu: a right click opens it, the keyboard picks an item.
+menu_item() { # ICON N: the Nth item (1 "Mostra", 2 "Esci")
+    local menus_before
+    menus_before=$(popup_windows)
+    click_on "$1" 11 11 3
+    wait_until 10 "icon menu" eval '[[ $(popup_windows) != "$menus_before" ]]'
+    local step
+    for ((step = 0; step < $2; step++)); do xdotool key Down; done
+    xdotool key Return
+}
+popup_windows() {
+    xdotool search --onlyvisible --pid "$program_pid" --name '^$' 2>/dev/null | sort || true
+}
+
+record_in() { grep -qxF -- "$2" "$1"; }
+last_record_is() { [[ $(tail -n1 "$1") == "$2" ]]; }
+
+# Neither the single instance's lock nor its socket is left in the runtime folder.
+no_instance_files() {
+    [[ ! -e $XDG_RUNTIME_DIR/dialsentry.lock && ! -e $XDG_RUNTIME_DIR/dialsentry.socket ]]
+}
