@@ -34,7 +34,7 @@ using testsupport::StallableBus;
 
 constexpr int kWaitMs = 10000;
 const QByteArray kStarted = "<6>Dialsentry avviato: Accesso Remoto con NetworkManager";
-const QByteArray kHungUp = "<4>CONNESSIONE INTERROTTA!";
+const QByteArray kHungUp = "<4>«Intrusa» non autorizzata. CONNESSIONE INTERROTTA!";
 
 // One start of the program, its output gathered as it comes.
 class ProgramRun {

@@ -49,7 +49,7 @@ start_desktop
 start_mock_network_manager
 
 readonly started='<6>Dialsentry avviato: Accesso Remoto con NetworkManager'
-readonly hung_up='<4>CONNESSIONE INTERROTTA! Connessioni attive: «Intrusa». Interrotte: «Intrusa».'
+readonly hung_up='<4>«Intrusa» non autorizzata. CONNESSIONE INTERROTTA! Connessioni attive: «Intrusa». Interrotte: «Intrusa».'
 
 nm_call() { gdbus call --system -d org.freedesktop.NetworkManager "$@"; }
 object_path_in() { sed -n "s/.*'\(\/[^']*\)'.*/\1/p"; }
