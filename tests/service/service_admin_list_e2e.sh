@@ -54,7 +54,8 @@ judged() { # ACTIVE_PATH NAME: hung up, or seen active by the service
     is_gone "$1" || [[ $(property ActiveConnections) == *"'$2'"* ]]
 }
 expect_up() { # NAME
-    sleep 1.2 # one more check of the service
+    # The check that listed it judged it; a hang-up it asked for reaches the mock at once.
+    sleep 0.5
     is_active "$last_active" || fail "$1 was hung up: $(hang_ups)"
 }
 expect_hung_up() { # NAME WHY

@@ -24,9 +24,11 @@ work=$(mktemp -d)
 # The bus's socket is in here, and an ordinary user must reach it.
 chmod 755 "$work"
 children=()
+isolated=() # unshare ignores SIGTERM while it waits for the namespace it made: SIGKILL for it
 
 stop_everything() {
     local i
+    for i in "${isolated[@]}"; do kill -KILL "$i" 2>/dev/null || true; done
     for ((i = ${#children[@]} - 1; i >= 0; i--)); do kill "${children[i]}" 2>/dev/null || true; done
     for ((i = ${#children[@]} - 1; i >= 0; i--)); do wait "${children[i]}" 2>/dev/null || true; done
     rm -rf "$work"
