@@ -146,13 +146,15 @@ service_owns_name() {
 
 # start_service [VARIABLE=VALUE...]: the service as systemd starts it, with the folders of
 # make_service_folders; its pid in $service_pid, its output in $service_log. Up once it owns
-# its name.
+# its name. The array service_wrapper, empty unless a test sets it, goes in front of dialsentryd
+# (and must exec it, keeping the pid).
 service_runs=0
+service_wrapper=()
 start_service() {
     service_runs=$((service_runs + 1))
     service_log="$work/service-$service_runs.log"
     env CONFIGURATION_DIRECTORY="$config_dir" STATE_DIRECTORY="$state_dir" "$@" \
-        bash "$without_journal" "$dialsentryd" >"$service_log" 2>&1 &
+        bash "$without_journal" "${service_wrapper[@]}" "$dialsentryd" >"$service_log" 2>&1 &
     service_pid=$!
     children+=("$service_pid")
     wait_until 10 "service owning $service_name" service_owns_name
@@ -213,3 +215,40 @@ grant() { # ACTION... (none: nothing)
     gdbus call --system -d org.freedesktop.PolicyKit1 -o /org/freedesktop/PolicyKit1/Authority \
         -m org.freedesktop.DBus.Mock.SetAllowed "@as [${list%, }]" >/dev/null
 }
+
+# unit_system_calls UNIT_FILE OUT: the system calls the unit's SystemCallFilter= lines allow, one
+# name a line: their groups, those after "~" taken away, each expanded down to the calls' names
+# by systemd-analyze.
+unit_system_calls() {
+    local line value target name
+    : >"$work/allowed-calls" && : >"$work/refused-calls"
+    while IFS= read -r line; do
+        value=${line#SystemCallFilter=}
+        target="$work/allowed-calls"
+        if [[ $value == '~'* ]]; then
+            target="$work/refused-calls"
+            value=${value#'~'}
+        fi
+        for name in $value; do expand_calls "$name" >>"$target"; done
+    done < <(grep '^SystemCallFilter=' "$1")
+    sort -u -o "$work/allowed-calls" "$work/allowed-calls"
+    sort -u -o "$work/refused-calls" "$work/refused-calls"
+    comm -23 "$work/allowed-calls" "$work/refused-calls" >"$2"
+}
+expand_calls() { # NAME: the calls of a group, or the name itself
+    if [[ $1 != @* ]]; then
+        echo "$1"
+        return
+    fi
+    local member
+    for member in $(systemd-analyze syscall-filter --no-pager "$1" | sed -n '2,$p' | grep -v '^ *#'); do
+        expand_calls "$member"
+    done
+}
+# unit_capabilities UNIT_FILE: its CapabilityBoundingSet= as setpriv takes it (+kill,+net_admin).
+unit_capabilities() {
+    sed -n 's/^CapabilityBoundingSet=//p' "$1" | tr 'A-Z ' 'a-z\n' | sed 's/^cap_/+/' | paste -sd,
+}
+# The leak check of a sanitizer build stops the world with ptrace, a call the unit refuses: under
+# the unit's rules the sanitizers still check everything else.
+without_leak_check() { echo "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"; }

@@ -4,7 +4,8 @@
 # /etc/ppp/peers does not hold) cannot be ended by an ordinary user's program, and the service
 # hangs it up, with the listed one ("call isp") that was up beside it; alone, the listed one
 # stays up. The service runs with the unit's capabilities only (CAP_KILL, CAP_NET_ADMIN,
-# CAP_SYS_PTRACE) and no new privileges.
+# CAP_SYS_PTRACE), no new privileges, and the unit's system call rules (unit_sandbox, see
+# service_sandbox_e2e.sh).
 #
 # The service scans /proc and /etc/ppp/peers, so everything runs in a process and mount
 # namespace of the test's own: its /proc shows the test's processes only, never the machine's
@@ -12,14 +13,16 @@
 # a copy-on-write layer over /etc, which stays untouched), and /run is empty (no pid file of the
 # machine's, no journal). The stand-in pppd is a binary named pppd, as the kernel must name it.
 #
-# Usage: service_pppd_e2e.sh DIALSENTRYD BUS_POLICY STAND_IN_PPPD
+# Usage: service_pppd_e2e.sh DIALSENTRYD BUS_POLICY STAND_IN_PPPD UNIT_SANDBOX UNIT_FILE
 set -euo pipefail
 dialsentryd=$1
 bus_policy=$2
 stand_in_pppd=$3
+unit_sandbox=$4
+unit_file=$5
 source "$(dirname "${BASH_SOURCE[0]}")/service_harness.sh"
 require_root
-require_tools dbus-daemon gdbus setpriv stdbuf unshare
+require_tools dbus-daemon gdbus setpriv stdbuf unshare systemd-analyze
 [[ $(basename "$stand_in_pppd") == pppd ]] || fail "the stand-in $stand_in_pppd is not named pppd"
 
 # No NetworkManager on the bus: the service guards pppd.
@@ -27,12 +30,13 @@ start_system_bus
 make_service_folders
 mkdir "$work/peers" "$work/etc-upper" "$work/etc-work"
 : >"$work/peers/isp"
+unit_system_calls "$unit_file" "$work/calls"
 monitor_signals "$work/signals.log"
 
 # shellcheck disable=SC2016 # expanded in the namespace
 inside='
 set -euo pipefail
-work=$1 dialsentryd=$2 stand_in_pppd=$3
+work=$1 dialsentryd=$2 stand_in_pppd=$3 unit_sandbox=$4 capabilities=$5 asan_options=$6
 mount -t overlay overlay -o "lowerdir=/etc,upperdir=$work/etc-upper,workdir=$work/etc-work" /etc
 mkdir -p /etc/ppp/peers
 mount --bind "$work/peers" /etc/ppp/peers
@@ -44,9 +48,9 @@ if setpriv --reuid=nobody --regid=nogroup --clear-groups kill -TERM "$rogue" 2>"
     echo "an ordinary user ended root'"'"'s pppd" >"$work/outcome"
     exit 1
 fi
-setpriv --bounding-set=-all,+kill,+net_admin,+sys_ptrace --no-new-privs \
-    env CONFIGURATION_DIRECTORY="$work/config" STATE_DIRECTORY="$work/state" "$dialsentryd" \
-    >"$work/service.log" 2>&1 & service=$!
+CONFIGURATION_DIRECTORY="$work/config" STATE_DIRECTORY="$work/state" ASAN_OPTIONS=$asan_options \
+    setpriv --bounding-set="-all,$capabilities" --no-new-privs \
+    "$unit_sandbox" "$work/calls" "$dialsentryd" >"$work/service.log" 2>&1 & service=$!
 rogue_status=0 isp_status=0
 wait "$rogue" || rogue_status=$?
 wait "$isp" || isp_status=$?
@@ -61,7 +65,8 @@ kill "$isp" 2>/dev/null || true
 echo "rogue=$rogue_status isp=$isp_status isp-alone=$alone service=$service_status" >"$work/outcome"
 '
 unshare --pid --fork --mount-proc --mount --kill-child \
-    bash -c "$inside" inside "$work" "$dialsentryd" "$stand_in_pppd" &
+    bash -c "$inside" inside "$work" "$dialsentryd" "$stand_in_pppd" "$unit_sandbox" \
+    "$(unit_capabilities "$unit_file")" "$(without_leak_check | cut -d= -f2-)" &
 isolated+=($!)
 wait_until 30 "the namespace's outcome" test -s "$work/outcome"
 
@@ -77,6 +82,6 @@ grep -F "$service_name.HungUp" "$work/signals.log" | grep -qF "'unauthorized': <
     fail "no HungUp names rogue: $(grep -F HungUp "$work/signals.log")"
 grep -q '^<6>Dialsentry avviato: Accesso Remoto con pppd' "$work/service.log" ||
     fail "the service did not guard pppd"
-echo "the service, with the unit's capabilities, hangs up root's unlisted pppd; the listed one alone stays up"
+echo "the service, confined as its unit asks, hangs up root's unlisted pppd; the listed one alone stays up"
 
 echo PASS
