@@ -11,7 +11,8 @@
 # namespace of the test's own: its /proc shows the test's processes only, never the machine's
 # (on which other tests' stand-in pppds may run), a temporary folder lies over /etc/ppp/peers (on
 # a copy-on-write layer over /etc, which stays untouched), and /run is empty (no pid file of the
-# machine's, no journal). The stand-in pppd is a binary named pppd, as the kernel must name it.
+# machine's, no journal); that /proc holds the process folders alone, as the unit's ProcSubset=pid
+# makes it. The stand-in pppd is a binary named pppd, as the kernel must name it.
 #
 # Usage: service_pppd_e2e.sh DIALSENTRYD BUS_POLICY STAND_IN_PPPD UNIT_SANDBOX UNIT_FILE
 set -euo pipefail
@@ -41,6 +42,7 @@ mount -t overlay overlay -o "lowerdir=/etc,upperdir=$work/etc-upper,workdir=$wor
 mkdir -p /etc/ppp/peers
 mount --bind "$work/peers" /etc/ppp/peers
 mount -t tmpfs tmpfs /run
+mount -t proc -o subset=pid proc /proc # ProcSubset=pid, as the unit asks
 (exec -a pppd "$stand_in_pppd" call rogue) & rogue=$!
 (exec -a pppd "$stand_in_pppd" call isp) & isp=$!
 sleep 0.2 # both have become pppd
