@@ -10,8 +10,9 @@
 #   is asked to power off, forced (PowerOffWithFlags with no flag), as the PowerOff signal says;
 # - SIGHUP reads the schedules file again: a hand edit counts, a garbage file is refused and
 #   recorded, the schedules then off.
-# The minute comes within seconds: the service runs with a time zone whose offset has seconds,
-# chosen so that its next local minute starts a few seconds after its start.
+# The minute comes within seconds: after the restart the service runs with a time zone whose
+# offset has seconds, chosen so that its next local minute starts a few seconds later; before it,
+# in a zone twelve hours away, so that the minute cannot come early.
 #
 # Usage: service_schedules_e2e.sh DIALSENTRYD BUS_POLICY
 set -euo pipefail
@@ -38,13 +39,7 @@ casa=$(add_profile Casa)
 make_service_folders
 schedules="$state_dir/schedules"
 
-# The service's local minute starts `lead` seconds from now.
-readonly lead=20
-now=$(date +%s)
-offset=$(((60 - (now + lead) % 60) % 60))
-zone="XDS-00:00:$(printf '%02d' "$offset")"
-minute=$(TZ=$zone date -d "@$((now + lead))" +%H:%M)
-start_service TZ="$zone"
+start_service TZ=XDS-12
 monitor_signals "$work/signals.log"
 
 schedule_properties() {
@@ -54,7 +49,7 @@ schedule_properties() {
     fail "a first start has schedules: $(schedule_properties)"
 
 # --- Refused without the grant: nothing changes, nothing is kept.
-refusal=$(service_call SetSchedules true "$minute" true "$minute" 2>&1) &&
+refusal=$(service_call SetSchedules true "'12:00'" true "'12:00'" 2>&1) &&
     fail "SetSchedules acted without polkit's grant"
 [[ $refusal == *org.freedesktop.DBus.Error.AccessDenied* && $refusal == *it.quorvel.dialsentry.manage* ]] ||
     fail "the refusal is $refusal"
@@ -84,7 +79,13 @@ done
 [[ ! -e $schedules ]] || fail "a malformed time wrote $(cat "$schedules")"
 echo "SetSchedules: refused without polkit, InvalidArgs for a malformed time"
 
-# --- Granted: in force at once, and kept.
+# --- Granted: in force at once, and kept. The minute starts `lead` seconds from now in the zone
+# of the restarted service.
+readonly lead=15
+now=$(date +%s)
+offset=$(((60 - (now + lead) % 60) % 60))
+zone="XDS-00:00:$(printf '%02d' "$offset")"
+minute=$(TZ=$zone date -d "@$((now + lead))" +%H:%M)
 service_call SetSchedules true "$minute" true "$minute" >/dev/null
 expected="true '$minute' true '$minute'"
 [[ $(schedule_properties) == "$expected" ]] || fail "SetSchedules gave $(schedule_properties)"
