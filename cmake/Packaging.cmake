@@ -2,18 +2,24 @@
 # The Debian package: `cpack -G DEB` in the build folder (or the `package` target) turns the
 # install rules into dialsentry_<version>_<arch>.deb.
 
-# The manual page, compressed as Debian installs manual pages; -n keeps the name and the time out
-# of the archive, so the same page always gives the same bytes.
+# The manual pages, compressed as Debian installs manual pages; -n keeps the name and the time out
+# of the archive, so the same page always gives the same bytes. dialsentry.service(8) is a .so
+# request for dialsentryd(8), which describes the service and its unit together.
 find_program(DIALSENTRY_GZIP gzip REQUIRED)
-set(manual_page ${CMAKE_CURRENT_BINARY_DIR}/dialsentry.1)
-add_custom_command(OUTPUT ${manual_page}.gz
-    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/docs/dialsentry.1 ${manual_page}
-    COMMAND ${DIALSENTRY_GZIP} -9nf ${manual_page}
-    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/docs/dialsentry.1
-    COMMENT "Compressing the manual page"
-    VERBATIM)
-add_custom_target(dialsentry_manual_page ALL DEPENDS ${manual_page}.gz)
-install(FILES ${manual_page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+set(compressed_manual_pages "")
+foreach(page dialsentry.1 dialsentryd.8 dialsentry.service.8)
+    set(manual_page ${CMAKE_CURRENT_BINARY_DIR}/man/${page})
+    add_custom_command(OUTPUT ${manual_page}.gz
+        COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/docs/${page} ${manual_page}
+        COMMAND ${DIALSENTRY_GZIP} -9nf ${manual_page}
+        DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/docs/${page}
+        COMMENT "Compressing the manual page ${page}"
+        VERBATIM)
+    list(APPEND compressed_manual_pages ${manual_page}.gz)
+    string(REGEX REPLACE ".*\\." "" section ${page})
+    install(FILES ${manual_page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
+endforeach()
+add_custom_target(dialsentry_manual_pages ALL DEPENDS ${compressed_manual_pages})
 
 # The licence in Debian's machine-readable copyright format and the package's changelog, in the
 # package's own documentation folder (named for the package, not the project). Both name the
@@ -59,11 +65,19 @@ the active connection and hangs up every connection whose entry was not in the
 phonebook when it started.
 
 Two optional schedules hang up every connection, and power the computer off,
-at a set time of day.]])
+at a set time of day.
 
-# The login entry lies under /etc, so it is a configuration file: dpkg keeps a change the
-# administrator made to it (switching it on for everyone, say) across upgrades.
-file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/conffiles "/etc/xdg/autostart/dialsentry.desktop\n")
+The package also holds dialsentryd, the same guard for the whole machine as a
+system service (dialsentry.service, installed switched off), with an
+administrator's list in /etc/dialsentry, a D-Bus interface behind polkit for
+monitoring and control, and a record in the systemd journal.]])
+
+# The login entry and the example of the administrator's list lie under /etc, so they are
+# configuration files: dpkg keeps a change the administrator made to them (switching the login
+# entry on for everyone, say) across upgrades. The administrator's list itself is no file of the
+# package: its presence is what chooses it.
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/conffiles
+     "/etc/xdg/autostart/dialsentry.desktop\n/etc/dialsentry/authorized.example\n")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_BINARY_DIR}/conffiles)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 
@@ -75,7 +89,8 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
 # The window's text is set in Liberation Sans Narrow where it is installed; xdg-open serves the
 # information panel's links.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation, xdg-utils")
-# One of the two Remote Access backends it guards.
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "network-manager | ppp")
+# One of the two Remote Access backends it guards; polkit, which lets the service's methods act
+# (without it every call is refused).
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "network-manager | ppp, polkitd")
 
 include(CPack)

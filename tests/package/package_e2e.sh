@@ -30,6 +30,13 @@ readonly metainfo=./usr/share/metainfo/it.quorvel.Dialsentry.metainfo.xml
 readonly autostart=./etc/xdg/autostart/dialsentry.desktop
 files=(
     ./usr/bin/dialsentry
+    ./usr/libexec/dialsentry/dialsentryd
+    ./lib/systemd/system/dialsentry.service
+    ./usr/share/dbus-1/system.d/it.quorvel.Dialsentry1.conf
+    ./usr/share/polkit-1/actions/it.quorvel.dialsentry.policy
+    ./etc/dialsentry/authorized.example
+    ./usr/share/man/man8/dialsentryd.8.gz
+    ./usr/share/man/man8/dialsentry.service.8.gz
     ./usr/share/applications/dialsentry.desktop
     "$autostart"
     "$metainfo"
@@ -114,9 +121,9 @@ expected=$(printf '%s\n' "${files[@]}" | sort)
 awk '$2 != "root/root" || $1 ~ /^.{5}w|^.{8}w/ { bad = 1; print } END { exit bad }' <<<"$listing" >&2 ||
     fail "entries above are not root's, or are writable by others than root"
 grep -q -- '^-rwxr-xr-x .* \./usr/bin/dialsentry$' <<<"$listing" || fail "usr/bin/dialsentry is not 0755"
-# The login entry under /etc is a configuration file, whose local changes dpkg keeps.
-[[ $(dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles) == "${autostart#.}" ]] ||
-    fail "conffiles is not just ${autostart#.}"
+# The files under /etc are configuration files, whose local changes dpkg keeps.
+[[ $(dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles) == "${autostart#.}"$'\n'/etc/dialsentry/authorized.example ]] ||
+    fail "conffiles is not ${autostart#.} and /etc/dialsentry/authorized.example"
 
 # --- Extracted, the files are what they claim to be.
 root="$work/root"

@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # lintian on the package in DEB_DIR: no error, no warning and no informational tag, each finding
 # that does not apply overridden in the package with its reason (packaging/lintian-overrides).
-# Then the hardening lintian does not look at: the packaged program's stack protector.
+# Then the hardening lintian does not look at: the stack protector of the packaged program and
+# service.
 #   package_lintian.sh DEB_DIR
 set -euo pipefail
 
@@ -19,9 +20,12 @@ fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-dpkg-deb --fsys-tarfile "$deb" | tar -x -C "$work" ./usr/bin/dialsentry
-# grep reads nm's whole output: with -q it could stop early, nm die of SIGPIPE, and pipefail call
-# that a failure.
-nm -D --undefined-only "$work/usr/bin/dialsentry" | grep -w __stack_chk_fail >/dev/null ||
-    { echo "FAIL: the packaged program has no stack protector" >&2; exit 1; }
-echo "PASS: lintian finds nothing; the program is built with a stack protector"
+executables=(./usr/bin/dialsentry ./usr/libexec/dialsentry/dialsentryd)
+dpkg-deb --fsys-tarfile "$deb" | tar -x -C "$work" "${executables[@]}"
+for executable in "${executables[@]}"; do
+    # grep reads nm's whole output: with -q it could stop early, nm die of SIGPIPE, and pipefail
+    # call that a failure.
+    nm -D --undefined-only "$work/$executable" | grep -w __stack_chk_fail >/dev/null ||
+        { echo "FAIL: the packaged ${executable#./} has no stack protector" >&2; exit 1; }
+done
+echo "PASS: lintian finds nothing; the program and the service are built with a stack protector"

@@ -1,0 +1,254 @@
+# SPDX-License-Identifier: MIT
+# Sourced by the end-to-end tests of dialsentryd. The real service runs as root, as systemd runs
+# it, but against nothing real:
+# - a system bus of the test's own, whose rules are the machine's defaults (deny owning names and
+#   calling methods) plus the shipped it.quorvel.Dialsentry1.conf, so what that file allows and
+#   refuses is what dbus-daemon really enforces; it names no service folder, so nothing can be
+#   started on it;
+# - python3-dbusmock's networkmanager, logind and polkitd on it, as root owns the real ones;
+# - temporary configuration and state folders (CONFIGURATION_DIRECTORY, STATE_DIRECTORY);
+# - a mount namespace with an empty /run (support/without_journal.sh), so its record comes on
+#   standard error and never reaches the machine's journal.
+# Everything started here is stopped on the way out.
+#
+# The sourcing script sets $dialsentryd and $bus_policy first. Tests that need root exit with 77
+# (skipped) when not run as root.
+
+readonly harness_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+readonly without_journal="$harness_dir/../support/without_journal.sh"
+readonly service_name=it.quorvel.Dialsentry1
+readonly service_path=/it/quorvel/Dialsentry1
+readonly skipped=77
+
+work=$(mktemp -d)
+# The bus's socket is in here, and an ordinary user must reach it.
+chmod 755 "$work"
+children=()
+isolated=() # unshare ignores SIGTERM while it waits for the namespace it made: SIGKILL for it
+
+stop_everything() {
+    local i
+    for i in "${isolated[@]}"; do kill -KILL "$i" 2>/dev/null || true; done
+    for ((i = ${#children[@]} - 1; i >= 0; i--)); do kill "${children[i]}" 2>/dev/null || true; done
+    for ((i = ${#children[@]} - 1; i >= 0; i--)); do wait "${children[i]}" 2>/dev/null || true; done
+    rm -rf "$work"
+}
+trap stop_everything EXIT
+trap 'exit 1' INT TERM
+
+fail() {
+    echo "FAIL: $*" >&2
+    local log
+    for log in "$work"/*.log; do
+        [[ -s $log ]] || continue
+        echo "--- $(basename "$log")" >&2
+        tail -n 40 "$log" >&2
+    done
+    exit 1
+}
+
+source "$harness_dir/../support/wait_until.sh"
+
+require_root() {
+    if (($(id -u) != 0)); then
+        echo "SKIP: the service runs as root, and only root may own its name"
+        exit "$skipped"
+    fi
+}
+
+require_tools() { # TOOL...
+    local tool
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null || fail "$tool is missing"
+    done
+    /usr/bin/python3 -c 'import dbusmock' 2>/dev/null || fail "python3-dbusmock is missing"
+}
+
+# The private system bus; DBUS_SYSTEM_BUS_ADDRESS leads to it from then on.
+start_system_bus() {
+    [[ -f $bus_policy ]] || fail "no bus policy at $bus_policy"
+    bus_policy=$(realpath "$bus_policy")
+    cat >"$work/bus.conf" <<CONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>system</type>
+  <listen>unix:dir=$work</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow user="*"/>
+    <deny own="*"/>
+    <deny send_type="method_call"/>
+    <allow send_type="signal"/>
+    <allow send_requested_reply="true" send_type="method_return"/>
+    <allow send_requested_reply="true" send_type="error"/>
+    <allow receive_type="method_call"/>
+    <allow receive_type="method_return"/>
+    <allow receive_type="error"/>
+    <allow receive_type="signal"/>
+    <allow send_destination="org.freedesktop.DBus" send_interface="org.freedesktop.DBus"/>
+    <allow send_destination="org.freedesktop.DBus"
+           send_interface="org.freedesktop.DBus.Introspectable"/>
+    <allow send_destination="org.freedesktop.DBus"
+           send_interface="org.freedesktop.DBus.Properties"/>
+  </policy>
+  <policy user="root">
+    <allow own="org.freedesktop.NetworkManager"/>
+    <allow own="org.freedesktop.login1"/>
+    <allow own="org.freedesktop.PolicyKit1"/>
+    <allow send_destination="org.freedesktop.NetworkManager"/>
+    <allow send_destination="org.freedesktop.login1"/>
+    <allow send_destination="org.freedesktop.PolicyKit1"/>
+  </policy>
+  <include>$bus_policy</include>
+</busconfig>
+CONF
+    dbus-daemon --config-file="$work/bus.conf" --nofork --print-address=1 >"$work/bus" \
+        2>"$work/bus.log" &
+    children+=($!)
+    wait_until 10 "private system bus" test -s "$work/bus"
+    DBUS_SYSTEM_BUS_ADDRESS=$(head -n1 "$work/bus")
+    export DBUS_SYSTEM_BUS_ADDRESS
+}
+
+# start_mock TEMPLATE: one of dbusmock's templates, up once it owns its name.
+start_mock() {
+    local name
+    case $1 in
+        networkmanager) name=org.freedesktop.NetworkManager ;;
+        logind) name=org.freedesktop.login1 ;;
+        polkitd) name=org.freedesktop.PolicyKit1 ;;
+        *) fail "no such mock: $1" ;;
+    esac
+    /usr/bin/python3 -m dbusmock --system -t "$1" >/dev/null 2>"$work/mock-$1.log" &
+    children+=($!)
+    gdbus wait --system --timeout 10 "$name" || fail "mock $1 did not come up"
+}
+
+# The folders systemd would give the service: the configuration folder root's and 0755, as
+# ConfigurationDirectoryMode= makes it; the state folder 0700.
+make_service_folders() {
+    config_dir="$work/config"
+    state_dir="$work/state"
+    mkdir -m 755 "$config_dir"
+    mkdir -m 700 "$state_dir"
+}
+
+service_owns_name() {
+    local owner pid
+    owner=$(gdbus call --system -d org.freedesktop.DBus -o /org/freedesktop/DBus \
+        -m org.freedesktop.DBus.GetNameOwner "$service_name" 2>/dev/null) || return 1
+    owner=$(sed -E "s/^\('(.*)',\)$/\1/" <<<"$owner")
+    pid=$(gdbus call --system -d org.freedesktop.DBus -o /org/freedesktop/DBus \
+        -m org.freedesktop.DBus.GetConnectionUnixProcessID "$owner" 2>/dev/null) || return 1
+    [[ $pid == "(uint32 $service_pid,)" ]]
+}
+
+# start_service [VARIABLE=VALUE...]: the service as systemd starts it, with the folders of
+# make_service_folders; its pid in $service_pid, its output in $service_log. Up once it owns
+# its name. The array service_wrapper, empty unless a test sets it, goes in front of dialsentryd
+# (and must exec it, keeping the pid).
+service_runs=0
+service_wrapper=()
+start_service() {
+    service_runs=$((service_runs + 1))
+    service_log="$work/service-$service_runs.log"
+    env CONFIGURATION_DIRECTORY="$config_dir" STATE_DIRECTORY="$state_dir" "$@" \
+        bash "$without_journal" "${service_wrapper[@]}" "$dialsentryd" >"$service_log" 2>&1 &
+    service_pid=$!
+    children+=("$service_pid")
+    wait_until 10 "service owning $service_name" service_owns_name
+}
+
+# stop_service: SIGTERM, as systemctl stop sends it; its status in $service_status.
+stop_service() {
+    kill -TERM "$service_pid"
+    service_status=0
+    wait "$service_pid" || service_status=$?
+}
+
+# The service's side of the bus, as root or, with as_nobody in front, as an ordinary user.
+as_nobody() { setpriv --reuid=nobody --regid=nogroup --clear-groups -- "$@"; }
+service_call() { # METHOD ARGUMENTS...
+    gdbus call --system -d "$service_name" -o "$service_path" -m "$service_name.$1" "${@:2}"
+}
+property() { # NAME -> the value as gdbus prints it inside (<...>,)
+    gdbus call --system -d "$service_name" -o "$service_path" \
+        -m org.freedesktop.DBus.Properties.Get "$service_name" "$1" | sed -E 's/^\(<(.*)>,\)$/\1/'
+}
+property_is() { [[ $(property "$1") == "$2" ]]; }
+
+# monitor_signals FILE [as_nobody]: every signal of the service from now on, one a line.
+monitor_signals() {
+    "${@:2}" stdbuf -oL gdbus monitor --system --dest "$service_name" >"$1" 2>&1 &
+    children+=($!)
+    # The match is in place once the monitor has said where it listens.
+    wait_until 10 "signal monitor" test -s "$1"
+}
+
+# The NetworkManager mock.
+nm() { # OBJECT METHOD ARGUMENTS...
+    gdbus call --system -d org.freedesktop.NetworkManager -o "/org/freedesktop/NetworkManager$1" \
+        -m "$2" "${@:3}"
+}
+object_path() { sed -E "s/.*'(\/[^']*)'.*/\1/"; }
+add_device() { nm "" org.freedesktop.DBus.Mock.AddEthernetDevice eth0 eth0 'int32 100' >/dev/null; }
+add_profile() { # ID [TYPE] -> profile path
+    nm /Settings org.freedesktop.NetworkManager.Settings.AddConnection \
+        "{'connection': {'id': <'$1'>, 'type': <'${2:-gsm}'>}}" | object_path
+}
+activate() { # PROFILE -> active connection path
+    nm "" org.freedesktop.NetworkManager.ActivateConnection "$1" \
+        /org/freedesktop/NetworkManager/Devices/eth0 / | object_path
+}
+hang_ups() { nm "" org.freedesktop.DBus.Mock.GetMethodCalls DeactivateConnection; }
+hang_up_count() { hang_ups | grep -o "objectpath '[^']*'" | wc -l; }
+forget_hang_ups() { nm "" org.freedesktop.DBus.Mock.ClearCalls >/dev/null; }
+active_paths() { nm "" org.freedesktop.DBus.Properties.Get org.freedesktop.NetworkManager ActiveConnections; }
+is_active() { [[ $(active_paths) == *"'$1'"* ]]; }
+is_gone() { ! is_active "$1"; }
+
+# The polkit mock: which actions it grants.
+grant() { # ACTION... (none: nothing)
+    local list=""
+    (($# == 0)) || list=$(printf "'%s', " "$@")
+    gdbus call --system -d org.freedesktop.PolicyKit1 -o /org/freedesktop/PolicyKit1/Authority \
+        -m org.freedesktop.DBus.Mock.SetAllowed "@as [${list%, }]" >/dev/null
+}
+
+# unit_system_calls UNIT_FILE OUT: the system calls the unit's SystemCallFilter= lines allow, one
+# name a line: their groups, those after "~" taken away, each expanded down to the calls' names
+# by systemd-analyze.
+unit_system_calls() {
+    local line value target name
+    : >"$work/allowed-calls" && : >"$work/refused-calls"
+    while IFS= read -r line; do
+        value=${line#SystemCallFilter=}
+        target="$work/allowed-calls"
+        if [[ $value == '~'* ]]; then
+            target="$work/refused-calls"
+            value=${value#'~'}
+        fi
+        for name in $value; do expand_calls "$name" >>"$target"; done
+    done < <(grep '^SystemCallFilter=' "$1")
+    sort -u -o "$work/allowed-calls" "$work/allowed-calls"
+    sort -u -o "$work/refused-calls" "$work/refused-calls"
+    comm -23 "$work/allowed-calls" "$work/refused-calls" >"$2"
+}
+expand_calls() { # NAME: the calls of a group, or the name itself
+    if [[ $1 != @* ]]; then
+        echo "$1"
+        return
+    fi
+    local member
+    for member in $(systemd-analyze syscall-filter --no-pager "$1" | sed -n '2,$p' | grep -v '^ *#'); do
+        expand_calls "$member"
+    done
+}
+# unit_capabilities UNIT_FILE: its CapabilityBoundingSet= as setpriv takes it (+kill,+net_admin).
+unit_capabilities() {
+    sed -n 's/^CapabilityBoundingSet=//p' "$1" | tr 'A-Z ' 'a-z\n' | sed 's/^cap_/+/' | paste -sd,
+}
+# The leak check of a sanitizer build stops the world with ptrace, a call the unit refuses: under
+# the unit's rules the sanitizers still check everything else.
+without_leak_check() { echo "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"; }
