@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -33,6 +34,8 @@ class frmMain : public QWidget {
         platform::Shell& shell;
         platform::Cursor& cursor;
         platform::FormsRuntime runtime;
+        // The window system as Qt names it; on Wayland the compositor moves the window.
+        QString platformName = QGuiApplication::platformName();
     };
 
     explicit frmMain(Services services);

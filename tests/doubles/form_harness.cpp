@@ -4,8 +4,12 @@
 namespace doubles {
 
 frmMain& FormHarness::create() {
-    form = std::make_unique<frmMain>(
-        frmMain::Services{*remoteAccess, power, shell, cursor, runtime()});
+    form = std::make_unique<frmMain>(frmMain::Services{.ras = *remoteAccess,
+                                                       .power = power,
+                                                       .shell = shell,
+                                                       .cursor = cursor,
+                                                       .runtime = runtime(),
+                                                       .platformName = platformName});
     return *form;
 }
 
