@@ -39,6 +39,7 @@ shell::LabelControl* tabLabel(QWidget* parent, const QString& caption) {
     auto* control = new shell::LabelControl(parent);
     control->setText(caption);
     control->setAccessibleName(caption);
+    control->actAs(QAccessible::PageTab);
     control->setAlignment(shell::kAlignCentredTop);
     control->setFont(shell::controlFont(QStringLiteral("Impact"), 8.25));
     control->setCursor(shell::handCursor());
@@ -51,8 +52,10 @@ QCheckBox* checkBox(QWidget* parent, const QString& caption) {
     return control;
 }
 
-QLineEdit* timeField(QWidget* parent) {
+QLineEdit* timeField(QWidget* parent, const QString& accessibleName) {
     auto* control = new QLineEdit(QStringLiteral("00:00"), parent);
+    control->setAccessibleName(accessibleName);
+    control->setAccessibleDescription(QStringLiteral("Ora nella forma HH:MM"));
     control->setMaxLength(5);
     control->setEnabled(false);
     control->setFont(shell::controlFont(QStringLiteral("MS Sans Serif"), 8.25, true));
@@ -85,6 +88,7 @@ frmMain::frmMain(Services services)
     shell::placeTwips(pnlMain, 2040, 720, 4935, 3495);
     buildMainPanel();
     buildInfoPanel();
+    setFocusOrder();
 
     tmrConn = new shell::TimerControl(this);
     tmrMove = new shell::TimerControl(this);
@@ -109,10 +113,12 @@ void frmMain::buildTitleBar() {
     shell::placeTwips(cmdExit, 6675, 30, 255, 225);
     cmdExit->setCursor(shell::handCursor());
     cmdExit->setAccessibleName(QStringLiteral("Esci"));
+    cmdExit->actAs(QAccessible::Button);
     cmdMinw = image(this, shell::pictures::kMinimise);
     shell::placeTwips(cmdMinw, 6420, 30, 255, 225);
     cmdMinw->setCursor(shell::handCursor());
     cmdMinw->setAccessibleName(QStringLiteral("Riduci a icona"));
+    cmdMinw->actAs(QAccessible::Button);
     imgName = image(this, shell::pictures::kTitlePlate);
     shell::placeTwips(imgName, 1680, 0, 3600, 300);
 
@@ -142,14 +148,15 @@ void frmMain::buildMainPanel() {
     lstConn = new QListWidget(pnlMain);
     shell::placeTwips(lstConn, 0, 360, 4815, 1980);
     lstConn->setFont(shell::controlFont(QStringLiteral("MS Sans Serif"), 9.75));
+    lstConn->setAccessibleName(Label1->text());
 
     chkTime = checkBox(pnlMain, QStringLiteral("chiusura connessione alle ore"));
     shell::placeTwips(chkTime, 0, 2505, 2895, 255);
-    txtTime = timeField(pnlMain);
+    txtTime = timeField(pnlMain, QStringLiteral("Ora della chiusura connessione"));
     shell::placeTwips(txtTime, 2880, 2490, 615, 285);
     chkShut = checkBox(pnlMain, QStringLiteral("spegnimento computer alle"));
     shell::placeTwips(chkShut, 0, 2820, 2895, 255);
-    txtShut = timeField(pnlMain);
+    txtShut = timeField(pnlMain, QStringLiteral("Ora dello spegnimento computer"));
     shell::placeTwips(txtShut, 2880, 2800, 615, 285);
 
     lblConn = new QLabel(QStringLiteral("Nessuna connessione attiva"), pnlMain);
@@ -158,11 +165,18 @@ void frmMain::buildMainPanel() {
     lblConn->setAlignment(shell::kAlignLeftTop);
     lblConn->setFont(shell::controlFont(QStringLiteral("MS Sans Serif"), 9.75, true));
     setForeColor(lblConn, QColor(192, 0, 0));
+}
 
-    setTabOrder(chkTime, lstConn);
-    setTabOrder(lstConn, txtTime);
-    setTabOrder(txtTime, txtShut);
-    setTabOrder(txtShut, chkShut);
+// The main panel's own order first, then the information panel's links; only the panel in
+// front takes part. Then the window's buttons, and the tabs last, so that Tab leads from a tab
+// into the panel it has just brought to the front. The order is a ring, and where the window
+// itself sits in it does not follow these calls: the window opens with the focus on the main
+// panel's first control because it is given there.
+void frmMain::setFocusOrder() {
+    QWidget* const order[] = {chkTime, lstConn, txtTime, txtShut, chkShut, lblUrls,
+                              lblMail, cmdMinw, cmdExit, cmdMain, cmdInfo};
+    for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
+    chkTime->setFocus();
 }
 
 void frmMain::connectEvents() {
@@ -209,11 +223,10 @@ void frmMain::connectWatch() {
 // text: the tooltip shows them escaped.
 void frmMain::showStatus(const guard::Status& status) {
     lblConn->setText(guard::statusCaption(status));
-    const QString hover =
-        status.kind == guard::Status::Kind::Blind
-            ? QStringLiteral("Impossibile verificare le connessioni attive: %1")
-                  .arg(guard::resultText(status.reason))
-            : lastHangUp_;
+    const QString hover = status.kind == guard::Status::Kind::Blind
+                              ? QStringLiteral("Impossibile verificare le connessioni attive: %1")
+                                    .arg(guard::resultText(status.reason))
+                              : lastHangUp_;
     lblConn->setToolTip(hover.isEmpty() ? QString() : Qt::convertFromPlainText(hover));
 }
 
@@ -251,18 +264,29 @@ void frmMain::Form_Load() {
     linDext->setEnds(width - 10, 0, width - 10, height);
     linBttm->setEnds(0, height - 20, width, height - 20);
 
-    pnlMain->raise();
+    showPanel(pnlMain);
     watch_.EnumTelf();
     tmrConn->setInterval(1000);
     watch_.checkNewConnections();
 }
 
 void frmMain::cmdMain_Click() {
-    pnlMain->raise();
+    showPanel(pnlMain);
 }
 
 void frmMain::cmdInfo_Click() {
-    pnlInfo->raise();
+    showPanel(pnlInfo);
+}
+
+// The panel behind is covered whole; it is hidden as well, so that neither the keyboard nor a
+// screen reader finds controls that no one can see.
+void frmMain::showPanel(QWidget* panel) {
+    QWidget* behind = panel == pnlMain ? pnlInfo : pnlMain;
+    panel->show();
+    panel->raise();
+    behind->hide();
+    cmdMain->setSelected(panel == pnlMain);
+    cmdInfo->setSelected(panel == pnlInfo);
 }
 
 void frmMain::cmdMinw_Click() {

@@ -118,6 +118,8 @@ class frmMain : public QWidget {
     void buildTitleBar();
     void buildMainPanel();
     void buildInfoPanel();
+    void setFocusOrder();
+    void showPanel(QWidget* panel);
     void connectEvents();
     void connectWatch();
     void showStatus(const guard::Status& status);

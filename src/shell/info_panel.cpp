@@ -39,10 +39,13 @@ QLabel* label(QWidget* panel, const QString& text, const QFont& font) {
     return control;
 }
 
-shell::LabelControl* link(QWidget* panel, const QString& text, const QString& accessibleName) {
+shell::LabelControl* link(QWidget* panel, const QString& text, const QString& accessibleName,
+                          const char* target) {
     auto* control = new shell::LabelControl(panel);
     control->setText(text);
     control->setAccessibleName(accessibleName);
+    control->setAccessibleDescription(QString::fromUtf8(target));
+    control->actAs(QAccessible::Link);
     control->setAlignment(shell::kAlignCentredTop);
     control->setFont(shell::controlFont(QStringLiteral("MS Sans Serif"), 8.25, false, true));
     setTextColor(control, QColor(0, 0, 255));
@@ -60,9 +63,10 @@ void frmMain::buildInfoPanel() {
     setTextColor(lblInfo, Qt::black);
 
     lblMail = link(pnlInfo, QString::fromUtf8(kContactMail),
-                   QStringLiteral("Scrivi a ") + QString::fromUtf8(kContactMail));
+                   QStringLiteral("Scrivi a ") + QString::fromUtf8(kContactMail), kMailTarget);
     shell::placeTwips(lblMail, 2880, 2760, 1815, 255);
-    lblUrls = link(pnlInfo, QStringLiteral("Quorvel"), QStringLiteral("Sito web di Quorvel"));
+    lblUrls =
+        link(pnlInfo, QStringLiteral("Quorvel"), QStringLiteral("Sito web di Quorvel"), kWebPage);
     shell::placeTwips(lblUrls, 0, 2760, 1815, 255);
 
     Label8 = label(pnlInfo, QStringLiteral("Informazioni"),
