@@ -85,7 +85,9 @@ int main(int argc, char* argv[]) {
     platform::linux_backend::QtCursor cursor;
     platform::FormsRuntime runtime = platform::FormsRuntime::standard();
     runtime.endProgram = end.recordedBefore(runtime.endProgram);
-    frmMain form({*ras, power, shell, cursor, runtime});
+    frmMain form({*ras, power, shell, cursor, runtime,
+                  {platform::linux_backend::remoteAccessName(*ras),
+                   platform::linux_backend::peersFolder(*ras)}});
     end.watch(form, terminationSignals);
     const app::GuardReports reports(form.watch(), log, notifier,
                                     platform::linux_backend::remoteAccessName(*ras));

@@ -10,6 +10,7 @@
 #include "shell/designed_look.h"
 #include "shell/hand_cursor.h"
 #include "shell/pictures.h"
+#include "shell/printable_text.h"
 #include "shell/twips.h"
 
 namespace {
@@ -199,9 +200,9 @@ void frmMain::connectEvents() {
 // The window shows what the guard reports and hands it the schedules as the user sets them.
 void frmMain::connectWatch() {
     connect(&watch_, &guard::Watch::statusChanged, this, &frmMain::showStatus);
-    connect(&watch_, &guard::Watch::phonebookEmpty, lblConn, [this] {
-        lblConn->setText(QStringLiteral("Non sono presenti connessioni di Accesso Remoto."));
-    });
+    connect(&watch_, &guard::Watch::phonebookEmpty, this, &frmMain::showPhonebookEmpty);
+    connect(&watch_, &guard::Watch::snapshotTaken, this,
+            [this](const QString& path) { showAuthorizedFile(path); });
     connect(&watch_, &guard::Watch::entriesListed, lstConn, &QListWidget::addItems);
     connect(&watch_, &guard::Watch::snapshotNotSaved, this,
             [this](const QString& message) { services_.runtime.notice(message); });
@@ -219,15 +220,34 @@ void frmMain::connectWatch() {
 }
 
 // The status line's hover text says why the guard is blind while it is, and otherwise keeps the
-// last hang-up until the next one, as the caption is rewritten a second later. Names are outside
-// text: the tooltip shows them escaped.
+// last hang-up until the next one, as the caption is rewritten a second later. With no
+// connection to guard at all it says so, and why, while no connection is active. Names are
+// outside text: the tooltip shows them escaped.
 void frmMain::showStatus(const guard::Status& status) {
     lblConn->setText(guard::statusCaption(status));
-    const QString hover = status.kind == guard::Status::Kind::Blind
-                              ? QStringLiteral("Impossibile verificare le connessioni attive: %1")
-                                    .arg(guard::resultText(status.reason))
-                              : lastHangUp_;
-    lblConn->setToolTip(hover.isEmpty() ? QString() : Qt::convertFromPlainText(hover));
+    QStringList hover;
+    if (status.kind == guard::Status::Kind::Blind) {
+        hover << QStringLiteral("Impossibile verificare le connessioni attive: %1")
+                     .arg(guard::resultText(status.reason));
+    } else {
+        if (status.kind == guard::Status::Kind::None && nothingFound_) hover << nothingToGuard();
+        if (!lastHangUp_.isEmpty()) hover << lastHangUp_;
+    }
+    lblConn->setToolTip(hover.isEmpty() ? QString() : Qt::convertFromPlainText(hover.join(u'\n')));
+}
+
+void frmMain::showPhonebookEmpty() {
+    lblConn->setText(QStringLiteral("Non sono presenti connessioni di Accesso Remoto."));
+    nothingFound_ = !services_.backend.peersFolder.isEmpty();
+    if (nothingFound_) lblConn->setToolTip(Qt::convertFromPlainText(nothingToGuard()));
+    showBackend();
+}
+
+QString frmMain::nothingToGuard() const {
+    return QStringLiteral(
+               "Nulla da controllare: NetworkManager non è attivo sul bus di sistema "
+               "e %1 non contiene connessioni.")
+        .arg(shell::printableText(services_.backend.peersFolder));
 }
 
 void frmMain::showHangUp(const guard::HangUpReport& report) {

@@ -28,12 +28,19 @@
 class frmMain : public QWidget {
     Q_OBJECT
   public:
+    // Which Remote Access backend guards, as the information panel names it.
+    struct Backend {
+        QString name;         // for people: "NetworkManager", "pppd"; empty when not known
+        QString peersFolder;  // the folder of pppd's connections; empty for other backends
+    };
+
     struct Services {
         platform::RemoteAccess& ras;
         platform::Power& power;
         platform::Shell& shell;
         platform::Cursor& cursor;
         platform::FormsRuntime runtime;
+        Backend backend = {};
         // The window system as Qt names it; on Wayland the compositor moves the window.
         QString platformName = QGuiApplication::platformName();
     };
@@ -106,6 +113,8 @@ class frmMain : public QWidget {
     QLabel* imgLogo;
     QLabel* lblTitle;
     QLabel* lblVersion;
+    QLabel* lblGuard;  // the backend that guards
+    QLabel* lblList;   // the file of authorized connections
 
     shell::TimerControl* tmrConn;
     shell::TimerControl* tmrMove;
@@ -124,8 +133,14 @@ class frmMain : public QWidget {
     void connectWatch();
     void showStatus(const guard::Status& status);
     void showHangUp(const guard::HangUpReport& report);
+    void showPhonebookEmpty();
+    void showBackend();
+    void showAuthorizedFile(const QString& path);
+    QString nothingToGuard() const;
 
     Services services_;
     guard::Watch watch_;
     QString lastHangUp_;
+    // pppd is the backend and has no connection at all: there is nothing to guard.
+    bool nothingFound_ = false;
 };

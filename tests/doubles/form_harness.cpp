@@ -9,6 +9,7 @@ frmMain& FormHarness::create() {
                                                        .shell = shell,
                                                        .cursor = cursor,
                                                        .runtime = runtime(),
+                                                       .backend = backend,
                                                        .platformName = platformName});
     return *form;
 }

@@ -23,6 +23,7 @@ class FormHarness : public TestRuntime {
     FakeShell shell;
     FakeCursor cursor;
     platform::RemoteAccess* remoteAccess = &ras;  // a real backend may stand in for the fake
+    frmMain::Backend backend;
     QString platformName = QGuiApplication::platformName();
 
     std::unique_ptr<frmMain> form;
