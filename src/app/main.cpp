@@ -11,6 +11,7 @@
 #include "record/event_log.h"
 #include "desktop/single_instance.h"
 #include "desktop/termination_signals.h"
+#include "history/history_printout.h"
 #include "platform/forms_runtime.h"
 #include "platform/linux/logind_power.h"
 #include "platform/linux/qt_cursor.h"
@@ -52,6 +53,8 @@ int main(int argc, char* argv[]) {
     // Read before anything is made, so that --help and --version need no display.
     const desktop::CommandLine commandLine(desktop::CommandLine::argumentsOf(argc, argv));
     if (commandLine.exit()) return finish(*commandLine.exit());
+    if (const auto count = commandLine.historyCount())
+        return finish(history::historyPrintout(history::JournalHistory::system(), *count));
 
     desktop::SingleInstance instance;
     const desktop::SingleInstance::Claim claim = instance.claim();
