@@ -6,6 +6,7 @@
 #include <QPixmap>
 #include <QTextDocument>
 
+#include "history/history_window.h"
 #include "shell/control_font.h"
 #include "shell/designed_look.h"
 #include "shell/hand_cursor.h"
@@ -315,6 +316,16 @@ void frmMain::cmdMinw_Click() {
 
 void frmMain::cmdExit_Click() {
     services_.runtime.endProgram();
+}
+
+// One window, brought to the front again when asked for again. It stands alone, so that it can
+// be read while the main window hides behind its icon.
+void frmMain::showHistory() {
+    if (!history_) history_ = std::make_unique<history::HistoryWindow>(services_.history);
+    history_->reload();
+    history_->show();
+    history_->raise();
+    history_->activateWindow();
 }
 
 void frmMain::Form_Unload(int& /*Cancel*/) {

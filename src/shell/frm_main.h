@@ -7,9 +7,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QWidget>
+#include <memory>
 #include <string>
 
 #include "guard/watch.h"
+#include "history/journal_history.h"
 #include "platform/cursor.h"
 #include "platform/forms_runtime.h"
 #include "platform/power.h"
@@ -18,6 +20,10 @@
 #include "shell/label_control.h"
 #include "shell/line_control.h"
 #include "shell/timer_control.h"
+
+namespace history {
+class HistoryWindow;
+}
 
 // The program's one window. Controls and events keep the names the program has always used; the
 // bodies of the handlers live with the concern that owns them:
@@ -41,6 +47,8 @@ class frmMain : public QWidget {
         platform::Cursor& cursor;
         platform::FormsRuntime runtime;
         Backend backend = {};
+        // The record that "Cronologia" lists.
+        history::JournalHistory history = history::JournalHistory::system();
         // The window system as Qt names it; on Wayland the compositor moves the window.
         QString platformName = QGuiApplication::platformName();
     };
@@ -70,6 +78,9 @@ class frmMain : public QWidget {
     void txtShut_Change();
     void lblUrls_Click();
     void lblMail_Click();
+
+    // "Cronologia" on the notification icon: the window of the last events, read afresh.
+    void showHistory();
 
     // The window as the shell layer knows it: a 32-bit handle and the handle of its icon picture.
     platform::Hwnd hWnd() const;
@@ -141,6 +152,7 @@ class frmMain : public QWidget {
     Services services_;
     guard::Watch watch_;
     QString lastHangUp_;
+    std::unique_ptr<history::HistoryWindow> history_;
     // pppd is the backend and has no connection at all: there is nothing to guard.
     bool nothingFound_ = false;
 };

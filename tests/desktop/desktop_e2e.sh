@@ -131,7 +131,7 @@ click_on() { # WINDOW X Y BUTTON
 }
 
 # The icon's menu: a right click opens it, the keyboard picks an item.
-menu_item() { # ICON N: the Nth item (1 "Mostra", 2 "Esci")
+menu_item() { # ICON N: the Nth item (1 "Mostra", 2 "Cronologia", 3 "Esci")
     local menus_before
     menus_before=$(popup_windows)
     click_on "$1" 11 11 3
@@ -220,7 +220,7 @@ echo "menu: Mostra shows the window"
 # "Esci" ends the program as the exit button does.
 click_on "$main" "${minimise_at[@]}" 1
 wait_until 10 "notification icon" one_icon
-menu_item "$(icon_windows)" 2
+menu_item "$(icon_windows)" 3
 ended
 ((status == 0)) || fail "Esci ended the program with status $status"
 wait_until 10 "no icon in the tray" tray_empty

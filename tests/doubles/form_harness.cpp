@@ -10,6 +10,7 @@ frmMain& FormHarness::create() {
                                                        .cursor = cursor,
                                                        .runtime = runtime(),
                                                        .backend = backend,
+                                                       .history = history,
                                                        .platformName = platformName});
     return *form;
 }

@@ -24,6 +24,8 @@ class FormHarness : public TestRuntime {
     FakeCursor cursor;
     platform::RemoteAccess* remoteAccess = &ras;  // a real backend may stand in for the fake
     frmMain::Backend backend;
+    // No journal unless the test makes one: a test never reads the machine's.
+    history::JournalHistory history = history::JournalHistory::files({});
     QString platformName = QGuiApplication::platformName();
 
     std::unique_ptr<frmMain> form;
