@@ -88,9 +88,9 @@ int main(int argc, char* argv[]) {
     platform::linux_backend::QtCursor cursor;
     platform::FormsRuntime runtime = platform::FormsRuntime::standard();
     runtime.endProgram = end.recordedBefore(runtime.endProgram);
-    frmMain form({*ras, power, shell, cursor, runtime,
-                  {platform::linux_backend::remoteAccessName(*ras),
-                   platform::linux_backend::peersFolder(*ras)}});
+    const frmMain::Backend backend{platform::linux_backend::remoteAccessName(*ras),
+                                   platform::linux_backend::peersFolder(*ras)};
+    frmMain form({*ras, power, shell, cursor, runtime, backend});
     end.watch(form, terminationSignals);
     const app::GuardReports reports(form.watch(), log, notifier,
                                     platform::linux_backend::remoteAccessName(*ras));
