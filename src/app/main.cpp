@@ -18,6 +18,7 @@
 #include "desktop/session_bus_probe.h"
 #include "desktop/single_instance.h"
 #include "desktop/termination_signals.h"
+#include "history/history_printout.h"
 #include "platform/forms_runtime.h"
 #include "platform/linux/logind_power.h"
 #include "platform/linux/qt_cursor.h"
@@ -98,6 +99,8 @@ int main(int argc, char* argv[]) {
     // Read before anything is made, so that --help and --version need no display.
     const desktop::CommandLine commandLine(desktop::CommandLine::argumentsOf(argc, argv));
     if (commandLine.exit()) return finish(*commandLine.exit());
+    if (const auto count = commandLine.historyCount())
+        return finish(history::historyPrintout(history::JournalHistory::system(), *count));
 
     desktop::DescriptorLimit::raise();
 
@@ -147,7 +150,15 @@ int main(int argc, char* argv[]) {
     platform::linux_backend::QtCursor cursor;
     platform::FormsRuntime runtime = platform::FormsRuntime::standard();
     runtime.endProgram = end.before(runtime.endProgram);
-    frmMain form({*ras, power, shell, cursor, runtime, service.get()});
+    const frmMain::Backend backend{platform::linux_backend::remoteAccessName(*ras),
+                                   platform::linux_backend::peersFolder(*ras)};
+    frmMain form({.ras = *ras,
+                  .power = power,
+                  .shell = shell,
+                  .cursor = cursor,
+                  .runtime = runtime,
+                  .backend = service ? frmMain::Backend{} : backend,
+                  .guard = service.get()});
     end.watch(form, terminationSignals);
     std::optional<app::GuardReports> reports;
     if (service) {

@@ -3,6 +3,7 @@
 
 #include <QCommandLineParser>
 #include <QList>
+#include <algorithm>
 
 namespace desktop {
 namespace {
@@ -18,14 +19,45 @@ const QCommandLineOption kMinimized(
     QStringLiteral("Si avvia nascosto dietro l'icona nell'area di notifica, per l'avvio "
                    "automatico; senza area di notifica la finestra si apre come sempre."));
 
-const QList<QCommandLineOption> kOptions{kHelp, kVersion, kMinimized};
+const QCommandLineOption kHistory(
+    QStringLiteral("history"),
+    QStringLiteral("Stampa gli ultimi N eventi del registro (100 se N manca) ed esce."));
+
+const QList<QCommandLineOption> kOptions{kHelp, kVersion, kMinimized, kHistory};
+
+constexpr int kHistoryDefault = 100;
 
 QString optionNames(const QCommandLineOption& option) {
     QStringList names;
     for (const QString& name : option.names()) {
         names << (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
     }
+    // The count after --history is an argument of its own, so the parser cannot name it.
+    if (option.names() == kHistory.names()) names.last() += QStringLiteral(" [N]");
     return names.join(QStringLiteral(", "));
+}
+
+// "--history=N" is read as "--history N", as the options of most programs allow.
+QStringList withHistoryCountApart(const QStringList& arguments) {
+    QStringList apart;
+    for (const QString& argument : arguments) {
+        if (argument.startsWith(QStringLiteral("--history="))) {
+            apart << QStringLiteral("--history") << argument.section(u'=', 1);
+        } else {
+            apart << argument;
+        }
+    }
+    return apart;
+}
+
+// A count of events: decimal digits only, from 1 up.
+std::optional<int> countOfEvents(const QString& text) {
+    bool number = false;
+    const int count = text.toInt(&number);
+    const bool digitsOnly =
+        std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    if (!number || !digitsOnly || count < 1) return std::nullopt;
+    return count;
 }
 
 // Written here rather than taken from QCommandLineParser, whose own words are English.
@@ -72,21 +104,35 @@ QString parseMistake(const QCommandLineParser& parser, const QStringList& argume
 
 }  // namespace
 
-CommandLine::CommandLine(const QStringList& arguments) {
+CommandLine::CommandLine(const QStringList& given) {
+    const QStringList arguments = withHistoryCountApart(given);
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
     parser.addOptions(kOptions);
     if (!parser.parse(arguments)) {
         exit_ = Exit{kUsageError, parseMistake(parser, arguments)};
-    } else if (!parser.positionalArguments().isEmpty()) {
-        exit_ = Exit{kUsageError, mistake(QStringLiteral("argomento inatteso: %1")
-                                              .arg(parser.positionalArguments().first()))};
+        return;
+    }
+    QStringList positional = parser.positionalArguments();
+    std::optional<QString> countText;
+    if (parser.isSet(kHistory) && !positional.isEmpty()) countText = positional.takeFirst();
+
+    if (!positional.isEmpty()) {
+        exit_ = Exit{kUsageError,
+                     mistake(QStringLiteral("argomento inatteso: %1").arg(positional.first()))};
+    } else if (countText && !countOfEvents(*countText)) {
+        exit_ = Exit{
+            kUsageError,
+            mistake(
+                QStringLiteral("numero di eventi non valido: %1 (da 1 in su)").arg(*countText))};
     } else if (parser.isSet(kHelp)) {
         exit_ = Exit{0, helpText()};
     } else if (parser.isSet(kVersion)) {
         exit_ = Exit{0, QStringLiteral("Dialsentry %1\n").arg(QLatin1String(DIALSENTRY_VERSION))};
     }
     startsMinimized_ = parser.isSet(kMinimized);
+    if (parser.isSet(kHistory))
+        historyCount_ = countText ? countOfEvents(*countText) : kHistoryDefault;
 }
 
 QStringList CommandLine::argumentsOf(int argc, const char* const* argv) {

@@ -12,8 +12,11 @@ namespace desktop {
 //   -h, --help     the help text on stdout, status 0, nothing started
 //   -v, --version  "Dialsentry 2.0" on stdout, status 0, nothing started
 //   --minimized    start hidden behind the notification icon, for autostart
-// An unknown option, a value given to an option or an argument is a mistake: a message naming it
-// on stderr, status 2.
+//   --history [N]  print the last N events of the record (100 without N) and end, with no
+//                  display; also written --history=N
+// An unknown option, a value given to an option other than --history, a count that is not a
+// whole number from 1 up, or any other argument is a mistake: a message naming it on stderr,
+// status 2.
 class CommandLine {
   public:
     // The run does not start: print `text` (on stdout for status 0, on stderr otherwise) and end
@@ -32,10 +35,13 @@ class CommandLine {
 
     const std::optional<Exit>& exit() const { return exit_; }
     bool startsMinimized() const { return startsMinimized_; }
+    // How many events --history asks for; nothing without it.
+    std::optional<int> historyCount() const { return historyCount_; }
 
   private:
     std::optional<Exit> exit_;
     bool startsMinimized_ = false;
+    std::optional<int> historyCount_;
 };
 
 }  // namespace desktop

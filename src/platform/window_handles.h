@@ -21,6 +21,8 @@ struct ShellWindow {
     std::function<void()> iconLost;
     // "Esci" on the window's notification icon: the program ends as by the window's exit button.
     std::function<void()> exitProgram;
+    // "Cronologia" on the window's notification icon: the last events of the record.
+    std::function<void()> showHistory;
 };
 
 // Windows and icon pictures as the shell layer sees them: 32-bit handles, as the program's

@@ -2,11 +2,15 @@
 // Dragging the borderless window by its title bar. While a button is held on cmdMove, tmrMove
 // runs every 10 ms and keeps the point first pressed under the cursor. The timer's interval is
 // the drag state and its tag the grab offset: five digits of X then five of Y, in twips.
+// Where the compositor places the windows (Wayland), a window cannot move itself and the press
+// hands the drag to the compositor instead.
 
+#include <QWindow>
 #include <cmath>
 
 #include "shell/frm_main.h"
 #include "shell/twips.h"
+#include "shell/window_system.h"
 
 namespace {
 
@@ -29,6 +33,10 @@ void moveFormTwips(frmMain& form, int left, int top) {
 }  // namespace
 
 void frmMain::cmdMove_MouseDown(int /*Button*/, int /*Shift*/, float X, float Y) {
+    if (shell::compositorPlacesWindows(services_.platformName)) {
+        if (QWindow* window = windowHandle()) window->startSystemMove();
+        return;
+    }
     tmrMove->Tag = fiveDigits(X) + fiveDigits(Y);
     tmrMove->setInterval(kDragTickMs);
 }

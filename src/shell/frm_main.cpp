@@ -7,10 +7,12 @@
 #include <QScopedValueRollback>
 #include <QTextDocument>
 
+#include "history/history_window.h"
 #include "shell/control_font.h"
 #include "shell/designed_look.h"
 #include "shell/hand_cursor.h"
 #include "shell/pictures.h"
+#include "shell/printable_text.h"
 #include "shell/twips.h"
 
 namespace {
@@ -43,6 +45,7 @@ shell::LabelControl* tabLabel(QWidget* parent, const QString& caption) {
     auto* control = new shell::LabelControl(parent);
     control->setText(caption);
     control->setAccessibleName(caption);
+    control->actAs(QAccessible::PageTab);
     control->setAlignment(shell::kAlignCentredTop);
     control->setFont(shell::controlFont(QStringLiteral("Impact"), 8.25));
     control->setCursor(shell::handCursor());
@@ -55,8 +58,10 @@ QCheckBox* checkBox(QWidget* parent, const QString& caption) {
     return control;
 }
 
-QLineEdit* timeField(QWidget* parent) {
+QLineEdit* timeField(QWidget* parent, const QString& accessibleName) {
     auto* control = new QLineEdit(QStringLiteral("00:00"), parent);
+    control->setAccessibleName(accessibleName);
+    control->setAccessibleDescription(QStringLiteral("Ora nella forma HH:MM"));
     control->setMaxLength(5);
     control->setEnabled(false);
     control->setFont(shell::controlFont(QStringLiteral("MS Sans Serif"), 8.25, true));
@@ -92,6 +97,7 @@ frmMain::frmMain(Services services)
     shell::placeTwips(pnlMain, 2040, 720, 4935, 3495);
     buildMainPanel();
     buildInfoPanel();
+    setFocusOrder();
 
     tmrConn = new shell::TimerControl(this);
     tmrMove = new shell::TimerControl(this);
@@ -116,10 +122,12 @@ void frmMain::buildTitleBar() {
     shell::placeTwips(cmdExit, 6675, 30, 255, 225);
     cmdExit->setCursor(shell::handCursor());
     cmdExit->setAccessibleName(QStringLiteral("Esci"));
+    cmdExit->actAs(QAccessible::Button);
     cmdMinw = image(this, shell::pictures::kMinimise);
     shell::placeTwips(cmdMinw, 6420, 30, 255, 225);
     cmdMinw->setCursor(shell::handCursor());
     cmdMinw->setAccessibleName(QStringLiteral("Riduci a icona"));
+    cmdMinw->actAs(QAccessible::Button);
     imgName = image(this, shell::pictures::kTitlePlate);
     shell::placeTwips(imgName, 1680, 0, 3600, 300);
 
@@ -149,14 +157,15 @@ void frmMain::buildMainPanel() {
     lstConn = new QListWidget(pnlMain);
     shell::placeTwips(lstConn, 0, 360, 4815, 1980);
     lstConn->setFont(shell::controlFont(QStringLiteral("MS Sans Serif"), 9.75));
+    lstConn->setAccessibleName(Label1->text());
 
     chkTime = checkBox(pnlMain, QStringLiteral("chiusura connessione alle ore"));
     shell::placeTwips(chkTime, 0, 2505, 2895, 255);
-    txtTime = timeField(pnlMain);
+    txtTime = timeField(pnlMain, QStringLiteral("Ora della chiusura connessione"));
     shell::placeTwips(txtTime, 2880, 2490, 615, 285);
     chkShut = checkBox(pnlMain, QStringLiteral("spegnimento computer alle"));
     shell::placeTwips(chkShut, 0, 2820, 2895, 255);
-    txtShut = timeField(pnlMain);
+    txtShut = timeField(pnlMain, QStringLiteral("Ora dello spegnimento computer"));
     shell::placeTwips(txtShut, 2880, 2800, 615, 285);
 
     lblConn = new QLabel(QStringLiteral("Nessuna connessione attiva"), pnlMain);
@@ -165,11 +174,18 @@ void frmMain::buildMainPanel() {
     lblConn->setAlignment(shell::kAlignLeftTop);
     lblConn->setFont(shell::controlFont(QStringLiteral("MS Sans Serif"), 9.75, true));
     setForeColor(lblConn, QColor(192, 0, 0));
+}
 
-    setTabOrder(chkTime, lstConn);
-    setTabOrder(lstConn, txtTime);
-    setTabOrder(txtTime, txtShut);
-    setTabOrder(txtShut, chkShut);
+// The main panel's own order first, then the information panel's links; only the panel in
+// front takes part. Then the window's buttons, and the tabs last, so that Tab leads from a tab
+// into the panel it has just brought to the front. The order is a ring, and where the window
+// itself sits in it does not follow these calls: the window opens with the focus on the main
+// panel's first control because it is given there.
+void frmMain::setFocusOrder() {
+    QWidget* const order[] = {chkTime, lstConn, txtTime, txtShut, chkShut, lblUrls,
+                              lblMail, cmdMinw, cmdExit, cmdMain, cmdInfo};
+    for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
+    chkTime->setFocus();
 }
 
 void frmMain::connectEvents() {
@@ -192,9 +208,8 @@ void frmMain::connectEvents() {
 // The window shows what the guard reports and hands it the schedules as the user sets them.
 void frmMain::connectGuard() {
     connect(&guard_, &shell::GuardLink::statusChanged, this, &frmMain::showStatus);
-    connect(&guard_, &shell::GuardLink::phonebookEmpty, lblConn, [this] {
-        lblConn->setText(QStringLiteral("Non sono presenti connessioni di Accesso Remoto."));
-    });
+    connect(&guard_, &shell::GuardLink::phonebookEmpty, this, &frmMain::showPhonebookEmpty);
+    connect(&guard_, &shell::GuardLink::described, this, &frmMain::showDescription);
     connect(&guard_, &shell::GuardLink::entriesListed, lstConn, [this](const QStringList& names) {
         lstConn->clear();
         lstConn->addItems(names);
@@ -237,16 +252,34 @@ void frmMain::showGuardLost(bool lost) {
 }
 
 // The status line's hover text says why the guard is blind while it is, and otherwise keeps the
-// last hang-up until the next one, as the caption is rewritten a second later. Names are outside
-// text: the tooltip shows them escaped.
+// last hang-up until the next one, as the caption is rewritten a second later. With no
+// connection to guard at all it says so, and why, while no connection is active. Names are
+// outside text: the tooltip shows them escaped.
 void frmMain::showStatus(const guard::Status& status) {
     lblConn->setText(guard::statusCaption(status));
-    const QString hover =
-        status.kind == guard::Status::Kind::Blind
-            ? QStringLiteral("Impossibile verificare le connessioni attive: %1")
-                  .arg(guard::resultText(status.reason))
-            : lastHangUp_;
-    lblConn->setToolTip(hover.isEmpty() ? QString() : Qt::convertFromPlainText(hover));
+    QStringList hover;
+    if (status.kind == guard::Status::Kind::Blind) {
+        hover << QStringLiteral("Impossibile verificare le connessioni attive: %1")
+                     .arg(guard::resultText(status.reason));
+    } else {
+        if (status.kind == guard::Status::Kind::None && nothingFound_) hover << nothingToGuard();
+        if (!lastHangUp_.isEmpty()) hover << lastHangUp_;
+    }
+    lblConn->setToolTip(hover.isEmpty() ? QString() : Qt::convertFromPlainText(hover.join(u'\n')));
+}
+
+void frmMain::showPhonebookEmpty() {
+    lblConn->setText(QStringLiteral("Non sono presenti connessioni di Accesso Remoto."));
+    nothingFound_ = !services_.backend.peersFolder.isEmpty();
+    if (nothingFound_) lblConn->setToolTip(Qt::convertFromPlainText(nothingToGuard()));
+    showBackend();
+}
+
+QString frmMain::nothingToGuard() const {
+    return QStringLiteral(
+               "Nulla da controllare: NetworkManager non è attivo sul bus di sistema "
+               "e %1 non contiene connessioni.")
+        .arg(shell::printableText(services_.backend.peersFolder));
 }
 
 void frmMain::showHangUp(const guard::HangUpReport& report) {
@@ -283,17 +316,28 @@ void frmMain::Form_Load() {
     linDext->setEnds(width - 10, 0, width - 10, height);
     linBttm->setEnds(0, height - 20, width, height - 20);
 
-    pnlMain->raise();
+    showPanel(pnlMain);
     guard_.start();
     tmrConn->setInterval(1000);
 }
 
 void frmMain::cmdMain_Click() {
-    pnlMain->raise();
+    showPanel(pnlMain);
 }
 
 void frmMain::cmdInfo_Click() {
-    pnlInfo->raise();
+    showPanel(pnlInfo);
+}
+
+// The panel behind is covered whole; it is hidden as well, so that neither the keyboard nor a
+// screen reader finds controls that no one can see.
+void frmMain::showPanel(QWidget* panel) {
+    QWidget* behind = panel == pnlMain ? pnlInfo : pnlMain;
+    panel->show();
+    panel->raise();
+    behind->hide();
+    cmdMain->setSelected(panel == pnlMain);
+    cmdInfo->setSelected(panel == pnlInfo);
 }
 
 void frmMain::cmdMinw_Click() {
@@ -302,6 +346,16 @@ void frmMain::cmdMinw_Click() {
 
 void frmMain::cmdExit_Click() {
     services_.runtime.endProgram();
+}
+
+// One window, brought to the front again when asked for again. It stands alone, so that it can
+// be read while the main window hides behind its icon.
+void frmMain::showHistory() {
+    if (!history_) history_ = std::make_unique<history::HistoryWindow>(services_.history);
+    history_->reload();
+    history_->show();
+    history_->raise();
+    history_->activateWindow();
 }
 
 void frmMain::Form_Unload(int& /*Cancel*/) {

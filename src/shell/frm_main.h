@@ -2,15 +2,18 @@
 #pragma once
 
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QWidget>
+#include <memory>
 #include <string>
 
 #include <memory>
 
 #include "guard/watch.h"
+#include "history/journal_history.h"
 #include "platform/cursor.h"
 #include "platform/forms_runtime.h"
 #include "platform/power.h"
@@ -22,6 +25,10 @@
 #include "shell/own_guard.h"
 #include "shell/timer_control.h"
 
+namespace history {
+class HistoryWindow;
+}
+
 // The program's one window. Controls and events keep the names the program has always used; the
 // bodies of the handlers live with the concern that owns them:
 //   shell/     layout, start-up, tabs, minimise and exit, notification icon, dragging, links,
@@ -32,12 +39,23 @@
 class frmMain : public QWidget {
     Q_OBJECT
   public:
+    // Which Remote Access backend guards, as the information panel names it.
+    struct Backend {
+        QString name;         // for people: "NetworkManager", "pppd"; empty when not known
+        QString peersFolder;  // the folder of pppd's connections; empty for other backends
+    };
+
     struct Services {
         platform::RemoteAccess& ras;
         platform::Power& power;
         platform::Shell& shell;
         platform::Cursor& cursor;
         platform::FormsRuntime runtime;
+        Backend backend = {};
+        // The record that "Cronologia" lists.
+        history::JournalHistory history = history::JournalHistory::system();
+        // The window system as Qt names it; on Wayland the compositor moves the window.
+        QString platformName = QGuiApplication::platformName();
         // The guard the window shows; none: a watch of its own over `ras` and `power`.
         shell::GuardLink* guard = nullptr;
     };
@@ -67,6 +85,9 @@ class frmMain : public QWidget {
     void txtShut_Change();
     void lblUrls_Click();
     void lblMail_Click();
+
+    // "Cronologia" on the notification icon: the window of the last events, read afresh.
+    void showHistory();
 
     // The window as the shell layer knows it: a 32-bit handle and the handle of its icon picture.
     platform::Hwnd hWnd() const;
@@ -111,6 +132,8 @@ class frmMain : public QWidget {
     QLabel* imgLogo;
     QLabel* lblTitle;
     QLabel* lblVersion;
+    QLabel* lblGuard;  // the backend that guards
+    QLabel* lblList;   // the file of authorized connections
 
     shell::TimerControl* tmrConn;
     shell::TimerControl* tmrMove;
@@ -123,6 +146,8 @@ class frmMain : public QWidget {
     void buildTitleBar();
     void buildMainPanel();
     void buildInfoPanel();
+    void setFocusOrder();
+    void showPanel(QWidget* panel);
     void connectEvents();
     void connectGuard();
     void showStatus(const guard::Status& status);
@@ -130,10 +155,18 @@ class frmMain : public QWidget {
     void showSchedules(const guard::Watch::Schedule& disconnect,
                        const guard::Watch::Schedule& shutdown);
     void showGuardLost(bool lost);
+    void showPhonebookEmpty();
+    void showDescription(const QString& backend, const QString& listFile);
+    void showBackend();
+    void showAuthorizedFile(const QString& path);
+    QString nothingToGuard() const;
 
     Services services_;
     std::unique_ptr<shell::OwnGuard> ownGuard_;
     shell::GuardLink& guard_;
     QString lastHangUp_;
     bool showingSchedules_ = false;
+    std::unique_ptr<history::HistoryWindow> history_;
+    // pppd is the backend and has no connection at all: there is nothing to guard.
+    bool nothingFound_ = false;
 };

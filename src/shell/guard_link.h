@@ -37,6 +37,8 @@ class GuardLink : public QObject {
     // The schedules as they stand, set elsewhere or put back after a refusal.
     void schedulesChanged(const guard::Watch::Schedule& disconnect,
                           const guard::Watch::Schedule& shutdown);
+    // Who guards, where known beyond what the window was given, and where its list is kept.
+    void described(const QString& backend, const QString& listFile);
     // The guard the window shows went away (true), or came back (false).
     void guardLost(bool lost);
 };

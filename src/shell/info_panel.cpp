@@ -1,14 +1,18 @@
 // SPDX-License-Identifier: MIT
-// The information panel: title, notice, disclaimer and logo, and the two links that hand the
-// maker's web page and contact mail to the shell.
+// The information panel: title, notice, disclaimer and logo, the two links that hand the
+// maker's web page and contact mail to the shell, and below them what guards: the Remote Access
+// backend and the file that holds the authorized connections.
 
+#include <QDir>
 #include <QFont>
 #include <QPixmap>
+#include <QTextDocument>
 
 #include "shell/control_font.h"
 #include "shell/frm_main.h"
 #include "shell/hand_cursor.h"
 #include "shell/pictures.h"
+#include "shell/printable_text.h"
 #include "shell/twips.h"
 
 namespace {
@@ -32,6 +36,16 @@ void setTextColor(QWidget* control, const QColor& color) {
     control->setPalette(palette);
 }
 
+// A line too long for its label is cut in the middle, where a path has the folders that matter
+// least; the hover text and the accessible name keep it whole. `why` explains the line.
+void showWhole(QLabel* line, const QString& text, const QString& why = {}) {
+    line->setText(line->fontMetrics().elidedText(text, Qt::ElideMiddle, line->width()));
+    const QString hover = !why.isEmpty() ? why : text == line->text() ? QString() : text;
+    line->setToolTip(hover.isEmpty() ? QString() : Qt::convertFromPlainText(hover));
+    line->setAccessibleName(text);
+    line->setAccessibleDescription(why);
+}
+
 QLabel* label(QWidget* panel, const QString& text, const QFont& font) {
     auto* control = new QLabel(text, panel);
     control->setFont(font);
@@ -39,10 +53,13 @@ QLabel* label(QWidget* panel, const QString& text, const QFont& font) {
     return control;
 }
 
-shell::LabelControl* link(QWidget* panel, const QString& text, const QString& accessibleName) {
+shell::LabelControl* link(QWidget* panel, const QString& text, const QString& accessibleName,
+                          const char* target) {
     auto* control = new shell::LabelControl(panel);
     control->setText(text);
     control->setAccessibleName(accessibleName);
+    control->setAccessibleDescription(QString::fromUtf8(target));
+    control->actAs(QAccessible::Link);
     control->setAlignment(shell::kAlignCentredTop);
     control->setFont(shell::controlFont(QStringLiteral("MS Sans Serif"), 8.25, false, true));
     setTextColor(control, QColor(0, 0, 255));
@@ -60,9 +77,10 @@ void frmMain::buildInfoPanel() {
     setTextColor(lblInfo, Qt::black);
 
     lblMail = link(pnlInfo, QString::fromUtf8(kContactMail),
-                   QStringLiteral("Scrivi a ") + QString::fromUtf8(kContactMail));
+                   QStringLiteral("Scrivi a ") + QString::fromUtf8(kContactMail), kMailTarget);
     shell::placeTwips(lblMail, 2880, 2760, 1815, 255);
-    lblUrls = link(pnlInfo, QStringLiteral("Quorvel"), QStringLiteral("Sito web di Quorvel"));
+    lblUrls =
+        link(pnlInfo, QStringLiteral("Quorvel"), QStringLiteral("Sito web di Quorvel"), kWebPage);
     shell::placeTwips(lblUrls, 0, 2760, 1815, 255);
 
     Label8 = label(pnlInfo, QStringLiteral("Informazioni"),
@@ -86,6 +104,51 @@ void frmMain::buildInfoPanel() {
     lblVersion = label(pnlInfo, QStringLiteral("Versione 2.0 per Linux, distribuzione gratuita"),
                        defaultFont());
     shell::placeTwips(lblVersion, 840, 840, 3885, 225);
+
+    // Under the links, where the panel has room for two lines of its small type.
+    lblGuard = label(pnlInfo, QString(), defaultFont());
+    shell::placeTwips(lblGuard, 120, 3030, 4605, 225);
+    lblGuard->setTextFormat(Qt::PlainText);
+    lblList = label(pnlInfo, QString(), defaultFont());
+    shell::placeTwips(lblList, 120, 3255, 4605, 225);
+    lblList->setTextFormat(Qt::PlainText);
+    showBackend();
+}
+
+// Which guard runs and where its list is kept: the window's own, or the machine's service.
+void frmMain::showDescription(const QString& backend, const QString& listFile) {
+    if (!backend.isEmpty()) services_.backend = {backend, QString()};
+    showBackend();
+    if (!listFile.isEmpty()) showAuthorizedFile(listFile);
+}
+
+void frmMain::showBackend() {
+    const Backend& backend = services_.backend;
+    if (!ownGuard_) {
+        showWhole(lblGuard, shell::printableText(
+                                QStringLiteral("Servizio di sistema: Accesso Remoto con %1")
+                                    .arg(backend.name)),
+                  QStringLiteral("Sorveglia il servizio dialsentryd, per tutto il computer; "
+                                 "questa finestra ne mostra lo stato."));
+    } else if (nothingFound_) {
+        showWhole(lblGuard, QStringLiteral("Accesso Remoto: nessuno trovato"), nothingToGuard());
+    } else if (!backend.peersFolder.isEmpty()) {
+        showWhole(lblGuard,
+                  shell::printableText(QStringLiteral("Accesso Remoto: %1, connessioni in %2")
+                                           .arg(backend.name, backend.peersFolder)));
+    } else if (!backend.name.isEmpty()) {
+        showWhole(lblGuard,
+                  shell::printableText(QStringLiteral("Accesso Remoto: %1").arg(backend.name)));
+    }
+}
+
+void frmMain::showAuthorizedFile(const QString& path) {
+    const QString shown = shell::printableText(QDir::toNativeSeparators(path));
+    showWhole(lblList, (ownGuard_ ? QStringLiteral("Elenco: %1")
+                                  : QStringLiteral("Elenco del servizio: %1"))
+                           .arg(shown));
+    lblList->setAccessibleName(
+        QStringLiteral("Elenco delle connessioni autorizzate: %1").arg(shown));
 }
 
 void frmMain::lblUrls_Click() {

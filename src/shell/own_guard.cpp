@@ -9,6 +9,8 @@ OwnGuard::OwnGuard(platform::RemoteAccess& ras, platform::Power& power,
     connect(&watch_, &guard::Watch::statusChanged, this, &GuardLink::statusChanged);
     connect(&watch_, &guard::Watch::phonebookEmpty, this, &GuardLink::phonebookEmpty);
     connect(&watch_, &guard::Watch::entriesListed, this, &GuardLink::entriesListed);
+    connect(&watch_, &guard::Watch::snapshotTaken, this,
+            [this](const QString& path) { Q_EMIT described(QString(), path); });
     connect(&watch_, &guard::Watch::snapshotNotSaved, this, &GuardLink::notice);
     connect(&watch_, &guard::Watch::hungUp, this, &GuardLink::hungUp);
 }

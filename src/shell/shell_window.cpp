@@ -25,6 +25,7 @@ platform::ShellWindow shellWindowOf(frmMain& form) {
             },
         .iconLost = [&form] { bringBackMinimised(form); },
         .exitProgram = [&form] { form.cmdExit_Click(); },
+        .showHistory = [&form] { form.showHistory(); },
     };
 }
 

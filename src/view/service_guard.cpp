@@ -109,7 +109,7 @@ void ServiceGuard::apply(const QVariantMap& properties) {
                            properties.contains(QStringLiteral("ListFile"));
     backend_ = properties.value(QStringLiteral("Backend"), backend_).toString();
     listFile_ = properties.value(QStringLiteral("ListFile"), listFile_).toString();
-    if (described) Q_EMIT describedItself();
+    if (described) Q_EMIT GuardLink::described(backend_, listFile_);
 
     const Schedule disconnect{
         properties.value(QStringLiteral("DisconnectEnabled"), disconnect_.checked).toBool(),

@@ -28,14 +28,6 @@ class ServiceGuard final : public shell::GuardLink {
     void tick() override {}  // the service checks on its own
     void setSchedules(const Schedule& disconnect, const Schedule& shutdown) override;
 
-    // As the service last said: its backend and where its list is kept.
-    const QString& backend() const { return backend_; }
-    const QString& listFile() const { return listFile_; }
-
-  Q_SIGNALS:
-    // The backend or the list's place became known or changed.
-    void describedItself();
-
   private Q_SLOTS:
     void propertiesChanged(const QString& interface, const QVariantMap& changed,
                            const QStringList& invalidated);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 namespace {
@@ -104,6 +105,97 @@ INSTANTIATE_TEST_SUITE_P(
                   QStringLiteral("dialsentry: argomento inatteso: --help\n")}),
     [](const auto& test) { return test.param.name; });
 
+struct HistoryArguments {
+    std::string name;
+    QStringList arguments;  // after the program's name
+    std::optional<int> count;
+    QString mistake;  // the start of the message when it is one
+};
+
+class HistoryCommandLines : public ::testing::TestWithParam<HistoryArguments> {};
+
+TEST_P(HistoryCommandLines, AskForACountOfEventsFromOneUp) {
+    const HistoryArguments& given = GetParam();
+
+    const CommandLine commandLine(QStringList{QStringLiteral("dialsentry")} + given.arguments);
+
+    if (given.mistake.isEmpty()) {
+        EXPECT_FALSE(commandLine.exit().has_value());
+        EXPECT_EQ(commandLine.historyCount(), given.count);
+        return;
+    }
+    ASSERT_TRUE(commandLine.exit().has_value());
+    EXPECT_EQ(commandLine.exit()->status, 2);
+    EXPECT_TRUE(commandLine.exit()->text.startsWith(given.mistake))
+        << commandLine.exit()->text.toStdString();
+}
+
+const QString kBadCount = QStringLiteral("dialsentry: numero di eventi non valido: ");
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HistoryCommandLines,
+    ::testing::Values(
+        HistoryArguments{"Without", {}, std::nullopt, {}},
+        HistoryArguments{"Default", {QStringLiteral("--history")}, 100, {}},
+        HistoryArguments{"Count", {QStringLiteral("--history"), QStringLiteral("5")}, 5, {}},
+        HistoryArguments{"CountWithEquals", {QStringLiteral("--history=7")}, 7, {}},
+        HistoryArguments{
+            "LeadingZeros", {QStringLiteral("--history"), QStringLiteral("007")}, 7, {}},
+        HistoryArguments{
+            "Largest", {QStringLiteral("--history"), QStringLiteral("2147483647")}, 2147483647, {}},
+        HistoryArguments{
+            "BesideMinimized",
+            {QStringLiteral("--minimized"), QStringLiteral("--history"), QStringLiteral("3")},
+            3,
+            {}},
+        HistoryArguments{"Zero",
+                         {QStringLiteral("--history"), QStringLiteral("0")},
+                         std::nullopt,
+                         kBadCount + QStringLiteral("0 (da 1 in su)\n")},
+        HistoryArguments{"Word",
+                         {QStringLiteral("--history"), QStringLiteral("tutti")},
+                         std::nullopt,
+                         kBadCount + QStringLiteral("tutti")},
+        HistoryArguments{"Plus",
+                         {QStringLiteral("--history"), QStringLiteral("+5")},
+                         std::nullopt,
+                         kBadCount + QStringLiteral("+5")},
+        HistoryArguments{
+            "Spaces", {QStringLiteral("--history"), QStringLiteral(" 5")}, std::nullopt, kBadCount},
+        HistoryArguments{"TooLarge",
+                         {QStringLiteral("--history"), QStringLiteral("2147483648")},
+                         std::nullopt,
+                         kBadCount + QStringLiteral("2147483648")},
+        HistoryArguments{
+            "EmptyAfterEquals", {QStringLiteral("--history=")}, std::nullopt, kBadCount},
+        HistoryArguments{"Negative",
+                         {QStringLiteral("--history"), QStringLiteral("-3")},
+                         std::nullopt,
+                         QStringLiteral("dialsentry: opzione sconosciuta: -3")},
+        HistoryArguments{"TwoCounts",
+                         {QStringLiteral("--history"), QStringLiteral("5"), QStringLiteral("6")},
+                         std::nullopt,
+                         QStringLiteral("dialsentry: argomento inatteso: 6\n")},
+        HistoryArguments{"CountWithoutHistory",
+                         {QStringLiteral("5")},
+                         std::nullopt,
+                         QStringLiteral("dialsentry: argomento inatteso: 5\n")},
+        HistoryArguments{"ValueForAnotherFlag",
+                         {QStringLiteral("--minimized=5")},
+                         std::nullopt,
+                         QStringLiteral("dialsentry: l'opzione --minimized non accetta valori")}),
+    [](const auto& test) { return test.param.name; });
+
+TEST(CommandLineText, HelpAndVersionWinOverTheHistory) {
+    for (const QString& first : {QStringLiteral("--help"), QStringLiteral("--version")}) {
+        const CommandLine commandLine(
+            {QStringLiteral("dialsentry"), QStringLiteral("--history"), first});
+
+        ASSERT_TRUE(commandLine.exit().has_value());
+        EXPECT_EQ(commandLine.exit()->status, 0);
+    }
+}
+
 TEST(CommandLineText, AMistakeSaysWhereToFindTheOptions) {
     const CommandLine commandLine({QStringLiteral("dialsentry"), QStringLiteral("--hepl")});
 
@@ -126,6 +218,10 @@ TEST(CommandLineText, TheHelpListsEveryOptionInItalian) {
     EXPECT_TRUE(lineOf(QStringLiteral("-h, --help")).endsWith(QStringLiteral("ed esce.")));
     EXPECT_TRUE(lineOf(QStringLiteral("-v, --version")).endsWith(QStringLiteral("ed esce.")));
     EXPECT_TRUE(lineOf(QStringLiteral("--minimized")).contains(QStringLiteral("area di notifica")));
+    EXPECT_TRUE(
+        lineOf(QStringLiteral("--history [N]")).contains(QStringLiteral("ultimi N eventi")));
+    EXPECT_EQ(lineOf(QStringLiteral("--history [N]")).indexOf(QStringLiteral("Stampa")),
+              lineOf(QStringLiteral("-h, --help")).indexOf(QStringLiteral("Mostra")));
     // The descriptions start in one column.
     EXPECT_EQ(lineOf(QStringLiteral("--minimized")).indexOf(QStringLiteral("Si avvia")),
               lineOf(QStringLiteral("-h, --help")).indexOf(QStringLiteral("Mostra")));

@@ -111,7 +111,7 @@ echo "menu: Mostra shows the window"
 # "Esci" ends the program as the exit button does.
 click_on "$main" "${minimise_at[@]}" 1
 wait_until 10 "notification icon" one_icon
-menu_item "$(icon_windows)" 2
+menu_item "$(icon_windows)" 3
 ended
 ((status == 0)) || fail "Esci ended the program with status $status"
 wait_until 10 "no icon in the tray" tray_empty

@@ -4,8 +4,15 @@
 namespace doubles {
 
 frmMain& FormHarness::create() {
-    form = std::make_unique<frmMain>(
-        frmMain::Services{*remoteAccess, power, shell, cursor, runtime(), guard});
+    form = std::make_unique<frmMain>(frmMain::Services{.ras = *remoteAccess,
+                                                       .power = power,
+                                                       .shell = shell,
+                                                       .cursor = cursor,
+                                                       .runtime = runtime(),
+                                                       .backend = backend,
+                                                       .history = history,
+                                                       .platformName = platformName,
+                                                       .guard = guard});
     return *form;
 }
 

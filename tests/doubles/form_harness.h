@@ -24,6 +24,10 @@ class FormHarness : public TestRuntime {
     FakeCursor cursor;
     platform::RemoteAccess* remoteAccess = &ras;  // a real backend may stand in for the fake
     shell::GuardLink* guard = nullptr;            // none: the window's own watch over `ras`
+    frmMain::Backend backend;
+    // No journal unless the test makes one: a test never reads the machine's.
+    history::JournalHistory history = history::JournalHistory::files({});
+    QString platformName = QGuiApplication::platformName();
 
     std::unique_ptr<frmMain> form;
 };

@@ -11,6 +11,7 @@
 namespace {
 
 using platform::linux_backend::chooseRemoteAccess;
+using platform::linux_backend::peersFolder;
 using platform::linux_backend::remoteAccessName;
 using RemoteAccessChoiceTest = NetworkManagerTest;
 
@@ -46,6 +47,18 @@ TEST_F(RemoteAccessChoiceTest, EachBackendIsNamedForTheRecord) {
               QStringLiteral("pppd"));
 
     EXPECT_EQ(remoteAccessName(doubles::FakeRemoteAccess()), QStringLiteral("sconosciuto"));
+}
+
+// The information panel names pppd's folder, and only pppd's.
+TEST_F(RemoteAccessChoiceTest, OnlyPppdHasAPeersFolder) {
+    EXPECT_EQ(peersFolder(*chooseRemoteAccess(QDBusConnection::systemBus())), QString());
+
+    stopService();
+    EXPECT_EQ(peersFolder(*chooseRemoteAccess(QDBusConnection::systemBus())),
+              QStringLiteral("/etc/ppp/peers"));
+    EXPECT_EQ(peersFolder(platform::linux_backend::PppRemoteAccess("/tmp/peers folder")),
+              QStringLiteral("/tmp/peers folder"));
+    EXPECT_EQ(peersFolder(doubles::FakeRemoteAccess()), QString());
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ class ScheduledShutdown : public LogindMockTest {
         runtime.msgBox = [this](const QString& prompt) { messages << prompt; };
         runtime.now = [this] { return clock; };
         runtime.endProgram = [] { FAIL() << "the program ended"; };
-        form = std::make_unique<frmMain>(frmMain::Services{ras, power, shell, cursor, runtime, nullptr});
+        form = std::make_unique<frmMain>(frmMain::Services{ras, power, shell, cursor, runtime});
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     }

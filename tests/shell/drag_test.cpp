@@ -5,6 +5,7 @@
 
 #include "doubles/form_harness.h"
 #include "shell/twips.h"
+#include "shell/window_system.h"
 
 namespace {
 
@@ -110,5 +111,46 @@ TEST_P(DragButtons, AnyButtonOnTheTitleImageDragsTheWindow) {
 
 INSTANTIATE_TEST_SUITE_P(Buttons, DragButtons,
                          ::testing::Values(Qt::LeftButton, Qt::RightButton, Qt::MiddleButton));
+
+struct WindowSystem {
+    const char* platformName;
+    bool compositorPlaces;
+};
+
+class WindowSystems : public ::testing::TestWithParam<WindowSystem> {};
+
+TEST_P(WindowSystems, OnlyWaylandPlacesTheWindowsItself) {
+    EXPECT_EQ(shell::compositorPlacesWindows(QString::fromLatin1(GetParam().platformName)),
+              GetParam().compositorPlaces);
+}
+
+INSTANTIATE_TEST_SUITE_P(Platforms, WindowSystems,
+                         ::testing::Values(WindowSystem{"wayland", true},
+                                           WindowSystem{"wayland-egl", true},
+                                           WindowSystem{"wayland-brcm", true},
+                                           WindowSystem{"xcb", false},
+                                           WindowSystem{"offscreen", false},
+                                           WindowSystem{"eglfs", false}, WindowSystem{"", false}));
+
+// On Wayland a press hands the drag to the compositor: the timer that would move the window by
+// itself never starts, and no tick moves it.
+TEST(WaylandDrag, APressOnTheTitleBarStartsNoTimerDrag) {
+    FormHarness harness;
+    harness.platformName = QStringLiteral("wayland");
+    frmMain& form = harness.create();
+    form.move(200, 100);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+
+    QTest::mousePress(form.cmdMove, Qt::LeftButton, {}, QPoint(2, 3));
+    harness.cursor.position = {300, 250};
+    QTest::qWait(50);
+
+    EXPECT_EQ(form.tmrMove->Interval(), 0);
+    EXPECT_EQ(harness.cursor.reads, 0);
+    EXPECT_EQ(form.pos(), QPoint(200, 100));
+    QTest::mouseRelease(form.cmdMove, Qt::LeftButton, {}, QPoint(2, 3));
+    EXPECT_EQ(form.tmrMove->Interval(), 0);
+}
 
 }  // namespace

@@ -219,7 +219,7 @@ TEST_F(LoadedWindow, EveryCaptionIsDrawnFromTheTopOfItsLabel) {
     const std::set<const QLabel*> centred = {form.lblName, form.cmdMain, form.cmdInfo, form.lblUrls,
                                              form.lblMail};
     const QList<QLabel*> labels = form.findChildren<QLabel*>();
-    ASSERT_EQ(labels.size(), 19);  // every label and image of both panels and the surface
+    ASSERT_EQ(labels.size(), 21);  // every label and image of both panels and the surface
     int captions = 0;
     for (QLabel* label : labels) {
         SCOPED_TRACE(label->text().toStdString());
@@ -230,7 +230,7 @@ TEST_F(LoadedWindow, EveryCaptionIsDrawnFromTheTopOfItsLabel) {
         EXPECT_EQ(label->grab().toImage().convertToFormat(QImage::Format_RGB32),
                   captionFromTheTop(*label, horizontal));
     }
-    EXPECT_EQ(captions, 11);
+    EXPECT_EQ(captions, 12);  // the backend's line is empty: these doubles name none
 }
 
 TEST_F(LoadedWindow, ImageButtonsTabsAndLinksHaveItalianAccessibleNames) {

@@ -29,13 +29,15 @@ struct OwnerWindow {
         handle = platform::WindowHandles::instance().add(
             object, {.mouseMove = [this](int x, int y) { moves.emplace_back(x, y); },
                      .iconLost = [this] { ++iconsLost; },
-                     .exitProgram = [this] { ++exits; }});
+                     .exitProgram = [this] { ++exits; },
+                     .showHistory = [this] { ++histories; }});
     }
     QObject object;
     platform::Hwnd handle;
     std::vector<std::pair<int, int>> moves;
     int iconsLost = 0;
     int exits = 0;
+    int histories = 0;
 };
 
 platform::NotifyIconDataA iconRecord(platform::Hwnd owner, platform::Hicon icon, const char* tip) {
@@ -151,7 +153,8 @@ TEST_F(NotifyIcons, TheOwnerMayDeleteTheIconWhileItsClickIsReported) {
     const platform::Hwnd handle = platform::WindowHandles::instance().add(
         window, {.mouseMove = [&](int, int) { removed = icons.remove(own); },
                  .iconLost = {},
-                 .exitProgram = {}});
+                 .exitProgram = {},
+                 .showHistory = {}});
     own = iconRecord(handle, iconHandle, "x");
     ASSERT_TRUE(icons.add(own));
 
@@ -168,13 +171,15 @@ QStringList actionTexts(const QMenu* menu) {
     return texts;
 }
 
-TEST_F(NotifyIcons, ARightClickOffersShowAndExit) {
+TEST_F(NotifyIcons, ARightClickOffersShowHistoryAndExit) {
     ASSERT_TRUE(icons.add(record));
 
     const QMenu* menu = shownIcons()[0]->contextMenu();
 
     ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(actionTexts(menu), (QStringList{QStringLiteral("Mostra"), QStringLiteral("Esci")}));
+    EXPECT_EQ(actionTexts(menu),
+              (QStringList{QStringLiteral("Mostra"), QStringLiteral("Cronologia"),
+                           QStringLiteral("Esci")}));
 }
 
 TEST_F(NotifyIcons, ShowReachesTheOwnerAsALeftPress) {
@@ -184,15 +189,41 @@ TEST_F(NotifyIcons, ShowReachesTheOwnerAsALeftPress) {
 
     EXPECT_EQ(owner.moves, (std::vector<std::pair<int, int>>{{513, 0}}));
     EXPECT_EQ(owner.exits, 0);
+    EXPECT_EQ(owner.histories, 0);
+}
+
+TEST_F(NotifyIcons, HistoryAsksTheOwnerForItsHistory) {
+    ASSERT_TRUE(icons.add(record));
+
+    shownIcons()[0]->contextMenu()->actions().at(1)->trigger();
+
+    EXPECT_EQ(owner.histories, 1);
+    EXPECT_EQ(owner.exits, 0);
+    EXPECT_TRUE(owner.moves.empty());
 }
 
 TEST_F(NotifyIcons, ExitAsksTheOwnerToEndTheProgram) {
     ASSERT_TRUE(icons.add(record));
 
-    shownIcons()[0]->contextMenu()->actions().at(1)->trigger();
+    shownIcons()[0]->contextMenu()->actions().at(2)->trigger();
 
     EXPECT_EQ(owner.exits, 1);
+    EXPECT_EQ(owner.histories, 0);
     EXPECT_TRUE(owner.moves.empty());
+}
+
+TEST(NotifyIconsMenu, AnOwnerWithoutAHistoryIsOfferedNone) {
+    QObject window;
+    const platform::Hwnd handle = platform::WindowHandles::instance().add(
+        window,
+        {.mouseMove = [](int, int) {}, .iconLost = {}, .exitProgram = [] {}, .showHistory = {}});
+    NotificationIcons icons([] { return true; });
+    ASSERT_TRUE(icons.add(iconRecord(handle, 0, "tip")));
+
+    const QMenu* menu = icons.findChildren<QSystemTrayIcon*>().at(0)->contextMenu();
+
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(actionTexts(menu), (QStringList{QStringLiteral("Mostra"), QStringLiteral("Esci")}));
 }
 
 TEST_F(NotifyIcons, WithoutAValidCallbackMessageThereIsNoMenu) {
@@ -208,8 +239,10 @@ TEST_F(NotifyIcons, TheMenuGoesWithItsIcon) {
     QObject window;
     platform::NotifyIconDataA own{};
     const platform::Hwnd handle = platform::WindowHandles::instance().add(
-        window,
-        {.mouseMove = [&](int, int) { icons.remove(own); }, .iconLost = {}, .exitProgram = {}});
+        window, {.mouseMove = [&](int, int) { icons.remove(own); },
+                 .iconLost = {},
+                 .exitProgram = {},
+                 .showHistory = {}});
     own = iconRecord(handle, iconHandle, "x");
     ASSERT_TRUE(icons.add(own));
     const QPointer<QMenu> menu = shownIcons()[0]->contextMenu();

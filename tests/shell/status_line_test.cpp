@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QToolTip>
 
 #include "doubles/form_harness.h"
@@ -118,6 +119,79 @@ TEST(StartMessage, DoesNotHoldTheGuard) {
     form.tmrConn_Timer();
     EXPECT_EQ(form.lblConn->text(), QStringLiteral("CONNESSIONE INTERROTTA!"));
     box->close();
+}
+
+// The hover text of the status line as a user reads it.
+QString hoverText(const frmMain& form) {
+    QTextDocument shown;
+    shown.setHtml(form.lblConn->toolTip());
+    return shown.toPlainText();
+}
+
+const QString kNothingToGuard = QStringLiteral(
+    "Nulla da controllare: NetworkManager non è attivo sul bus di sistema e /etc/ppp/peers non "
+    "contiene connessioni.");
+
+// pppd is the backend and /etc/ppp/peers holds no connection: nothing can be guarded, and the
+// status line says why while no connection is active.
+class NothingToGuard : public ::testing::Test {
+  protected:
+    NothingToGuard() {
+        harness.backend = {QStringLiteral("pppd"), QStringLiteral("/etc/ppp/peers")};
+        harness.load();
+    }
+    frmMain& form() { return *harness.form; }
+    FormHarness harness;
+};
+
+TEST_F(NothingToGuard, TheHoverTextSaysWhyWhileNoConnectionIsActive) {
+    EXPECT_EQ(hoverText(form()), kNothingToGuard);  // already beside the start's caption
+
+    form().tmrConn_Timer();
+
+    EXPECT_EQ(form().lblConn->text(), QStringLiteral("Nessuna connessione attiva"));
+    EXPECT_EQ(hoverText(form()), kNothingToGuard);
+}
+
+TEST_F(NothingToGuard, ABlindGuardSaysWhyItIsBlindInstead) {
+    harness.ras.enumConnectionsFailure = platform::kRasServiceUnavailable;
+
+    form().tmrConn_Timer();
+
+    EXPECT_EQ(hoverText(form()), QStringLiteral("Impossibile verificare le connessioni attive: %1")
+                                     .arg(guard::resultText(platform::kRasServiceUnavailable)));
+}
+
+// A connection made all the same (a peer added after the start) is refused; once it is gone the
+// hover text tells both.
+TEST_F(NothingToGuard, ALaterHangUpIsToldBesideIt) {
+    harness.ras.connections = {{1, "nuova"}};
+    form().tmrConn_Timer();
+    ASSERT_EQ(form().lblConn->text(), QStringLiteral("CONNESSIONE INTERROTTA!"));
+    EXPECT_EQ(hoverText(form()), QStringLiteral("Ultima interruzione: nuova alle 10:30"));
+
+    form().tmrConn_Timer();
+
+    EXPECT_EQ(form().lblConn->text(), QStringLiteral("Nessuna connessione attiva"));
+    EXPECT_EQ(hoverText(form()),
+              kNothingToGuard + QStringLiteral("\nUltima interruzione: nuova alle 10:30"));
+}
+
+TEST(StatusLine, WithSomethingToGuardNoConnectionNeedsNoHoverText) {
+    for (const frmMain::Backend& backend :
+         {frmMain::Backend{QStringLiteral("NetworkManager"), {}},
+          frmMain::Backend{QStringLiteral("pppd"), QStringLiteral("/etc/ppp/peers")}}) {
+        FormHarness harness;
+        harness.backend = backend;
+        harness.ras.entries = {"Casa"};
+        if (backend.peersFolder.isEmpty()) harness.ras.entries.clear();
+        frmMain& form = harness.load();
+
+        form.tmrConn_Timer();
+
+        ASSERT_EQ(form.lblConn->text(), QStringLiteral("Nessuna connessione attiva"));
+        EXPECT_TRUE(form.lblConn->toolTip().isEmpty()) << backend.name.toStdString();
+    }
 }
 
 }  // namespace

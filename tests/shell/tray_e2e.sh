@@ -1,9 +1,9 @@
 #!/bin/bash
 # SPDX-License-Identifier: MIT
 # The window shell end to end, in a real X server with a real tray host: the minimise image hides
-# the window behind a notification icon, a left press on the icon brings it back where it was,
-# the title bar drags the window, the information panel is photographed, and when the tray host
-# goes away the hidden window comes back.
+# the window behind a notification icon, "Cronologia" on its menu opens the history, a left press
+# on the icon brings it back where it was, the title bar drags the window, the information panel
+# is photographed, and when the tray host goes away the hidden window comes back.
 #
 # Usage: tray_e2e.sh DIALSENTRY_EXECUTABLE SCREENSHOT_PNG
 #
@@ -142,6 +142,25 @@ click_on "$icon" 11 11 2
 sleep 0.3
 hidden "$main" || fail "a right or middle press on the icon brought the window back"
 one_icon || fail "a right or middle press on the icon removed it"
+
+# --- "Cronologia" on the icon's menu opens the history in a window of its own while the main
+# window stays behind its icon; Escape closes it.
+history_window() {
+    xdotool search --all --onlyvisible --pid "$program_pid" --name '^Cronologia - Dialsentry$' \
+        2>/dev/null | head -n1
+}
+history_up() { [[ -n $(history_window) ]]; }
+history_gone() { [[ -z $(history_window) ]]; }
+click_on "$icon" 11 11 3
+sleep 0.3
+xdotool key Down Down Return
+wait_until 10 "history window" history_up
+hidden "$main" || fail "Cronologia brought the main window back"
+xdotool windowfocus --sync "$(history_window)"
+xdotool key Escape
+wait_until 10 "history window closed" history_gone
+one_icon || fail "the history window took the icon away"
+echo "Cronologia opens the history and Escape closes it"
 
 # --- A left press on the icon: the window is back at the same place, the icon gone.
 click_on "$icon" 11 11 1

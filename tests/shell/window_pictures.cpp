@@ -3,10 +3,12 @@
 // says which palette and style the desktop gave the application. The designed-look test runs it
 // under different desktop themes and compares the pictures.
 //
-// Usage: window_pictures OUTPUT_PNG
+// Usage: window_pictures OUTPUT_PNG (its folder also takes the window's list, in app/)
 // Prints: "window=#rrggbb text=#rrggbb style=NAME", the application's, not the window's.
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QStyle>
@@ -60,13 +62,19 @@ int main(int argc, char* argv[]) {
         QTextStream(stderr) << "usage: window_pictures OUTPUT_PNG\n";
         return 2;
     }
+    const QString output = QString::fromLocal8Bit(argv[1]);
     doubles::FormHarness harness;
     harness.ras.entries = {"Casa", "Ufficio"};
+    harness.backend = {QStringLiteral("pppd"), QStringLiteral("/etc/ppp/peers")};
+    // The information panel shows where the list is kept: beside the picture, so that every
+    // picture taken for one comparison shows the same place.
+    harness.appPath = QFileInfo(output).absolutePath() + QStringLiteral("/app");
+    if (!QDir().mkpath(harness.appPath)) return 1;
     frmMain& form = harness.load();
     form.show();
     if (!QTest::qWaitForWindowExposed(&form)) return 1;
 
-    if (!stacked(photographStates(form)).save(QString::fromLocal8Bit(argv[1]))) return 1;
+    if (!stacked(photographStates(form)).save(output)) return 1;
     QTextStream(stdout) << "window=" << QApplication::palette().color(QPalette::Window).name()
                         << " text=" << QApplication::palette().color(QPalette::WindowText).name()
                         << " style=" << QApplication::style()->name() << '\n';

@@ -116,7 +116,7 @@ click_on() { # WINDOW X Y BUTTON
 }
 
 # The icon's menu: a right click opens it, the keyboard picks an item.
-menu_item() { # ICON N: the Nth item (1 "Mostra", 2 "Esci")
+menu_item() { # ICON N: the Nth item (1 "Mostra", 2 "Cronologia", 3 "Esci")
     local menus_before
     menus_before=$(popup_windows)
     click_on "$1" 11 11 3

@@ -99,6 +99,13 @@ void NotificationIcons::addMenu(QSystemTrayIcon& icon, Hwnd owner) {
     connect(&icon, &QObject::destroyed, menu, [menu] { delete menu; });
     menu->addAction(QStringLiteral("Mostra"), this,
                     [this, owner] { report(owner, QSystemTrayIcon::Trigger); });
+    if (const auto window = WindowHandles::instance().window(owner);
+        window && window->showHistory) {
+        menu->addAction(QStringLiteral("Cronologia"), this, [owner] {
+            const auto shown = WindowHandles::instance().window(owner);
+            if (shown && shown->showHistory) shown->showHistory();
+        });
+    }
     menu->addAction(QStringLiteral("Esci"), this, [owner] {
         const auto window = WindowHandles::instance().window(owner);
         if (window && window->exitProgram) window->exitProgram();

@@ -23,7 +23,8 @@ namespace platform::linux_backend {
 //   move) at X = the mouse message number: left press 513, double click 515, right press 516,
 //   middle press 519.
 // - Where the owner hears them, a right click also opens a menu: "Mostra" reports a left press,
-//   "Esci" asks the owner to end the program.
+//   "Cronologia", where the owner has a history to show, asks it to show it, and "Esci" asks the
+//   owner to end the program.
 // - Where the tray embeds the icon as a window of its own, that window is named after the tooltip.
 // - While icons exist the tray host is checked on a slow timer. When it has gone away, the icons
 //   are dropped and each owner is told that its icon is lost.

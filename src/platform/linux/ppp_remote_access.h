@@ -39,6 +39,8 @@ class PppRemoteAccess : public RemoteAccess {
     std::uint32_t RasHangUpA(RasHandle connection) override;
     void RasConnectionNotification(std::function<void()> connected) override;
 
+    const std::filesystem::path& peersFolder() const { return peersFolder_; }
+
   private:
     std::vector<std::string> peers() const;
     std::vector<ActiveConnection> runningPppds() const;

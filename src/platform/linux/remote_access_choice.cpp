@@ -29,4 +29,9 @@ QString remoteAccessName(const RemoteAccess& backend) {
     return QStringLiteral("sconosciuto");
 }
 
+QString peersFolder(const RemoteAccess& backend) {
+    const auto* ppp = dynamic_cast<const PppRemoteAccess*>(&backend);
+    return ppp != nullptr ? QString::fromStdString(ppp->peersFolder().string()) : QString();
+}
+
 }  // namespace platform::linux_backend

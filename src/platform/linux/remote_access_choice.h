@@ -18,4 +18,7 @@ std::unique_ptr<RemoteAccess> chooseRemoteAccess();
 // The backend's name for people: "NetworkManager" or "pppd".
 QString remoteAccessName(const RemoteAccess& backend);
 
+// The folder whose files are pppd's connections; empty for a backend that has none.
+QString peersFolder(const RemoteAccess& backend);
+
 }  // namespace platform::linux_backend

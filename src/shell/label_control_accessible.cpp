@@ -1,0 +1,67 @@
+// SPDX-License-Identifier: MIT
+#include "shell/label_control_accessible.h"
+
+#include "shell/label_control.h"
+
+namespace shell {
+
+LabelControlAccessible::LabelControlAccessible(LabelControl* control)
+    : QAccessibleWidget(control) {}
+
+QAccessibleInterface* LabelControlAccessible::create(const QString& /*className*/,
+                                                     QObject* object) {
+    auto* control = qobject_cast<LabelControl*>(object);
+    return control != nullptr ? new LabelControlAccessible(control) : nullptr;
+}
+
+LabelControl* LabelControlAccessible::control() const {
+    return static_cast<LabelControl*>(widget());
+}
+
+// The keyboard reaches it, and a click does something there.
+bool LabelControlAccessible::acts() const {
+    return control()->focusPolicy() != Qt::NoFocus;
+}
+
+QAccessible::Role LabelControlAccessible::role() const {
+    if (control()->accessibleRole() != QAccessible::NoRole) return control()->accessibleRole();
+    return control()->text().isEmpty() ? QAccessible::Graphic : QAccessible::StaticText;
+}
+
+QString LabelControlAccessible::text(QAccessible::Text kind) const {
+    const QString given = QAccessibleWidget::text(kind);
+    if (kind == QAccessible::Name && given.isEmpty()) return control()->text();
+    return given;
+}
+
+QAccessible::State LabelControlAccessible::state() const {
+    QAccessible::State state = QAccessibleWidget::state();
+    switch (role()) {
+        case QAccessible::PageTab:
+            state.selectable = true;
+            state.selected = control()->isSelected();
+            break;
+        case QAccessible::Link:
+            state.linked = true;
+            break;
+        default:
+            break;
+    }
+    return state;
+}
+
+QStringList LabelControlAccessible::actionNames() const {
+    QStringList names = QAccessibleWidget::actionNames();
+    if (acts()) names.prepend(pressAction());
+    return names;
+}
+
+void LabelControlAccessible::doAction(const QString& actionName) {
+    if (actionName == pressAction() && acts()) {
+        control()->click();
+        return;
+    }
+    QAccessibleWidget::doAction(actionName);
+}
+
+}  // namespace shell
