@@ -112,6 +112,11 @@ class ServiceView : public ::testing::Test {
 // own Remote Access layer anything, and writes no list.
 TEST_F(ServiceView, ShowsTheServicesListAndStateAndGuardsNothingItself) {
     EXPECT_EQ(form().lstConn->item(0)->text(), QStringLiteral("Casa"));
+    EXPECT_EQ(form().lblGuard->text(),
+              QStringLiteral("Servizio di sistema: Accesso Remoto con NetworkManager"));
+    EXPECT_TRUE(form().lblList->text().startsWith(QStringLiteral("Elenco del servizio: ")));
+    EXPECT_TRUE(form().lblList->toolTip().contains(guardSide.appFile()))
+        << form().lblList->toolTip().toStdString();
     guardSide.ras.connections = {{1, "Casa"}};
     guardSide.watch->tmrConn_Timer();
     EXPECT_TRUE(QTest::qWaitFor([this] { return caption() == "Connessione attiva: Casa"; }, 10000))
