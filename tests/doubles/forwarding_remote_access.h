@@ -26,6 +26,13 @@ class ForwardingRemoteAccess : public platform::RemoteAccess {
     void RasConnectionNotification(std::function<void()> connected) override {
         service_.RasConnectionNotification(std::move(connected));
     }
+    std::uint32_t RasGetBlindSpot() override { return service_.RasGetBlindSpot(); }
+    std::vector<std::string> RasGetEntryIdentities() override {
+        return service_.RasGetEntryIdentities();
+    }
+    std::string RasGetConnectionIdentity(platform::RasHandle connection) override {
+        return service_.RasGetConnectionIdentity(connection);
+    }
 
   private:
     platform::RemoteAccess& service_;
