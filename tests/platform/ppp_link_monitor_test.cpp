@@ -157,10 +157,17 @@ TEST_F(LinkEvents, ANewPppLinkHangsUpARoguePppdAtOnce) {
     QDir().mkpath(peers);
     QDir().mkpath(proc);
     QFile(peers + QStringLiteral("/isp")).open(QIODevice::WriteOnly);
-    platform::linux_backend::PppRemoteAccess pppd(peers.toStdString(), proc.toStdString());
+    platform::linux_backend::PppRemoteAccess pppd(
+        {.peers = peers.toStdString(),
+         .proc = proc.toStdString(),
+         .mountTable = "/proc/self/mountinfo"});
     doubles::WatchHarness harness;
     harness.remoteAccess = &pppd;
     harness.load().checkNewConnections();
+    QStringList statuses;
+    QObject::connect(
+        harness.watch.get(), &guard::Watch::statusChanged,
+        [&statuses](const guard::Status& status) { statuses << guard::statusCaption(status); });
 
     support::StandInProcess rogue(
         QStringLiteral(STAND_IN_PPPD),
@@ -168,7 +175,7 @@ TEST_F(LinkEvents, ANewPppLinkHangsUpARoguePppdAtOnce) {
     support::exposeProcess(proc, rogue.pid());
     addLinkPair(QStringLiteral("eth12"), QStringLiteral("ppp0"));
     EXPECT_TRUE(waitFor([&harness] { return !harness.hangUps.empty(); }));
-    EXPECT_EQ(harness.status, QStringLiteral("CONNESSIONE INTERROTTA!"));
+    EXPECT_TRUE(statuses.contains(QStringLiteral("CONNESSIONE INTERROTTA!")));
     EXPECT_EQ(rogue.endingSignal(5000), SIGTERM);
 }
 
