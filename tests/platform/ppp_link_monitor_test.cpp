@@ -160,7 +160,9 @@ TEST_F(LinkEvents, ANewPppLinkHangsUpARoguePppdAtOnce) {
     platform::linux_backend::PppRemoteAccess pppd(
         {.peers = peers.toStdString(),
          .proc = proc.toStdString(),
-         .mountTable = "/proc/self/mountinfo"});
+         .mountTable = "/proc/self/mountinfo",
+         .netClass = folder.filePath(QStringLiteral("net")).toStdString(),
+         .run = folder.filePath(QStringLiteral("run")).toStdString()});
     doubles::WatchHarness harness;
     harness.remoteAccess = &pppd;
     harness.load().checkNewConnections();

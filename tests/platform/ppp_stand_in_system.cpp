@@ -13,7 +13,7 @@
 #include <QTest>
 
 PppStandInSystem::PppStandInSystem() {
-    for (const QString& folder : {peers(), proc()}) QDir().mkpath(folder);
+    for (const QString& folder : {peers(), proc(), netClass(), run()}) QDir().mkpath(folder);
     setMountTable("1 0 8:1 / / rw,relatime - ext4 /dev/root rw\n");
 }
 
@@ -22,6 +22,8 @@ platform::linux_backend::PppPlaces PppStandInSystem::places() const {
         .peers = peers().toStdString(),
         .proc = proc().toStdString(),
         .mountTable = mountTable().toStdString(),
+        .netClass = netClass().toStdString(),
+        .run = run().toStdString(),
     };
 }
 
@@ -39,6 +41,19 @@ std::unique_ptr<support::StandInProcess> PppStandInSystem::start(
     auto process = std::make_unique<support::StandInProcess>(program, arguments);
     support::exposeProcess(proc(), process->pid(), shownUid, programShown);
     return process;
+}
+
+void PppStandInSystem::addLink(const QString& name, int type, unsigned int flags, int index) {
+    const QString link = netClass() + QLatin1Char('/') + name;
+    QDir().mkpath(link);
+    write(link + QStringLiteral("/type"), QByteArray::number(type) + '\n');
+    write(link + QStringLiteral("/flags"), "0x" + QByteArray::number(flags, 16) + '\n');
+    write(link + QStringLiteral("/ifindex"), QByteArray::number(index) + '\n');
+}
+
+void PppStandInSystem::writePidFile(const QString& linkName, pid_t pid) {
+    write(run() + QLatin1Char('/') + linkName + QStringLiteral(".pid"),
+          QByteArray::number(pid) + '\n');
 }
 
 void PppStandInSystem::setMountTable(const QByteArray& lines) {

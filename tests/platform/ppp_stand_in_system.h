@@ -16,7 +16,8 @@
 
 // The places the pppd backend looks at, all of them temporary, so that nothing of the machine
 // shows through: a peers folder, a process folder that shows only the processes a test exposes,
-// and a mount table.
+// a mount table, a network class folder that shows only the links a test makes, and a run folder
+// for pid files.
 class PppStandInSystem {
   public:
     PppStandInSystem();
@@ -25,6 +26,8 @@ class PppStandInSystem {
     QString peers() const { return path(QStringLiteral("peers")); }
     QString proc() const { return path(QStringLiteral("proc")); }
     QString mountTable() const { return path(QStringLiteral("mountinfo")); }
+    QString netClass() const { return path(QStringLiteral("net")); }
+    QString run() const { return path(QStringLiteral("run")); }
     QString path(const QString& name) const { return folder_.filePath(name); }
 
     void addPeer(const QString& name);
@@ -35,6 +38,9 @@ class PppStandInSystem {
     std::unique_ptr<support::StandInProcess> start(
         const QString& program, const QStringList& arguments, std::optional<uid_t> shownUid = 0,
         support::ProgramShown programShown = support::ProgramShown::No);
+    // A network link as the kernel's network class folder shows it.
+    void addLink(const QString& name, int type, unsigned int flags, int index);
+    void writePidFile(const QString& linkName, pid_t pid);
     // The mount table: by default one file system, holding every folder here, with no hidepid.
     void setMountTable(const QByteArray& lines);
 

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "platform/linux/file_descriptor.h"
+#include "platform/linux/link_switch.h"
 #include "platform/linux/pppd_command_line.h"
 #include "platform/linux/proc_visibility.h"
 
@@ -39,7 +40,8 @@ void sortNewestFirst(std::vector<PppdProcess>& pppds) {
 
 PppRemoteAccess::PppRemoteAccess(PppPlaces places)
     : places_(std::move(places)),
-      processes_(places_.proc) {}
+      processes_(places_.proc),
+      links_(places_.netClass, places_.run) {}
 
 PppRemoteAccess::PppRemoteAccess(std::filesystem::path peersFolder,
                                  std::filesystem::path procFolder)
@@ -77,6 +79,7 @@ std::uint32_t PppRemoteAccess::RasEnumConnectionsA(RasConnA* connections,
 
 std::uint32_t PppRemoteAccess::listConnections(std::vector<ActiveConnection>& connections) {
     unlisted_.clear();
+    unaccountedLinks_.clear();
     std::optional<std::vector<PppdProcess>> pppds = processes_.list();
     if (!pppds) {
         blindSpot_ = kRasProcessesUnreadable;
@@ -86,6 +89,7 @@ std::uint32_t PppRemoteAccess::listConnections(std::vector<ActiveConnection>& co
                      ? kRasProcessesHidden
                      : kRasSuccess;
     listPppds(*pppds, connections);
+    listLinks(*pppds, connections);
     return kRasSuccess;
 }
 
@@ -101,11 +105,34 @@ void PppRemoteAccess::listPppds(std::vector<PppdProcess>& pppds,
     }
 }
 
+// Every pppd seen accounts for a link. A link that may be unaccounted for is a blind spot where
+// this process could not set it down.
+void PppRemoteAccess::listLinks(const std::vector<PppdProcess>& pppds,
+                                std::vector<ActiveConnection>& connections) {
+    std::vector<pid_t> pids;
+    pids.reserve(pppds.size());
+    for (const PppdProcess& pppd : pppds) pids.push_back(pppd.pid);
+    std::optional<std::vector<PppLink>> links = links_.unaccountedFor(std::move(pids));
+    if (!links) {
+        if (blindSpot_ == kRasSuccess) blindSpot_ = kRasUnaccountedLink;
+        return;
+    }
+    for (const PppLink& link : *links) {
+        const RasHandle handle = kLinkHandle | static_cast<RasHandle>(link.index);
+        unlisted_.insert(handle);
+        connections.push_back({handle, link.name});
+    }
+    if (!links->empty() && blindSpot_ == kRasSuccess && !LinkSwitch::permitted())
+        blindSpot_ = kRasUnaccountedLink;
+    unaccountedLinks_ = std::move(*links);
+}
+
 std::string PppRemoteAccess::RasGetConnectionIdentity(RasHandle connection) {
     return unlisted_.contains(connection) ? kUnlistedIdentity : std::string();
 }
 
 std::uint32_t PppRemoteAccess::RasHangUpA(RasHandle connection) {
+    if ((connection & kLinkHandle) != 0) return hangUpLink(connection);
     return hangUpPppd(static_cast<pid_t>(connection));
 }
 
@@ -121,6 +148,16 @@ std::uint32_t PppRemoteAccess::hangUpPppd(pid_t pid) {
         return errno == EPERM ? kRasAccessDenied : kRasInvalidHandle;
     if (exits_) exits_->watch(pid, std::move(process));
     return kRasSuccess;
+}
+
+// Only a link of the last listing, and while it is still that link, of type PPP and up: a
+// handle never sets down any other link.
+std::uint32_t PppRemoteAccess::hangUpLink(RasHandle connection) {
+    const auto index = static_cast<int>(connection & ~kLinkHandle);
+    const auto link = std::find_if(unaccountedLinks_.begin(), unaccountedLinks_.end(),
+                                   [index](const PppLink& l) { return l.index == index; });
+    if (link == unaccountedLinks_.end() || !links_.isUp(*link)) return kRasInvalidHandle;
+    return LinkSwitch::setDown(index);
 }
 
 void PppRemoteAccess::RasConnectionNotification(std::function<void()> changed) {
