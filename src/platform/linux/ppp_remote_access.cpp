@@ -38,8 +38,9 @@ void sortNewestFirst(std::vector<PppdProcess>& pppds) {
 
 }  // namespace
 
-PppRemoteAccess::PppRemoteAccess(PppPlaces places)
+PppRemoteAccess::PppRemoteAccess(PppPlaces places, NetworkManagersPppds networkManagers)
     : places_(std::move(places)),
+      networkManagers_(networkManagers),
       processes_(places_.proc),
       links_(places_.netClass, places_.run) {}
 
@@ -97,6 +98,7 @@ void PppRemoteAccess::listPppds(std::vector<PppdProcess>& pppds,
                                 std::vector<ActiveConnection>& connections) {
     sortNewestFirst(pppds);
     for (const PppdProcess& pppd : pppds) {
+        if (pppd.networkManagers && networkManagers_ == NetworkManagersPppds::LeftOut) continue;
         const auto handle = static_cast<RasHandle>(pppd.pid);
         const PppdCommandLine commandLine(pppd.arguments);
         if (!commandLine.describesPeers()) unlisted_.insert(handle);
@@ -105,8 +107,8 @@ void PppRemoteAccess::listPppds(std::vector<PppdProcess>& pppds,
     }
 }
 
-// Every pppd seen accounts for a link. A link that may be unaccounted for is a blind spot where
-// this process could not set it down.
+// Every pppd seen accounts for a link, NetworkManager's own too. A link that may be unaccounted
+// for is a blind spot where this process could not set it down.
 void PppRemoteAccess::listLinks(const std::vector<PppdProcess>& pppds,
                                 std::vector<ActiveConnection>& connections) {
     std::vector<pid_t> pids;

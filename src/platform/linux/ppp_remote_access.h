@@ -44,10 +44,15 @@ struct PppPlaces {
 // are reported: a ppp link that appears or comes up, and the end of a pppd asked to end.
 class PppRemoteAccess : public RemoteAccess {
   public:
+    // Whether the pppds that NetworkManager starts for its own connections are listed, or left
+    // to a NetworkManager backend beside this one. They account for their links either way.
+    enum class NetworkManagersPppds { Listed, LeftOut };
+
     // A handle of a link has this bit, which no pid has.
     static constexpr RasHandle kLinkHandle = 0x80000000U;
 
-    explicit PppRemoteAccess(PppPlaces places = {});
+    explicit PppRemoteAccess(PppPlaces places = {},
+                             NetworkManagersPppds networkManagers = NetworkManagersPppds::Listed);
     PppRemoteAccess(std::filesystem::path peersFolder, std::filesystem::path procFolder);
     ~PppRemoteAccess() override;
 
@@ -71,6 +76,7 @@ class PppRemoteAccess : public RemoteAccess {
     std::uint32_t hangUpLink(RasHandle connection);
 
     PppPlaces places_;
+    NetworkManagersPppds networkManagers_;
     PppdProcesses processes_;
     PppLinks links_;
     std::unique_ptr<PppLinkMonitor> linkMonitor_;

@@ -11,6 +11,13 @@ namespace {
 
 constexpr std::string_view kCall = "call";
 constexpr std::string_view kFile = "file";
+constexpr std::string_view kPlugin = "plugin";
+constexpr std::string_view kNetworkManagerPlugin = "nm-pppd-plugin.so";
+
+std::string_view fileName(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
 
 }  // namespace
 
@@ -37,6 +44,14 @@ std::vector<std::string> PppdCommandLine::connectionNames() const {
 
 bool PppdCommandLine::describesPeers() const {
     return !calls_.empty() && !readsOptionFile_ && !callsOddPeer_;
+}
+
+bool PppdCommandLine::loadsNetworkManagerPlugin() const {
+    for (std::size_t i = 1; i + 1 < arguments_.size(); ++i) {
+        if (arguments_[i] == kPlugin && fileName(arguments_[i + 1]) == kNetworkManagerPlugin)
+            return true;
+    }
+    return false;
 }
 
 bool PppdCommandLine::isPlainPeerName(std::string_view name) {

@@ -23,6 +23,8 @@ class PppdCommandLine {
     std::vector<std::string> connectionNames() const;
     // Whether the connection is made of peers of the peers folder and nothing else.
     bool describesPeers() const;
+    // Whether it loads NetworkManager's plugin, as the pppd that NetworkManager starts does.
+    bool loadsNetworkManagerPlugin() const;
 
   private:
     static bool isPlainPeerName(std::string_view name);

@@ -15,11 +15,13 @@
 
 #include "platform/linux/file_descriptor.h"
 #include "platform/linux/folder_reader.h"
+#include "platform/linux/pppd_command_line.h"
 
 namespace platform::linux_backend {
 namespace {
 
 constexpr std::string_view kPppd = "pppd";
+constexpr std::string_view kNetworkManager = "NetworkManager";
 // How the kernel shows the program of a process whose file was removed or replaced since, as
 // an upgrade of the package does.
 constexpr std::string_view kDeleted = " (deleted)";
@@ -106,6 +108,7 @@ std::string_view fileName(std::string_view path) {
 }  // namespace
 
 struct PppdProcesses::Seen {
+    pid_t parent;
     StatLine stat;
 };
 
@@ -131,8 +134,11 @@ std::optional<std::vector<PppdProcess>> PppdProcesses::list() const {
         if (!pid) continue;
         const std::optional<Seen> seen = seePppd(folder, *pid);
         if (!seen) continue;
-        pppds.push_back({*pid, seen->stat.started,
-                         argumentsOf(folder.read(fileOf(*pid, "cmdline")).value_or(""))});
+        PppdProcess pppd{*pid, seen->stat.started,
+                         argumentsOf(folder.read(fileOf(*pid, "cmdline")).value_or("")), false};
+        pppd.networkManagers = PppdCommandLine(pppd.arguments).loadsNetworkManagerPlugin() &&
+                               isNetworkManager(folder, seen->parent);
+        pppds.push_back(std::move(pppd));
     }
     if (folder.starved()) return std::nullopt;
     return pppds;
@@ -158,13 +164,14 @@ std::optional<PppdProcesses::Seen> PppdProcesses::seeRunningAsRoot(FolderReader&
     if (!status) return std::nullopt;
     const auto uids = statusNumbers<2>(*status, "Uid");
     const auto threads = statusNumbers<1>(*status, "Threads");
+    const auto parent = statusNumbers<1>(*status, "PPid");
     if (!uids || (*uids)[1] != 0) return std::nullopt;
     const std::optional<std::string> line = folder.read(fileOf(pid, "stat"));
     const std::optional<StatLine> stat = line ? readStatLine(*line) : std::nullopt;
     if (!stat) return std::nullopt;
     const unsigned long threadCount = threads ? (*threads)[0] : 1;
     if (stat->state == 'Z' && threadCount <= 1) return std::nullopt;
-    return Seen{*stat};
+    return Seen{parent ? static_cast<pid_t>((*parent)[0]) : 0, *stat};
 }
 
 bool PppdProcesses::isNamed(FolderReader& folder, pid_t pid, std::string_view name) {
@@ -186,6 +193,17 @@ std::optional<std::string_view> PppdProcesses::programName(FolderReader& folder,
     const std::optional<std::string_view> program = folder.readLink(fileOf(pid, "exe"), buffer);
     if (!program) return std::nullopt;
     return fileName(*program);
+}
+
+// NetworkManager itself: it is named so by the kernel, runs as root, and, where this process
+// may read which program it runs, that is a file named NetworkManager too, so that no other
+// program started under that name passes for it.
+bool PppdProcesses::isNetworkManager(FolderReader& folder, pid_t pid) {
+    if (pid <= 0 || !isNamed(folder, pid, kNetworkManager)) return false;
+    std::array<char, PATH_MAX> buffer;
+    const std::optional<std::string_view> program = programName(folder, pid, buffer);
+    if (program && *program != kNetworkManager) return false;
+    return seeRunningAsRoot(folder, pid).has_value();
 }
 
 }  // namespace platform::linux_backend

@@ -19,6 +19,9 @@ struct PppdProcess {
     pid_t pid = 0;
     unsigned long long started = 0;  // clock ticks since boot
     std::vector<std::string> arguments;
+    // Started by NetworkManager for a connection of its own: it loads NetworkManager's plugin
+    // and its parent is NetworkManager, running as root.
+    bool networkManagers = false;
 };
 
 // The pppd processes of a process folder (/proc, or a test's stand-in for it).
@@ -50,6 +53,7 @@ class PppdProcesses {
     static bool runsFileNamed(FolderReader& folder, pid_t pid, std::string_view name);
     static std::optional<std::string_view> programName(FolderReader& folder, pid_t pid,
                                                        std::span<char> buffer);
+    static bool isNetworkManager(FolderReader& folder, pid_t pid);
 
     std::filesystem::path procFolder_;
 };
