@@ -316,6 +316,34 @@ TEST_F(Pppd, AZombieIsNoConnection) {
     EXPECT_EQ(ras.RasHangUpA(handleOf(*isp)), platform::kRasInvalidHandle);
 }
 
+// Shows the process in the private /proc as the kernel shows one that has begun to exit: the
+// flag PF_EXITING among those of its stat line, which is otherwise its real one.
+void showExiting(const QString& procFolder, pid_t pid) {
+    QFile real(QStringLiteral("/proc/%1/stat").arg(pid));
+    ASSERT_TRUE(real.open(QIODevice::ReadOnly));
+    const QByteArray line = real.readAll();
+    const qsizetype nameEnd = line.lastIndexOf(')');
+    QList<QByteArray> fields = line.mid(nameEnd + 2).split(' ');
+    ASSERT_GT(fields.size(), 6);
+    fields[6] = QByteArray::number(fields[6].toUInt() | 0x4U);  // field 9, the flags
+    const QString shown = QStringLiteral("%1/%2/stat").arg(procFolder).arg(pid);
+    ASSERT_TRUE(QFile::remove(shown));
+    QFile stat(shown);
+    ASSERT_TRUE(stat.open(QIODevice::WriteOnly));
+    stat.write(line.left(nameEnd + 2) + fields.join(' '));
+}
+
+// A pppd on its way out is no connection: it has already given up its command line, and would
+// show as a connection of no name, which no line authorizes, while it ends.
+TEST_F(Pppd, APppdThatHasBegunToExitIsNoConnection) {
+    const auto isp = startPppd({"call", "isp"});
+    const auto office = startPppd({"call", "office"});
+    showExiting(proc(), isp->pid());
+
+    EXPECT_EQ(connections(ras).names, Names{"office"});
+    EXPECT_EQ(ras.RasHangUpA(handleOf(*isp)), platform::kRasInvalidHandle);
+}
+
 // A process whose main thread has ended shows as a zombie while its other threads run on: it is
 // still there, though the kernel no longer shows its command line, and no peer describes it.
 TEST_F(Pppd, APppdWhoseMainThreadEndedIsStillAConnection) {

@@ -60,13 +60,24 @@ std::optional<std::array<unsigned long, Count>> statusNumbers(std::string_view s
     return numbers;
 }
 
+// The kernel's flag of a thread that has begun to exit (PF_EXITING): it never runs the program
+// again, and gives up its memory, its command line with it, before it becomes a zombie.
+constexpr unsigned int kExiting = 0x4;
+
 struct StatLine {
     char state;
+    unsigned int flags;
     unsigned long long started;
 };
 
-// The state (field 3) and start (field 22) of a stat line, counted after the command name,
-// which is in parentheses and may itself hold blanks and parentheses.
+template <typename Number>
+bool readNumber(std::string_view text, Number& number) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    return error == std::errc() && end == text.data() + text.size();
+}
+
+// The state (field 3), flags (field 9) and start (field 22) of a stat line, counted after the
+// command name, which is in parentheses and may itself hold blanks and parentheses.
 std::optional<StatLine> readStatLine(std::string_view line) {
     const std::size_t nameEnd = line.rfind(')');
     if (nameEnd == std::string_view::npos) return std::nullopt;
@@ -78,11 +89,8 @@ std::optional<StatLine> readStatLine(std::string_view line) {
         rest.remove_prefix(start);
         const std::string_view value = rest.substr(0, rest.find(' '));
         if (field == 3) stat.state = value.front();
-        if (field == 22) {
-            const auto [end, error] =
-                std::from_chars(value.data(), value.data() + value.size(), stat.started);
-            if (error != std::errc()) return std::nullopt;
-        }
+        if (field == 9 && !readNumber(value, stat.flags)) return std::nullopt;
+        if (field == 22 && !readNumber(value, stat.started)) return std::nullopt;
         rest.remove_prefix(value.size());
     }
     return stat;
@@ -156,8 +164,9 @@ std::optional<PppdProcesses::Seen> PppdProcesses::seePppd(FolderReader& folder, 
     return seeRunningAsRoot(folder, pid);
 }
 
-// A process counts until it has ended: a zombie whose threads are all gone. The main thread of
-// a process may end while the others run on, and the kernel then shows the process as a zombie.
+// A process counts until it is ending: every thread of it has begun to exit, or is a zombie.
+// The main thread of a process may end while the others run on, and the kernel then shows the
+// whole process as that thread: exiting, then a zombie.
 std::optional<PppdProcesses::Seen> PppdProcesses::seeRunningAsRoot(FolderReader& folder,
                                                                    pid_t pid) {
     const std::optional<std::string> status = folder.read(fileOf(pid, "status"));
@@ -170,7 +179,8 @@ std::optional<PppdProcesses::Seen> PppdProcesses::seeRunningAsRoot(FolderReader&
     const std::optional<StatLine> stat = line ? readStatLine(*line) : std::nullopt;
     if (!stat) return std::nullopt;
     const unsigned long threadCount = threads ? (*threads)[0] : 1;
-    if (stat->state == 'Z' && threadCount <= 1) return std::nullopt;
+    const bool ending = stat->state == 'Z' || (stat->flags & kExiting) != 0;
+    if (ending && threadCount <= 1) return std::nullopt;
     return Seen{parent ? static_cast<pid_t>((*parent)[0]) : 0, *stat};
 }
 
