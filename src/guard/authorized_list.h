@@ -29,7 +29,9 @@ QString listProblemKey(ListProblem problem);
 //   may write them; otherwise it authorizes nothing. Its names are the authorized entries, and
 //   each edit is a new snapshot of the profiles that carry them.
 //
-// Every check reads the list afresh, so an edit counts within a second.
+// The snapshot is read afresh by every check that finds a connection; an administrator's list
+// whenever the system tells of a change to it or its folder, and at least once a minute besides.
+// Either way an edit counts within a second.
 struct AuthorizedList {
     enum class Kind { Snapshot, Administrator };
 

@@ -2,6 +2,7 @@
 #include "guard/watch.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QScopedValueRollback>
 #include <algorithm>
@@ -19,6 +20,7 @@ namespace guard {
 namespace {
 
 constexpr int kCheckEveryMs = 1000;
+constexpr int kListReadEvery = 60;
 
 // While the file is read, pending events run before the first line and then at least every
 // 10 ms, so that a huge file keeps the window responsive. The clock is read every 256 lines
@@ -74,6 +76,9 @@ Watch::Watch(platform::RemoteAccess& ras, platform::Power& power, platform::Form
     : connections_(ras), power_(power), runtime_(std::move(runtime)), list_(std::move(list)) {
     timer_.setInterval(kCheckEveryMs);
     connect(&timer_, &QTimer::timeout, this, &Watch::tmrConn_Timer);
+    const auto changed = [this] { listMayHaveChanged_ = true; };
+    connect(&listWatcher_, &QFileSystemWatcher::fileChanged, this, changed);
+    connect(&listWatcher_, &QFileSystemWatcher::directoryChanged, this, changed);
 }
 
 void Watch::start() {
@@ -87,11 +92,24 @@ void Watch::useList(const AuthorizedList& list) {
     listRead_ = false;
     listProblem_ = ListProblem::None;
     administratorNames_.clear();
+    if (!listWatcher_.files().isEmpty()) listWatcher_.removePaths(listWatcher_.files());
+    if (!listWatcher_.directories().isEmpty())
+        listWatcher_.removePaths(listWatcher_.directories());
     if (list_.kind == AuthorizedList::Kind::Snapshot) {
         EnumTelf();
     } else {
         readAdministratorList();
     }
+}
+
+// The folder tells of a list made, replaced or removed; the file of an edit or a change of its
+// owner or mode. A file replaced by an editor is a new file, watched afresh at its next reading.
+void Watch::watchAdministratorList() {
+    const QFileInfo file(list_.path);
+    if (!listWatcher_.directories().contains(file.absolutePath()))
+        listWatcher_.addPath(file.absolutePath());
+    if (file.exists() && !listWatcher_.files().contains(file.absoluteFilePath()))
+        listWatcher_.addPath(file.absoluteFilePath());
 }
 
 void Watch::EnumTelf() {
@@ -151,6 +169,9 @@ QString Watch::saveSnapshot(const std::vector<std::string>& names) {
 // Read at every check. Comments and empty lines name nothing. When the names change, the
 // profiles that carry them are taken afresh: an edit is a new snapshot.
 void Watch::readAdministratorList() {
+    watchAdministratorList();
+    listMayHaveChanged_ = false;
+    checksSinceListRead_ = 0;
     AuthorizedFileReader file;
     const ListProblem problem = file.openAdministrators(list_.path, list_.owner);
     std::unordered_set<std::string> names;
@@ -312,10 +333,15 @@ void Watch::check() {
     {
         const QScopedValueRollback<bool> running(checking_, true);
         const platform::HeldConnections::Hold oneList(connections_);
-        if (list_.kind == AuthorizedList::Kind::Administrator) readAdministratorList();
+        if (list_.kind == AuthorizedList::Kind::Administrator &&
+            (listMayHaveChanged_ || ++checksSinceListRead_ >= kListReadEvery)) {
+            readAdministratorList();
+        }
         status_ = checkActiveConnections();
         checkSchedules();
-        lastCheck_ = runtime_.now();
+        // Only a schedule needs the clock of the check before: an idle guard leaves the time zone
+        // unread.
+        lastCheck_ = disconnect_.checked || shutdown_.checked ? runtime_.now() : QDateTime();
         Q_EMIT statusChanged(status_);
     }
     if (std::exchange(checkAgain_, false)) QTimer::singleShot(0, this, &Watch::connectionMade);

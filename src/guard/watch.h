@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QFileSystemWatcher>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -146,6 +147,7 @@ class Watch final : public QObject {
     bool isKnownProfile(const Listed& connection) const;
     void keepProfiles(const std::vector<std::string>& names,
                       const std::unordered_set<std::string>& authorized);
+    void watchAdministratorList();
     void readAdministratorList();
     bool isScheduledMinute(const QString& fieldText) const;
     bool passedUnseen(const QString& fieldText) const;
@@ -164,6 +166,11 @@ class Watch final : public QObject {
     std::unordered_set<std::string> administratorNames_;
     ListProblem listProblem_ = ListProblem::None;
     bool listRead_ = false;
+    // The administrator's list is read again when the system says it or its folder changed, and
+    // at least every kListReadEvery checks besides, in case a change was not told.
+    QFileSystemWatcher listWatcher_;
+    bool listMayHaveChanged_ = true;
+    int checksSinceListRead_ = 0;
     // The profiles of the snapshot, as name and identity joined by a zero byte.
     std::unordered_set<std::string> knownProfiles_;
     Status status_;

@@ -5,12 +5,13 @@
 
 namespace record {
 
-Episode::Step Episode::observe(const QString& trouble, const QDateTime& now) {
+Episode::Step Episode::observe(const QString& trouble,
+                               const std::function<QDateTime()>& now) {
     if (trouble_.isEmpty()) {
         if (trouble.isEmpty()) return Step::Quiet;
         trouble_ = trouble;
         attempts_ = 1;
-        toldAt_ = now;
+        toldAt_ = now();
         return Step::Started;
     }
     if (trouble.isEmpty()) {
@@ -20,13 +21,14 @@ Episode::Step Episode::observe(const QString& trouble, const QDateTime& now) {
     }
     if (trouble != trouble_) {
         trouble_ = trouble;
-        toldAt_ = now;
+        toldAt_ = now();
         endedAttempts_ = std::exchange(attempts_, 1);
         return Step::Changed;
     }
     ++attempts_;
-    if (toldAt_.secsTo(now) < kRemindEverySecs) return Step::Quiet;
-    toldAt_ = now;
+    const QDateTime at = now();
+    if (toldAt_.secsTo(at) < kRemindEverySecs) return Step::Quiet;
+    toldAt_ = at;
     return Step::Reminder;
 }
 

@@ -3,6 +3,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <functional>
 
 namespace record {
 
@@ -17,8 +18,8 @@ class Episode {
     static constexpr qint64 kRemindEverySecs = 10 * 60;
 
     // The trouble of one check, as a key that is equal for checks that fail the same way; empty
-    // for a check without trouble.
-    Step observe(const QString& trouble, const QDateTime& now);
+    // for a check without trouble. The clock is read only while there is trouble.
+    Step observe(const QString& trouble, const std::function<QDateTime()>& now);
 
     // The checks of the episode so far, and of the last one that ended (by a change too).
     int attempts() const { return attempts_; }

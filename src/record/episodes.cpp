@@ -42,7 +42,7 @@ void Episodes::checked(const guard::Status& status) {
 }
 
 void Episodes::tellFailures() {
-    const Episode::Step step = failing_.observe(failureKey(failedThisCheck_), now_());
+    const Episode::Step step = failing_.observe(failureKey(failedThisCheck_), now_);
     if (!failedThisCheck_.empty()) lastFailure_ = failedThisCheck_.back();
     failedThisCheck_.clear();
     switch (step) {
@@ -62,7 +62,7 @@ void Episodes::tellFailures() {
 void Episodes::tellBlindness(const guard::Status& status) {
     const bool blind = status.kind == guard::Status::Kind::Blind;
     const Episode::Step step =
-        blindness_.observe(blind ? QString::number(status.reason) : QString(), now_());
+        blindness_.observe(blind ? QString::number(status.reason) : QString(), now_);
     if (blind) blindReason_ = status.reason;
     switch (step) {
         case Episode::Step::Quiet:

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "doubles/watch_harness.h"
 
@@ -38,12 +39,15 @@ class AdministratorList : public ::testing::Test {
     QString folder() const { return root.filePath(QStringLiteral("dialsentry")); }
     QString file() const { return folder() + QStringLiteral("/authorized"); }
 
+    // Writes the list, and lets the system's word of the change arrive, as it does between two
+    // checks.
     void write(const QByteArray& bytes, mode_t mode = 0644) {
         QFile list(file());
         ASSERT_TRUE(list.open(QIODevice::WriteOnly | QIODevice::Truncate));
         list.write(bytes);
         list.close();
         ASSERT_EQ(::chmod(QFile::encodeName(file()).constData(), mode), 0);
+        QTest::qWait(50);
     }
 
     guard::Watch& start() {
@@ -174,6 +178,27 @@ TEST_F(AdministratorList, AMissingListFailsClosedAndAListPutRightCountsAgain) {
     watch.tmrConn_Timer();
     EXPECT_EQ(harness.status, active("Casa"));
     EXPECT_EQ(changes.back().second, guard::ListProblem::None);
+}
+
+// Between changes the list is not read at every check; a change the system did not tell of is
+// still seen within a minute of checks.
+TEST_F(AdministratorList, AnUntoldChangeIsSeenWithinAMinute) {
+    write("Casa\n");
+    guard::Watch& watch = start();
+    QFile list(file());
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly | QIODevice::Append));
+    list.write("Nuova\n");
+    list.close();  // no events run: the guard hears nothing of it
+    watch.tmrConn_Timer();
+    EXPECT_EQ(changes.size(), 1u);
+
+    for (int check = 0; check < 60; ++check) watch.tmrConn_Timer();
+    EXPECT_EQ(changes.size(), 2u);
+    harness.ras.connections = {{1, "Nuova"}};
+    harness.ras.identities = {{1, "uuid-nuova"}};
+    watch.tmrConn_Timer();
+    EXPECT_EQ(harness.status, active("Nuova"));
+    EXPECT_TRUE(harness.ras.hungUp().empty());
 }
 
 }  // namespace

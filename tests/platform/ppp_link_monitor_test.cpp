@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
-// New ppp links as the kernel reports them, in a network namespace of this test's own: the links
-// it makes there are seen by nothing else on the machine and vanish with the test.
+// Ppp links as the kernel reports them, in a network namespace of this test's own: the links it
+// makes there are seen by nothing else on the machine and vanish with the test. The kernel here
+// makes no links of type PPP, so those are shown in datagrams made by the test.
 
 #include <gtest/gtest.h>
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
+#include <net/if_arp.h>
 #include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -17,7 +19,10 @@
 #include <QTest>
 #include <csignal>
 #include <cstring>
+#include <memory>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 #include "doubles/watch_harness.h"
 #include "platform/linux/ppp_link_monitor.h"
@@ -54,6 +59,12 @@ class LinkEvents : public ::testing::Test {
     }
 };
 
+bool ip(const QStringList& arguments) {
+    QProcess ip;
+    ip.start(QStringLiteral("ip"), arguments);
+    return ip.waitForFinished(10000) && ip.exitCode() == 0;
+}
+
 TEST_F(LinkEvents, APppLinkIsReportedAndNoOtherIs) {
     int reports = 0;
     PppLinkMonitor monitor([&reports] { ++reports; });
@@ -64,6 +75,20 @@ TEST_F(LinkEvents, APppLinkIsReportedAndNoOtherIs) {
     EXPECT_EQ(reports, 0);
 
     addLinkPair(QStringLiteral("eth11"), QStringLiteral("ppp7"));
+    EXPECT_TRUE(waitFor([&reports] { return reports > 0; }));
+}
+
+// A ppp link that comes up is reported again: the connection is made then.
+TEST_F(LinkEvents, APppLinkComingUpIsReported) {
+    int reports = 0;
+    PppLinkMonitor monitor([&reports] { ++reports; });
+    ASSERT_TRUE(monitor.listening());
+    addLinkPair(QStringLiteral("eth14"), QStringLiteral("ppp5"));
+    ASSERT_TRUE(waitFor([&reports] { return reports > 0; }));
+    QTest::qWait(100);
+    reports = 0;
+
+    ASSERT_TRUE(ip({"link", "set", "ppp5", "up"}));
     EXPECT_TRUE(waitFor([&reports] { return reports > 0; }));
 }
 
@@ -132,10 +157,19 @@ TEST_F(LinkEvents, ANewPppLinkHangsUpARoguePppdAtOnce) {
     QDir().mkpath(peers);
     QDir().mkpath(proc);
     QFile(peers + QStringLiteral("/isp")).open(QIODevice::WriteOnly);
-    platform::linux_backend::PppRemoteAccess pppd(peers.toStdString(), proc.toStdString());
+    platform::linux_backend::PppRemoteAccess pppd(
+        {.peers = peers.toStdString(),
+         .proc = proc.toStdString(),
+         .mountTable = "/proc/self/mountinfo",
+         .netClass = folder.filePath(QStringLiteral("net")).toStdString(),
+         .run = folder.filePath(QStringLiteral("run")).toStdString()});
     doubles::WatchHarness harness;
     harness.remoteAccess = &pppd;
     harness.load().checkNewConnections();
+    QStringList statuses;
+    QObject::connect(
+        harness.watch.get(), &guard::Watch::statusChanged,
+        [&statuses](const guard::Status& status) { statuses << guard::statusCaption(status); });
 
     support::StandInProcess rogue(
         QStringLiteral(STAND_IN_PPPD),
@@ -143,9 +177,101 @@ TEST_F(LinkEvents, ANewPppLinkHangsUpARoguePppdAtOnce) {
     support::exposeProcess(proc, rogue.pid());
     addLinkPair(QStringLiteral("eth12"), QStringLiteral("ppp0"));
     EXPECT_TRUE(waitFor([&harness] { return !harness.hangUps.empty(); }));
-    EXPECT_EQ(harness.status, QStringLiteral("CONNESSIONE INTERROTTA!"));
+    EXPECT_TRUE(statuses.contains(QStringLiteral("CONNESSIONE INTERROTTA!")));
     EXPECT_EQ(rogue.endingSignal(5000), SIGTERM);
 }
+
+// One message of the kernel's link events, as the monitor reads it.
+struct LinkMessage {
+    std::uint16_t kind = RTM_NEWLINK;
+    unsigned short type = ARPHRD_ETHER;
+    const char* name = nullptr;
+};
+
+struct Datagram {
+    const char* label;
+    std::vector<LinkMessage> messages;
+    int lengthChange;  // added to the last message's stated length
+    bool reported;
+};
+void PrintTo(const Datagram& c, std::ostream* out) {
+    *out << c.label;
+}
+
+// The messages one after the other, each at an aligned offset, in storage of exactly the
+// datagram's size, so that a read past its end is caught where it is checked.
+class DatagramBytes {
+  public:
+    explicit DatagramBytes(const Datagram& datagram) {
+        std::vector<char> bytes;
+        for (const LinkMessage& message : datagram.messages) {
+            const std::size_t start = bytes.size();
+            const std::size_t nameSize = message.name ? std::strlen(message.name) + 1 : 0;
+            const std::size_t length =
+                NLMSG_LENGTH(sizeof(ifinfomsg)) + (message.name ? RTA_LENGTH(nameSize) : 0);
+            bytes.resize(start + NLMSG_ALIGN(length));
+            auto* header = reinterpret_cast<nlmsghdr*>(bytes.data() + start);
+            header->nlmsg_len = static_cast<std::uint32_t>(length);
+            header->nlmsg_type = message.kind;
+            auto* link = static_cast<ifinfomsg*>(NLMSG_DATA(header));
+            link->ifi_type = message.type;
+            if (message.name) {
+                auto* attribute = IFLA_RTA(link);
+                attribute->rta_type = IFLA_IFNAME;
+                attribute->rta_len = static_cast<unsigned short>(RTA_LENGTH(nameSize));
+                std::memcpy(RTA_DATA(attribute), message.name, nameSize);
+            }
+            lastStart_ = start;
+            lastLength_ = length;
+        }
+        if (!datagram.messages.empty()) {
+            const std::size_t stated = lastLength_ + datagram.lengthChange;
+            reinterpret_cast<nlmsghdr*>(bytes.data() + lastStart_)->nlmsg_len =
+                static_cast<std::uint32_t>(stated);
+            bytes.resize(
+                std::max(lastStart_ + lastLength_, std::min(bytes.size(), lastStart_ + stated)));
+        }
+        size_ = bytes.size();
+        storage_ = std::make_unique<std::uint32_t[]>((size_ + 3) / 4);
+        if (size_ > 0) std::memcpy(storage_.get(), bytes.data(), size_);
+    }
+
+    std::string_view view() const { return {reinterpret_cast<const char*>(storage_.get()), size_}; }
+
+  private:
+    std::unique_ptr<std::uint32_t[]> storage_;
+    std::size_t size_ = 0;
+    std::size_t lastStart_ = 0;
+    std::size_t lastLength_ = 0;
+};
+
+class LinkDatagrams : public ::testing::TestWithParam<Datagram> {};
+
+TEST_P(LinkDatagrams, ReportPppLinksWhateverTheirName) {
+    EXPECT_EQ(PppLinkMonitor::reportsPppLink(DatagramBytes(GetParam()).view()),
+              GetParam().reported);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, LinkDatagrams,
+    ::testing::Values(
+        Datagram{"a_ppp_link_of_any_name", {{RTM_NEWLINK, ARPHRD_PPP, "wan0"}}, 0, true},
+        Datagram{"a_ppp_link_without_a_name", {{RTM_NEWLINK, ARPHRD_PPP, nullptr}}, 0, true},
+        Datagram{"another_link_named_ppp", {{RTM_NEWLINK, ARPHRD_ETHER, "ppp3"}}, 0, true},
+        Datagram{"another_link", {{RTM_NEWLINK, ARPHRD_ETHER, "eth0"}}, 0, false},
+        Datagram{"a_ppp_link_removed", {{RTM_DELLINK, ARPHRD_PPP, "ppp0"}}, 0, false},
+        Datagram{"a_ppp_link_after_another",
+                 {{RTM_NEWLINK, ARPHRD_ETHER, "eth0"}, {RTM_NEWLINK, ARPHRD_PPP, "wan0"}},
+                 0,
+                 true},
+        Datagram{"a_message_longer_than_the_datagram",
+                 {{RTM_NEWLINK, ARPHRD_ETHER, "eth0"}, {RTM_NEWLINK, ARPHRD_PPP, "wan0"}},
+                 64,
+                 false},
+        Datagram{
+            "a_last_message_of_an_odd_length", {{RTM_NEWLINK, ARPHRD_ETHER, "eth0"}}, 1, false},
+        Datagram{"nothing", {}, 0, false}),
+    [](const auto& testInfo) { return std::string(testInfo.param.label); });
 
 }  // namespace
 

@@ -1,18 +1,22 @@
 // SPDX-License-Identifier: MIT
+#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
+#include <QThread>
+#include <chrono>
 #include <csignal>
 #include <memory>
 #include <vector>
 
+#include "doubles/forwarding_remote_access.h"
 #include "doubles/watch_harness.h"
 #include "platform/linux/ppp_remote_access.h"
+#include "platform/ppp_stand_in_system.h"
 #include "support/stand_in_process.h"
 
 namespace {
@@ -20,8 +24,11 @@ namespace {
 using platform::linux_backend::PppRemoteAccess;
 using support::StandInProcess;
 using Names = std::vector<std::string>;
+using namespace std::chrono_literals;
 
 constexpr uid_t kNobody = 65534;
+const QString kInterrupted = QStringLiteral("CONNESSIONE INTERROTTA!");
+const QString kNotInterrupted = QStringLiteral("CONNESSIONE NON INTERROTTA!");
 
 struct Listed {
     std::uint32_t result = 0;
@@ -41,7 +48,7 @@ Listed entries(PppRemoteAccess& ras) {
     return listed;
 }
 
-Listed connections(PppRemoteAccess& ras, std::uint32_t recordCount = 256) {
+Listed connections(platform::RemoteAccess& ras, std::uint32_t recordCount = 256) {
     std::vector<platform::RasConnA> records(recordCount);
     records[0].dwSize = 412;
     Listed listed;
@@ -60,45 +67,54 @@ platform::RasHandle handleOf(const StandInProcess& process) {
     return static_cast<platform::RasHandle>(process.pid());
 }
 
-// A peers folder and a private /proc, both temporary.
+// The state letter of a process as the kernel shows it now.
+char stateOf(pid_t pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return '?';
+    const QByteArray line = stat.readAll();
+    const qsizetype nameEnd = line.lastIndexOf(')');
+    return nameEnd >= 0 && nameEnd + 2 < line.size() ? line[nameEnd + 2] : '?';
+}
+
+bool becomesZombie(pid_t pid) {
+    return waitUntil([pid] { return stateOf(pid) == 'Z'; });
+}
+
+// Whether the process has set SIGTERM aside, as its status shows.
+bool ignoresSigterm(pid_t pid) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) return false;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("SigIgn:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) & (1ULL << (SIGTERM - 1))) != 0;
+    }
+    return false;
+}
+
+// A peers folder, a private /proc and every other place of the backend, all temporary.
 class Pppd : public ::testing::Test {
   protected:
-    QString peers() const { return folder.filePath(QStringLiteral("peers")); }
-    QString proc() const { return folder.filePath(QStringLiteral("proc")); }
-
-    Pppd() {
-        QDir().mkpath(peers());
-        QDir().mkpath(proc());
-    }
-
-    void addPeer(const QString& name) {
-        QFile file(peers() + QLatin1Char('/') + name);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("/dev/ttyS0 38400\n");
-    }
-
-    // A pppd stand-in started as `/usr/sbin/pppd ARGUMENTS` and visible in the private /proc,
-    // running as root as far as the backend can tell.
+    void addPeer(const QString& name) { system.addPeer(name); }
     std::unique_ptr<StandInProcess> startPppd(const QStringList& arguments) {
-        auto process = std::make_unique<StandInProcess>(QStringLiteral(STAND_IN_PPPD),
-                                                        QStringList{"/usr/sbin/pppd"} + arguments);
-        support::exposeProcess(proc(), process->pid());
-        return process;
+        return system.startPppd(arguments);
     }
+    QString proc() const { return system.proc(); }
 
-    QTemporaryDir folder;
-    PppRemoteAccess ras{peers().toStdString(), proc().toStdString()};
+    PppStandInSystem system;
+    PppRemoteAccess ras{system.places()};
 };
 
 TEST_F(Pppd, ThePhonebookIsThePeerFilesInNameOrder) {
     for (const char* name : {"office", "isp", "Casa \xC3\xA8"}) addPeer(name);
-    QDir().mkdir(peers() + QStringLiteral("/a-folder"));
+    QDir().mkdir(system.peers() + QStringLiteral("/a-folder"));
     EXPECT_EQ(entries(ras).names, (Names{"Casa \xC3\xA8", "isp", "office"}));
+    EXPECT_TRUE(ras.RasGetEntryIdentities().empty());
 }
 
 TEST_F(Pppd, AMissingPeersFolderIsAnEmptyPhonebook) {
-    PppRemoteAccess nowhere(folder.filePath(QStringLiteral("none")).toStdString(),
-                            proc().toStdString());
+    platform::linux_backend::PppPlaces places = system.places();
+    places.peers = system.path(QStringLiteral("none")).toStdString();
+    PppRemoteAccess nowhere(places);
     EXPECT_TRUE(entries(nowhere).names.empty());
 }
 
@@ -107,9 +123,7 @@ TEST_F(Pppd, ARunningPppdIsActiveUnderItsPeerWithItsPidAsHandle) {
     const auto office = startPppd({"nodetach", "call", "office", "debug"});
     const auto bare = startPppd({"/dev/ttyS1", "38400"});
     const auto unnamed = startPppd({"call", ""});
-    const auto sleeper =
-        std::make_unique<StandInProcess>(QStringLiteral("/bin/sleep"), QStringList{"sleep", "30"});
-    support::exposeProcess(proc(), sleeper->pid());
+    const auto sleeper = system.start(QStringLiteral("/bin/sleep"), {"sleep", "30"});
 
     const Listed listed = connections(ras);
     // Newest first; a pppd without `call` is named by its command line; `call ''` is a
@@ -118,6 +132,7 @@ TEST_F(Pppd, ARunningPppdIsActiveUnderItsPeerWithItsPidAsHandle) {
     EXPECT_EQ(listed.handles,
               (std::vector<platform::RasHandle>{handleOf(*unnamed), handleOf(*bare),
                                                 handleOf(*office), handleOf(*isp)}));
+    EXPECT_EQ(ras.RasGetBlindSpot(), platform::kRasSuccess);
 }
 
 // Each listing looks at the processes afresh: a pppd started a moment ago is there.
@@ -128,12 +143,109 @@ TEST_F(Pppd, EveryListingScansTheProcessesAfresh) {
     EXPECT_EQ(connections(ras).names, (Names{"office", "isp"}));
 }
 
-// Only the kernel's name for the program and the effective user id tell a pppd: a look-alike is
-// never listed, and never signalled.
+// What a command line makes of a connection: every peer called is a name to judge, all under the
+// one pid; a connection that is not made of plain peers of the peers folder is unlisted, so
+// that no line can ever authorize it.
+struct CommandLine {
+    const char* label;
+    QStringList arguments;
+    Names names;  // none: named by the whole command line
+    bool unlisted;
+};
+void PrintTo(const CommandLine& c, std::ostream* out) {
+    *out << c.label;
+}
+
+class CommandLines : public Pppd, public ::testing::WithParamInterface<CommandLine> {};
+
+TEST_P(CommandLines, NameEveryPeerCalledAndUnlistEveryConnectionNoPeerDescribes) {
+    const CommandLine& line = GetParam();
+    const auto pppd = startPppd(line.arguments);
+    const Names expected =
+        line.names.empty()
+            ? Names{(QStringList{"/usr/sbin/pppd"} + line.arguments).join(' ').toStdString()}
+            : line.names;
+
+    const Listed listed = connections(ras);
+    EXPECT_EQ(listed.names, expected);
+    for (const platform::RasHandle handle : listed.handles) {
+        EXPECT_EQ(handle, handleOf(*pppd));
+        EXPECT_EQ(ras.RasGetConnectionIdentity(handle),
+                  line.unlisted ? platform::kUnlistedIdentity : "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pppds, CommandLines,
+    ::testing::Values(
+        CommandLine{"one_peer", {"call", "isp"}, {"isp"}, false},
+        CommandLine{"options_around_a_peer", {"nodetach", "call", "isp", "debug"}, {"isp"}, false},
+        CommandLine{"two_peers", {"call", "rogue", "call", "isp"}, {"rogue", "isp"}, false},
+        CommandLine{"a_peer_named_call", {"call", "call"}, {"call"}, false},
+        CommandLine{"an_option_file", {"call", "isp", "file", "/tmp/options"}, {"isp"}, true},
+        CommandLine{
+            "an_option_file_before", {"file", "/tmp/options", "call", "isp"}, {"isp"}, true},
+        CommandLine{"only_an_option_file", {"file", "/etc/ppp/peers/isp"}, {}, true},
+        CommandLine{"a_path_for_a_peer", {"call", "../../../tmp/isp"}, {"../../../tmp/isp"}, true},
+        CommandLine{"a_folder_in_the_peer", {"call", "isp/x"}, {"isp/x"}, true},
+        CommandLine{"the_folder_itself", {"call", "."}, {"."}, true},
+        CommandLine{"the_folder_above", {"call", ".."}, {".."}, true},
+        CommandLine{"an_empty_peer", {"call", ""}, {""}, true},
+        CommandLine{
+            "an_odd_peer_after_a_plain_one", {"call", "isp", "call", "a/b"}, {"isp", "a/b"}, true},
+        CommandLine{"a_peer_as_long_as_a_file_name",
+                    {"call", QString(255, 'p')},
+                    {std::string(255, 'p')},
+                    false},
+        CommandLine{"a_peer_longer_than_a_file_name",
+                    {"call", QString(256, 'p')},
+                    {std::string(256, 'p')},
+                    true},
+        CommandLine{"a_call_without_a_peer", {"debug", "call"}, {}, true},
+        CommandLine{"no_call_at_all", {"/dev/ttyS1", "38400"}, {}, true}),
+    [](const auto& testInfo) { return std::string(testInfo.param.label); });
+
+// The guard judges each of them: a peer that is not authorized ends the connection, and a
+// connection no peer describes is never authorized, whatever it is called.
+struct Refused {
+    const char* label;
+    QStringList arguments;
+    Names unauthorized;
+};
+void PrintTo(const Refused& c, std::ostream* out) {
+    *out << c.label;
+}
+
+class RefusedPppds : public Pppd, public ::testing::WithParamInterface<Refused> {};
+
+TEST_P(RefusedPppds, AreHungUpThoughAnAuthorizedPeerIsCalled) {
+    addPeer("isp");
+    doubles::WatchHarness harness;
+    harness.remoteAccess = &ras;
+    guard::Watch& watch = harness.load();
+    watch.checkNewConnections();
+    const auto pppd = startPppd(GetParam().arguments);
+
+    watch.tmrConn_Timer();
+    EXPECT_EQ(harness.status, kInterrupted);
+    EXPECT_EQ(pppd->endingSignal(5000), SIGTERM);
+    ASSERT_TRUE(waitUntil([&harness] { return !harness.hangUps.empty(); }));
+    EXPECT_EQ(harness.hangUps[0].unauthorized, GetParam().unauthorized);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pppds, RefusedPppds,
+    ::testing::Values(Refused{"a_second_peer", {"call", "rogue", "call", "isp"}, {"rogue"}},
+                      Refused{"a_peer_before_it", {"call", "isp", "call", "rogue"}, {"rogue"}},
+                      Refused{"an_option_file", {"call", "isp", "file", "/tmp/rogue"}, {"isp"}}),
+    [](const auto& testInfo) { return std::string(testInfo.param.label); });
+
+// Only the kernel's name for the program, or the program's own file name, and the effective
+// user id tell a pppd: a look-alike is never listed, and never signalled.
 struct LookAlike {
     const char* label;
     // Starts the look-alike and shows it in the private /proc; nothing when it cannot be made.
-    std::unique_ptr<StandInProcess> (*start)(const QString& proc);
+    std::unique_ptr<StandInProcess> (*start)(PppStandInSystem& system);
 };
 void PrintTo(const LookAlike& c, std::ostream* out) {
     *out << c.label;
@@ -143,7 +255,7 @@ class LookAlikes : public Pppd, public ::testing::WithParamInterface<LookAlike> 
 
 TEST_P(LookAlikes, AreNeitherListedNorSignalled) {
     const auto isp = startPppd({"call", "isp"});
-    const auto lookAlike = GetParam().start(proc());
+    const auto lookAlike = GetParam().start(system);
     if (!lookAlike) GTEST_SKIP() << "needs root to start a process as another user";
 
     EXPECT_EQ(connections(ras).names, Names{"isp"});
@@ -156,33 +268,97 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // `exec -a pppd`: the argument vector says pppd, the program is another.
         LookAlike{"another_program_called_pppd",
-                  [](const QString& proc) {
-                      auto process = std::make_unique<StandInProcess>(
+                  [](PppStandInSystem& system) {
+                      return system.start(
                           QStringLiteral("/bin/sh"),
-                          QStringList{"/usr/sbin/pppd", "-c", "while :; do sleep 1; done", "call",
-                                      "isp"});
-                      support::exposeProcess(proc, process->pid());
-                      return process;
+                          {"/usr/sbin/pppd", "-c", "while :; do sleep 1; done", "call", "isp"});
                   }},
         // A file named pppd that an ordinary user runs.
-        LookAlike{"pppd_of_an_ordinary_user",
-                  [](const QString& proc) {
-                      auto process = std::make_unique<StandInProcess>(
-                          QStringLiteral(STAND_IN_PPPD), QStringList{"pppd", "call", "isp"});
-                      support::exposeProcess(proc, process->pid(), 1000);
-                      return process;
-                  }},
+        LookAlike{
+            "pppd_of_an_ordinary_user",
+            [](PppStandInSystem& system) {
+                return system.start(QStringLiteral(STAND_IN_PPPD), {"pppd", "call", "isp"}, 1000);
+            }},
         // The same, really started as another user, as the kernel itself reports it.
         LookAlike{"pppd_started_by_nobody",
-                  [](const QString& proc) -> std::unique_ptr<StandInProcess> {
+                  [](PppStandInSystem& system) -> std::unique_ptr<StandInProcess> {
                       if (::geteuid() != 0) return nullptr;  // root starts it as another user
                       auto process = std::make_unique<StandInProcess>(
                           QStringLiteral(STAND_IN_PPPD), QStringList{"pppd", "call", "isp"},
                           kNobody);
-                      support::exposeProcess(proc, process->pid(), std::nullopt);
+                      support::exposeProcess(system.proc(), process->pid(), std::nullopt);
                       return process;
                   }}),
     [](const auto& testInfo) { return std::string(testInfo.param.label); });
+
+// pppd started through a link of another name: the kernel names it after the link, but it runs
+// the pppd program, and a guard that may read which program a process runs sees that.
+TEST_F(Pppd, APppdStartedUnderAnotherNameIsListedAndHungUp) {
+    const QString dialer = system.path(QStringLiteral("dialer"));
+    ASSERT_TRUE(QFile::link(QStringLiteral(STAND_IN_PPPD), dialer));
+    const auto rogue =
+        system.start(dialer, {dialer, "call", "rogue"}, 0, support::ProgramShown::Yes);
+
+    const Listed listed = connections(ras);
+    EXPECT_EQ(listed.names, Names{"rogue"});
+    EXPECT_EQ(listed.handles, std::vector<platform::RasHandle>{handleOf(*rogue)});
+    EXPECT_EQ(ras.RasHangUpA(handleOf(*rogue)), platform::kRasSuccess);
+    EXPECT_EQ(rogue->endingSignal(5000), SIGTERM);
+}
+
+// A pppd that has ended is no connection, though its parent has not yet reaped it.
+TEST_F(Pppd, AZombieIsNoConnection) {
+    const auto isp = startPppd({"call", "isp"});
+    ASSERT_EQ(::kill(isp->pid(), SIGKILL), 0);
+    ASSERT_TRUE(becomesZombie(isp->pid()));
+
+    EXPECT_TRUE(connections(ras).names.empty());
+    EXPECT_EQ(ras.RasHangUpA(handleOf(*isp)), platform::kRasInvalidHandle);
+}
+
+// Shows the process in the private /proc as the kernel shows one that has begun to exit: the
+// flag PF_EXITING among those of its stat line, which is otherwise its real one.
+void showExiting(const QString& procFolder, pid_t pid) {
+    QFile real(QStringLiteral("/proc/%1/stat").arg(pid));
+    ASSERT_TRUE(real.open(QIODevice::ReadOnly));
+    const QByteArray line = real.readAll();
+    const qsizetype nameEnd = line.lastIndexOf(')');
+    QList<QByteArray> fields = line.mid(nameEnd + 2).split(' ');
+    ASSERT_GT(fields.size(), 6);
+    fields[6] = QByteArray::number(fields[6].toUInt() | 0x4U);  // field 9, the flags
+    const QString shown = QStringLiteral("%1/%2/stat").arg(procFolder).arg(pid);
+    ASSERT_TRUE(QFile::remove(shown));
+    QFile stat(shown);
+    ASSERT_TRUE(stat.open(QIODevice::WriteOnly));
+    stat.write(line.left(nameEnd + 2) + fields.join(' '));
+}
+
+// A pppd on its way out is no connection: it has already given up its command line, and would
+// show as a connection of no name, which no line authorizes, while it ends.
+TEST_F(Pppd, APppdThatHasBegunToExitIsNoConnection) {
+    const auto isp = startPppd({"call", "isp"});
+    const auto office = startPppd({"call", "office"});
+    showExiting(proc(), isp->pid());
+
+    EXPECT_EQ(connections(ras).names, Names{"office"});
+    EXPECT_EQ(ras.RasHangUpA(handleOf(*isp)), platform::kRasInvalidHandle);
+}
+
+// A process whose main thread has ended shows as a zombie while its other threads run on: it is
+// still there, though the kernel no longer shows its command line, and no peer describes it.
+TEST_F(Pppd, APppdWhoseMainThreadEndedIsStillAConnection) {
+    const auto isp = std::make_unique<StandInProcess>(
+        QStringLiteral(STAND_IN_PPPD),
+        QStringList{"/usr/sbin/pppd", "call", "isp", "main-thread-exits"});
+    ASSERT_TRUE(becomesZombie(isp->pid()));
+    support::exposeProcess(proc(), isp->pid());
+
+    const Listed listed = connections(ras);
+    EXPECT_EQ(listed.handles, std::vector<platform::RasHandle>{handleOf(*isp)});
+    EXPECT_EQ(ras.RasGetConnectionIdentity(handleOf(*isp)), platform::kUnlistedIdentity);
+    EXPECT_EQ(ras.RasHangUpA(handleOf(*isp)), platform::kRasSuccess);
+    EXPECT_EQ(isp->endingSignal(5000), SIGTERM);
+}
 
 // Past 256 connections the backend asks for the room it needs, as the phonebook does.
 TEST_F(Pppd, MoreConnectionsThanTheBufferHoldsAskForTheSizeNeeded) {
@@ -194,7 +370,8 @@ TEST_F(Pppd, MoreConnectionsThanTheBufferHoldsAskForTheSizeNeeded) {
     EXPECT_EQ(connections(ras, 2).names, (Names{"office", "isp"}));
 }
 
-// 256 authorized pppds cannot hide a 257th: the guard lists them all and hangs up every one.
+// 256 authorized pppds cannot hide a 257th: the guard lists them all and hangs up every one. The
+// hang-up is over once every pppd has ended, which is told as each one ends.
 TEST_F(Pppd, The257thConnectionIsStillSeenAndEveryOneHungUp) {
     addPeer("isp");
     std::vector<std::unique_ptr<StandInProcess>> authorized;
@@ -202,14 +379,17 @@ TEST_F(Pppd, The257thConnectionIsStillSeenAndEveryOneHungUp) {
     doubles::WatchHarness harness;
     harness.remoteAccess = &ras;
     guard::Watch& watch = harness.load();
+    watch.checkNewConnections();
     watch.tmrConn_Timer();
     ASSERT_EQ(harness.status, QStringLiteral("Connessione attiva: isp"));
 
     const auto rogue = startPppd({"call", "rogue"});
     watch.tmrConn_Timer();
-    EXPECT_EQ(harness.status, QStringLiteral("CONNESSIONE INTERROTTA!"));
+    EXPECT_EQ(harness.status, kInterrupted);
+    ASSERT_TRUE(waitUntil([&harness] { return !harness.hangUps.empty(); }));
     ASSERT_EQ(harness.hangUps.size(), 1u);
     EXPECT_EQ(harness.hangUps[0].hungUp.size(), 257u);
+    EXPECT_TRUE(harness.hangUps[0].failed.empty());
     EXPECT_EQ(rogue->endingSignal(10000), SIGTERM);
     for (const auto& process : authorized) EXPECT_EQ(process->endingSignal(10000), SIGTERM);
 }
@@ -222,11 +402,67 @@ TEST_F(Pppd, HangingUpSendsSigtermToThatPppd) {
     EXPECT_EQ(office->endingSignal(0), std::nullopt);
 }
 
+// The end of a pppd asked to end is told at once, so that the guard sees the hang-up done
+// without waiting for its next tick; the pppd is then no longer listed, though not yet reaped.
+TEST_F(Pppd, TheEndOfAPppdAskedToEndIsToldAtOnce) {
+    int told = 0;
+    ras.RasConnectionNotification([&told] { ++told; });
+    const auto isp = startPppd({"call", "isp"});
+    const auto office = startPppd({"call", "office"});
+
+    ASSERT_EQ(ras.RasHangUpA(handleOf(*isp)), platform::kRasSuccess);
+    ASSERT_TRUE(waitUntil([&told] { return told > 0; }));
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(connections(ras).names, Names{"office"});
+    EXPECT_EQ(isp->endingSignal(0), SIGTERM);
+}
+
+// The guard's own count of the hang-ups it asks for.
+class CountedHangUps final : public doubles::ForwardingRemoteAccess {
+  public:
+    using ForwardingRemoteAccess::ForwardingRemoteAccess;
+    std::uint32_t RasHangUpA(platform::RasHandle connection) override {
+        ++hangUps;
+        return ForwardingRemoteAccess::RasHangUpA(connection);
+    }
+
+    int hangUps = 0;
+};
+
+// A pppd that lives on through SIGTERM is not hung up: once the deadline has passed the guard
+// says so, and it keeps asking at every check.
+TEST_F(Pppd, APppdThatIgnoresSigtermIsNotInterruptedAndAskedAgain) {
+    addPeer("isp");
+    CountedHangUps counted(ras);
+    doubles::WatchHarness harness;
+    harness.remoteAccess = &counted;
+    guard::Watch& watch = harness.load();
+    watch.checkNewConnections();
+    watch.setHangUpDeadline(100ms);
+    const auto rogue = startPppd({"call", "rogue", "ignore-sigterm"});
+    ASSERT_TRUE(waitUntil([&rogue] { return ignoresSigterm(rogue->pid()); }));
+
+    watch.tmrConn_Timer();
+    EXPECT_EQ(counted.hangUps, 1);
+    EXPECT_TRUE(harness.hangUps.empty());
+    QThread::msleep(150);
+    watch.tmrConn_Timer();
+    EXPECT_EQ(counted.hangUps, 2);
+    EXPECT_EQ(harness.status, kNotInterrupted);
+    EXPECT_EQ(watch.status().reason, platform::kRasStillActive);
+    ASSERT_EQ(harness.hangUps.size(), 1u);
+    EXPECT_EQ(harness.hangUps[0].failed,
+              (std::vector<guard::HangUpFailure>{{"rogue", platform::kRasStillActive}}));
+
+    watch.tmrConn_Timer();
+    EXPECT_EQ(counted.hangUps, 3);
+    EXPECT_EQ(harness.status, kNotInterrupted);
+    EXPECT_EQ(rogue->endingSignal(0), std::nullopt);
+}
+
 TEST_F(Pppd, APidThatNoLongerBelongsToAPppdIsNeverSignalled) {
     // The pid now belongs to another program, as after the pppd ended and the pid was reused.
-    const auto other =
-        std::make_unique<StandInProcess>(QStringLiteral("/bin/sleep"), QStringList{"sleep", "30"});
-    support::exposeProcess(proc(), other->pid());
+    const auto other = system.start(QStringLiteral("/bin/sleep"), {"sleep", "30"});
     EXPECT_NE(ras.RasHangUpA(handleOf(*other)), 0u);
     EXPECT_EQ(other->endingSignal(200), std::nullopt);
 }
@@ -238,6 +474,7 @@ TEST_F(Pppd, APppdThatAlreadyEndedIsReportedNotSignalled) {
     ASSERT_EQ(isp->endingSignal(5000), SIGKILL);
     EXPECT_EQ(ras.RasHangUpA(handle), platform::kRasInvalidHandle);
     EXPECT_EQ(ras.RasHangUpA(0), platform::kRasInvalidHandle);
+    EXPECT_EQ(ras.RasHangUpA(0x7FFFFFFF), platform::kRasInvalidHandle);
     EXPECT_EQ(ras.RasHangUpA(0xFFFFFFFF), platform::kRasInvalidHandle);
 }
 
@@ -246,22 +483,142 @@ TEST_F(Pppd, APppdThatAlreadyEndedIsReportedNotSignalled) {
 TEST_F(Pppd, AnOrdinaryUserIsRefusedRootsPppd) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a pppd of root and drop to a user";
     const auto isp = startPppd({"call", "isp"});
-    for (const QString& path : {folder.path(), proc()}) {
-        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0755), 0);
-    }
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (::setresgid(kNobody, kNobody, kNobody) != 0 ||
-            ::setresuid(kNobody, kNobody, kNobody) != 0) {
-            ::_exit(126);
-        }
-        ::_exit(static_cast<int>(ras.RasHangUpA(handleOf(*isp))));
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(static_cast<std::uint32_t>(WEXITSTATUS(status)), platform::kRasAccessDenied);
+    const int result = system.runAsOrdinaryUser(
+        [this, &isp] { return static_cast<int>(ras.RasHangUpA(handleOf(*isp))); });
+    EXPECT_EQ(result, static_cast<int>(platform::kRasAccessDenied));
     EXPECT_EQ(isp->endingSignal(200), std::nullopt);
+}
+
+// A process folder that cannot be read is no proof that no pppd runs: the listing fails.
+TEST_F(Pppd, AProcessFolderThatCannotBeReadFailsTheListing) {
+    platform::linux_backend::PppPlaces places = system.places();
+    places.proc = system.path(QStringLiteral("gone")).toStdString();
+    PppRemoteAccess blind(places);
+    EXPECT_EQ(connections(blind).result, platform::kRasProcessesUnreadable);
+    EXPECT_EQ(blind.RasGetBlindSpot(), platform::kRasProcessesUnreadable);
+}
+
+// Descriptors held all but a few of this process's allowance while listing, and given back.
+class DescriptorsHeld {
+  public:
+    explicit DescriptorsHeld(int left) {
+        for (int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC); fd >= 0; fd = ::dup(fd))
+            held_.push_back(fd);
+        for (int i = 0; i < left && !held_.empty(); ++i) {
+            ::close(held_.back());
+            held_.pop_back();
+        }
+    }
+    DescriptorsHeld(const DescriptorsHeld&) = delete;
+    DescriptorsHeld& operator=(const DescriptorsHeld&) = delete;
+    ~DescriptorsHeld() {
+        for (const int fd : held_) ::close(fd);
+    }
+
+  private:
+    std::vector<int> held_;
+};
+
+// However few descriptors are left, a listing either sees the pppd or fails: it never answers
+// that nothing runs.
+TEST_F(Pppd, RunningOutOfDescriptorsNeverHidesAPppd) {
+    const auto isp = startPppd({"call", "isp"});
+    // Once with descriptors to spare, which also lets a sanitizer check its calls, as it cannot
+    // without a descriptor of its own.
+    ASSERT_EQ(connections(ras).names, Names{"isp"});
+    rlimit allowance{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &allowance), 0);
+    rlimit lowered = allowance;
+    lowered.rlim_cur = std::min<rlim_t>(allowance.rlim_cur, 1024);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    std::vector<Listed> listings;
+    for (int left = 0; left <= 6; ++left) {
+        const DescriptorsHeld held(left);
+        listings.push_back(connections(ras));
+    }
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &allowance), 0);
+
+    EXPECT_EQ(listings.front().result, platform::kRasProcessesUnreadable);
+    for (std::size_t left = 0; left < listings.size(); ++left) {
+        if (listings[left].result == platform::kRasProcessesUnreadable) continue;
+        EXPECT_EQ(listings[left].result, platform::kRasSuccess) << left << " left";
+        EXPECT_EQ(listings[left].names, Names{"isp"}) << left << " left";
+    }
+    EXPECT_EQ(listings.back().names, Names{"isp"});
+}
+
+// How the process folder is mounted tells whether an ordinary user sees every process.
+struct Mount {
+    const char* label;
+    QByteArray procLines;  // %1 is the folder, %2 the ordinary user's group, %3 the folder above
+    bool hidden;
+};
+void PrintTo(const Mount& c, std::ostream* out) {
+    *out << c.label;
+}
+
+class ProcMounts : public Pppd, public ::testing::WithParamInterface<Mount> {};
+
+TEST_P(ProcMounts, TellAnOrdinaryUserWhatItMayNotSee) {
+    system.setMountTable("1 0 8:1 / / rw,relatime - ext4 /dev/root rw\n" +
+                         QString::fromLatin1(GetParam().procLines)
+                             .arg(proc())
+                             .arg(PppStandInSystem::ordinaryGroup())
+                             .arg(system.path(QString()))
+                             .toLatin1());
+    const auto isp = startPppd({"call", "isp"});
+    const int blindSpot = system.runAsOrdinaryUser([this] {
+        const Listed listed = connections(ras);
+        if (listed.result != platform::kRasSuccess || listed.names != Names{"isp"}) return 1;
+        return ras.RasGetBlindSpot() == platform::kRasProcessesHidden ? 2 : 0;
+    });
+    EXPECT_EQ(blindSpot, GetParam().hidden ? 2 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mounts, ProcMounts,
+    ::testing::Values(
+        Mount{"no_hidepid", "22 1 0:20 / %1 rw,relatime - proc proc rw\n", false},
+        Mount{"hidepid_0", "22 1 0:20 / %1 rw,relatime - proc proc rw,hidepid=0\n", false},
+        Mount{"hidepid_off", "22 1 0:20 / %1 rw - proc proc rw,hidepid=off\n", false},
+        Mount{"hidepid_1", "22 1 0:20 / %1 rw,relatime - proc proc rw,hidepid=1\n", true},
+        Mount{"hidepid_2", "22 1 0:20 / %1 rw,relatime - proc proc rw,hidepid=2\n", true},
+        Mount{"hidepid_noaccess", "22 1 0:20 / %1 rw - proc proc rw,hidepid=noaccess\n", true},
+        Mount{"hidepid_invisible", "22 1 0:20 / %1 rw - proc proc rw,hidepid=invisible\n", true},
+        Mount{"hidepid_ptraceable", "22 1 0:20 / %1 rw - proc proc rw,hidepid=ptraceable\n", true},
+        Mount{"hidepid_with_the_users_group", "22 1 0:20 / %1 rw - proc proc rw,hidepid=2,gid=%2\n",
+              false},
+        Mount{"hidepid_with_another_group", "22 1 0:20 / %1 rw - proc proc rw,hidepid=2,gid=4242\n",
+              true},
+        Mount{"hidepid_mounted_over_a_plain_proc",
+              "22 1 0:20 / %1 rw - proc proc rw\n23 1 0:21 / %1 rw - proc proc rw,hidepid=2\n",
+              true},
+        Mount{"a_plain_proc_mounted_over_hidepid",
+              "22 1 0:20 / %1 rw - proc proc rw,hidepid=2\n23 1 0:21 / %1 rw - proc proc rw\n",
+              false},
+        Mount{"hidepid_on_the_folder_above", "22 1 0:20 / %3 rw - proc proc rw,hidepid=2\n", true},
+        Mount{"hidepid_on_another_folder", "22 1 0:20 / %1-other rw - proc proc rw,hidepid=2\n",
+              false}),
+    [](const auto& testInfo) { return std::string(testInfo.param.label); });
+
+// Nothing tells an ordinary user what he sees when the mount table cannot be read.
+TEST_F(Pppd, AnUnreadableMountTableIsABlindSpotForAnOrdinaryUser) {
+    QFile::remove(system.mountTable());
+    const int blindSpot = system.runAsOrdinaryUser([this] {
+        return connections(ras).result == platform::kRasSuccess &&
+                       ras.RasGetBlindSpot() == platform::kRasProcessesHidden
+                   ? 1
+                   : 0;
+    });
+    EXPECT_EQ(blindSpot, 1);
+}
+
+TEST_F(Pppd, RootSeesEveryProcessWhateverTheMount) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+    system.setMountTable(("22 1 0:20 / " + proc() + " rw - proc proc rw,hidepid=2\n").toLatin1());
+    const auto isp = startPppd({"call", "isp"});
+    EXPECT_EQ(connections(ras).names, Names{"isp"});
+    EXPECT_EQ(ras.RasGetBlindSpot(), platform::kRasSuccess);
 }
 
 }  // namespace

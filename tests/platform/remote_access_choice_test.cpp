@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "doubles/fake_remote_access.h"
-#include "platform/linux/nm_remote_access.h"
+#include "platform/linux/nm_and_pppd_remote_access.h"
 #include "platform/linux/ppp_remote_access.h"
 #include "platform/network_manager_test.h"
 
@@ -20,8 +20,9 @@ bool isA(const std::unique_ptr<platform::RemoteAccess>& ras) {
     return dynamic_cast<Backend*>(ras.get()) != nullptr;
 }
 
-TEST_F(RemoteAccessChoiceTest, NetworkManagerWhenItOwnsItsNameElsePppd) {
-    EXPECT_TRUE(isA<platform::linux_backend::NmRemoteAccess>(
+// NetworkManager comes with the pppds it did not start, which anyone may start beside it.
+TEST_F(RemoteAccessChoiceTest, NetworkManagerAndPppdsWhenItOwnsItsNameElsePppd) {
+    EXPECT_TRUE(isA<platform::linux_backend::NmAndPppdRemoteAccess>(
         chooseRemoteAccess(QDBusConnection::systemBus())));
 
     stopService();

@@ -35,16 +35,25 @@ StandInProcess::StandInProcess(const QString& program, const QStringList& argume
     waitForExec(arguments);
 }
 
+namespace {
+
+QByteArray commandLine(const QStringList& arguments) {
+    return arguments.join(QChar(u'\0')).toUtf8() + '\0';
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+}  // namespace
+
 // Until the child has replaced itself with the program, /proc shows the test's own command
 // line; a test that looks at the process must see the program.
 void StandInProcess::waitForExec(const QStringList& arguments) const {
-    const QByteArray expected = arguments.join(QChar(u'\0')).toUtf8() + '\0';
-    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid_));
+    const QByteArray expected = commandLine(arguments);
     for (int attempt = 0; attempt < 2000; ++attempt) {
-        if (cmdline.open(QIODevice::ReadOnly)) {
-            if (cmdline.readAll() == expected) return;
-            cmdline.close();
-        }
+        if (fileBytes(QStringLiteral("/proc/%1/cmdline").arg(pid_)) == expected) return;
         QThread::msleep(1);
     }
 }
@@ -76,7 +85,8 @@ std::optional<int> StandInProcess::endingSignal(int timeoutMs) {
 
 namespace support {
 
-void exposeProcess(const QString& procFolder, pid_t pid, std::optional<uid_t> effectiveUid) {
+void exposeProcess(const QString& procFolder, pid_t pid, std::optional<uid_t> effectiveUid,
+                   ProgramShown program) {
     const QString real = QStringLiteral("/proc/%1/").arg(pid);
     const QString exposed = QStringLiteral("%1/%2/").arg(procFolder).arg(pid);
     QDir().mkpath(exposed);
@@ -84,17 +94,45 @@ void exposeProcess(const QString& procFolder, pid_t pid, std::optional<uid_t> ef
          {QStringLiteral("cmdline"), QStringLiteral("stat"), QStringLiteral("comm")}) {
         QFile::link(real + file, exposed + file);
     }
+    // The program as the kernel shows it: a link to the file's path.
+    char target[4096];
+    const ssize_t length =
+        program == ProgramShown::Yes
+            ? ::readlink(QFile::encodeName(real + QStringLiteral("exe")).constData(), target,
+                         sizeof target)
+            : -1;
+    if (length > 0) {
+        QFile::link(QFile::decodeName(QByteArray(target, static_cast<int>(length))),
+                    exposed + QStringLiteral("exe"));
+    }
     if (!effectiveUid) {
         QFile::link(real + QStringLiteral("status"), exposed + QStringLiteral("status"));
         return;
     }
-    QFile status(exposed + QStringLiteral("status"));
-    if (status.open(QIODevice::WriteOnly)) {
-        status.write(QStringLiteral("Name:\tpppd\nUid:\t%1\t%2\t%2\t%2\nGid:\t0\t0\t0\t0\n")
-                         .arg(::getuid())
-                         .arg(*effectiveUid)
-                         .toUtf8());
+    // The real status as it is now, but for the user ids.
+    QByteArray status = fileBytes(real + QStringLiteral("status"));
+    const qsizetype uidLine = status.indexOf("\nUid:");
+    const qsizetype uidEnd = status.indexOf('\n', uidLine + 1);
+    if (uidLine < 0 || uidEnd < 0) return;
+    status.replace(
+        uidLine + 1, uidEnd - uidLine - 1,
+        QStringLiteral("Uid:\t%1\t%2\t%2\t%2").arg(::getuid()).arg(*effectiveUid).toUtf8());
+    QFile file(exposed + QStringLiteral("status"));
+    if (file.open(QIODevice::WriteOnly)) file.write(status);
+}
+
+std::optional<pid_t> childOf(pid_t parent, const QStringList& arguments) {
+    const QString children = QStringLiteral("/proc/%1/task/%1/children").arg(parent);
+    for (int attempt = 0; attempt < 2000; ++attempt) {
+        for (const QByteArray& child : fileBytes(children).split(' ')) {
+            const pid_t pid = child.toInt();
+            if (pid > 0 &&
+                fileBytes(QStringLiteral("/proc/%1/cmdline").arg(pid)) == commandLine(arguments))
+                return pid;
+        }
+        QThread::msleep(1);
     }
+    return std::nullopt;
 }
 
 }  // namespace support

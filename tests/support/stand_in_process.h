@@ -36,10 +36,21 @@ class StandInProcess {
 
 namespace support {
 
+// Whether a backend may read which program an exposed process runs, as root may read it of any
+// process. The program shown is the one the process runs when it is exposed: a process that turns
+// into another program later must not show it.
+enum class ProgramShown { No, Yes };
+
 // Makes a process visible in a private stand-in for /proc, so a backend pointed there sees the
 // test's own processes and never anything else running on the machine. Its command line, stat
-// line and kernel name are the real ones. Its status claims the effective user id given, root by
-// default, so that a test need not run as root to show a pppd; with none, the real status shows.
-void exposeProcess(const QString& procFolder, pid_t pid, std::optional<uid_t> effectiveUid = 0);
+// line and kernel name are the real ones, as they change. Its status is the real one as it is
+// when it is exposed, but claims the effective user id given, root by default, so that a test
+// need not run as root to show a pppd; with none, the real status shows as it changes.
+void exposeProcess(const QString& procFolder, pid_t pid, std::optional<uid_t> effectiveUid = 0,
+                   ProgramShown program = ProgramShown::No);
+
+// The child of a process that runs with this argument vector, once it does (within two
+// seconds); nothing when none does.
+std::optional<pid_t> childOf(pid_t parent, const QStringList& arguments);
 
 }  // namespace support

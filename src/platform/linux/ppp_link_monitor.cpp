@@ -3,6 +3,7 @@
 
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
+#include <net/if_arp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -17,7 +18,7 @@ constexpr std::string_view kPppLinkPrefix = "ppp";
 
 }  // namespace
 
-PppLinkMonitor::PppLinkMonitor(std::function<void()> newLink) : newLink_(std::move(newLink)) {
+PppLinkMonitor::PppLinkMonitor(std::function<void()> changed) : changed_(std::move(changed)) {
     fd_ = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_ROUTE);
     if (fd_ < 0) return;
     sockaddr_nl address{};
@@ -52,20 +53,19 @@ void PppLinkMonitor::readEvents() {
         }
         if (got < 0) break;                // nothing more to read
         if (sender.nl_pid != 0) continue;  // only the kernel reports links
-        pppLink = pppLink || holdsNewPppLink({buffer.data(), static_cast<std::size_t>(got)});
+        pppLink = pppLink || reportsPppLink({buffer.data(), static_cast<std::size_t>(got)});
     }
-    if (pppLink) newLink_();
+    if (pppLink) changed_();
 }
 
-// Walks the datagram's messages by their own lengths, never past its end.
-bool PppLinkMonitor::holdsNewPppLink(std::string_view datagram) {
+bool PppLinkMonitor::reportsPppLink(std::string_view datagram) {
     std::size_t offset = 0;
-    while (datagram.size() - offset >= sizeof(nlmsghdr)) {
+    while (offset < datagram.size() && datagram.size() - offset >= sizeof(nlmsghdr)) {
         const auto* message = reinterpret_cast<const nlmsghdr*>(datagram.data() + offset);
         const std::size_t length = message->nlmsg_len;
         if (length < sizeof(nlmsghdr) || length > datagram.size() - offset) break;
         if (message->nlmsg_type == RTM_NEWLINK && length >= NLMSG_LENGTH(sizeof(ifinfomsg)) &&
-            namesPppLink(message)) {
+            isPppLink(message)) {
             return true;
         }
         offset += NLMSG_ALIGN(length);
@@ -73,8 +73,9 @@ bool PppLinkMonitor::holdsNewPppLink(std::string_view datagram) {
     return false;
 }
 
-bool PppLinkMonitor::namesPppLink(const nlmsghdr* message) {
+bool PppLinkMonitor::isPppLink(const nlmsghdr* message) {
     const auto* link = static_cast<const ifinfomsg*>(NLMSG_DATA(message));
+    if (link->ifi_type == ARPHRD_PPP) return true;
     auto attributesLeft = static_cast<int>(IFLA_PAYLOAD(message));
     for (auto* attribute = IFLA_RTA(link); RTA_OK(attribute, attributesLeft);
          attribute = RTA_NEXT(attribute, attributesLeft)) {

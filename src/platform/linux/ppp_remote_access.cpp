@@ -1,194 +1,63 @@
 // SPDX-License-Identifier: MIT
 #include "platform/linux/ppp_remote_access.h"
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <csignal>
-#include <iterator>
-#include <sstream>
-#include <string_view>
 #include <system_error>
 #include <tuple>
+#include <utility>
+
+#include "platform/linux/file_descriptor.h"
+#include "platform/linux/link_switch.h"
+#include "platform/linux/pppd_command_line.h"
+#include "platform/linux/proc_visibility.h"
 
 namespace platform::linux_backend {
 namespace {
 
-constexpr std::string_view kPppd = "pppd";
-
-// A descriptor that closes itself.
-class FileDescriptor {
-  public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-
-  private:
-    int fd_;
-};
-
-// Reads a small file of the process folder whole, with plain system calls: it runs for every
-// process on every listing, where streams and paths would cost more than the reading itself.
-std::string readAt(int folderFd, const std::string& path) {
-    const FileDescriptor fd(::openat(folderFd, path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd.valid()) return {};
-    std::string content;
-    char chunk[4096];
-    ssize_t got;
-    while ((got = ::read(fd.get(), chunk, sizeof chunk)) > 0)
-        content.append(chunk, static_cast<std::size_t>(got));
-    return content;
-}
-
-std::string fileOf(pid_t pid, const char* file) {
-    return std::to_string(pid) + '/' + file;
-}
-
-// The kernel's name of the process: its comm, the file it runs, cut to 15 bytes. It is read for
-// every process on every listing, and the kernel hands all of it to the first read, so one read
-// does: the read that would only find the end costs as much again.
-bool namedPppd(int procFd, pid_t pid) {
-    const FileDescriptor fd(::openat(procFd, fileOf(pid, "comm").c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd.valid()) return false;
-    char comm[64];
-    const ssize_t got = ::read(fd.get(), comm, sizeof comm);
-    if (got <= 0) return false;
-    std::string_view name(comm, static_cast<std::size_t>(got));
-    if (name.back() == '\n') name.remove_suffix(1);
-    return name == kPppd;
-}
-
-// The effective user id: the second number of the status file's Uid line.
-std::optional<unsigned long> effectiveUid(int procFd, pid_t pid) {
-    const std::string status = readAt(procFd, fileOf(pid, "status"));
-    const std::size_t line = status.find("\nUid:");
-    if (line == std::string::npos) return std::nullopt;
-    const char* at = status.data() + line + 5;
-    const char* end = status.data() + status.size();
-    unsigned long ids[2] = {};
-    for (unsigned long& id : ids) {
-        while (at < end && (*at == '\t' || *at == ' ')) ++at;
-        const auto [next, error] = std::from_chars(at, end, id);
-        if (error != std::errc()) return std::nullopt;
-        at = next;
-    }
-    return ids[1];
-}
-
-// A pppd connection: a process the kernel names pppd, running with effective user id 0.
-bool isPppd(int procFd, pid_t pid) {
-    return namedPppd(procFd, pid) && effectiveUid(procFd, pid) == 0UL;
-}
-
-std::vector<std::string> arguments(std::string_view cmdline) {
-    std::vector<std::string> list;
-    std::size_t start = 0;
-    while (start < cmdline.size()) {
-        const std::size_t end = std::min(cmdline.find('\0', start), cmdline.size());
-        list.emplace_back(cmdline.substr(start, end - start));
-        start = end + 1;
-    }
-    return list;
-}
-
-// The peer named by `call NAME`; a pppd started without one is named by its whole command
-// line, so that it still shows as active and can never pass for an authorized peer by accident.
-std::string connectionName(const std::vector<std::string>& arguments) {
-    const auto call = std::find(arguments.rbegin(), arguments.rend(), "call");
-    if (call != arguments.rend() && call != arguments.rbegin()) return *std::prev(call);
-    std::string joined;
-    for (const std::string& argument : arguments) {
-        if (!joined.empty()) joined += ' ';
-        joined += argument;
-    }
-    return joined;
-}
-
-// The process's start, in clock ticks since boot: field 22 of its stat line, counted after the
-// command name, which is in parentheses and may itself hold blanks and parentheses.
-unsigned long long startTime(int procFd, pid_t pid) {
-    const std::string line = readAt(procFd, fileOf(pid, "stat"));
-    const std::size_t nameEnd = line.rfind(')');
-    if (nameEnd == std::string::npos) return 0;
-    std::istringstream fields(line.substr(nameEnd + 1));
-    std::string skipped;
-    for (int field = 3; field < 22; ++field) fields >> skipped;
-    unsigned long long ticks = 0;
-    fields >> ticks;
-    return ticks;
-}
-
-std::optional<pid_t> pidOf(std::string_view name) {
-    pid_t pid = 0;
-    const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), pid);
-    if (error != std::errc() || end != name.data() + name.size() || pid <= 0) return std::nullopt;
-    return pid;
-}
-
 // A descriptor that keeps naming this very process even if it exits and its pid is reused, so
 // the check and the signal cannot be split by a race.
-int openProcess(pid_t pid) {
-    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+FileDescriptor openProcess(pid_t pid) {
+    return FileDescriptor(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
 }
 
-bool signalProcess(int processFd, int signalNumber) {
-    return ::syscall(SYS_pidfd_send_signal, processFd, signalNumber, nullptr, 0) == 0;
+bool signalProcess(const FileDescriptor& process, int signalNumber) {
+    return ::syscall(SYS_pidfd_send_signal, process.get(), signalNumber, nullptr, 0) == 0;
+}
+
+// Newest first: the connection just made is the one shown.
+void sortNewestFirst(std::vector<PppdProcess>& pppds) {
+    std::sort(pppds.begin(), pppds.end(), [](const PppdProcess& a, const PppdProcess& b) {
+        return std::tie(a.started, a.pid) > std::tie(b.started, b.pid);
+    });
 }
 
 }  // namespace
 
+PppRemoteAccess::PppRemoteAccess(PppPlaces places, NetworkManagersPppds networkManagers)
+    : places_(std::move(places)),
+      networkManagers_(networkManagers),
+      processes_(places_.proc),
+      links_(places_.netClass, places_.run) {}
+
 PppRemoteAccess::PppRemoteAccess(std::filesystem::path peersFolder,
                                  std::filesystem::path procFolder)
-    : peersFolder_(std::move(peersFolder)), procFolder_(std::move(procFolder)) {}
+    : PppRemoteAccess(PppPlaces{.peers = std::move(peersFolder), .proc = std::move(procFolder)}) {}
 
 PppRemoteAccess::~PppRemoteAccess() = default;
 
 std::vector<std::string> PppRemoteAccess::peers() const {
     std::vector<std::string> names;
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(peersFolder_, error)) {
+    for (const auto& entry : std::filesystem::directory_iterator(places_.peers, error)) {
         if (entry.is_regular_file(error)) names.push_back(entry.path().filename().string());
     }
     std::sort(names.begin(), names.end());
     return names;
-}
-
-// Newest first: the connection just made is the one shown.
-std::vector<ActiveConnection> PppRemoteAccess::runningPppds() const {
-    const FileDescriptor procFd(::open(procFolder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!procFd.valid()) return {};
-    const std::unique_ptr<DIR, int (*)(DIR*)> proc(::fdopendir(::dup(procFd.get())), ::closedir);
-    if (!proc) return {};
-
-    struct Running {
-        unsigned long long started;
-        ActiveConnection connection;
-    };
-    std::vector<Running> running;
-    while (const dirent* entry = ::readdir(proc.get())) {
-        const std::optional<pid_t> pid = pidOf(entry->d_name);
-        if (!pid || !isPppd(procFd.get(), *pid)) continue;
-        const std::string cmdline = readAt(procFd.get(), fileOf(*pid, "cmdline"));
-        running.push_back({startTime(procFd.get(), *pid),
-                           {static_cast<RasHandle>(*pid), connectionName(arguments(cmdline))}});
-    }
-    std::sort(running.begin(), running.end(), [](const Running& a, const Running& b) {
-        return std::tie(a.started, a.connection.handle) > std::tie(b.started, b.connection.handle);
-    });
-    std::vector<ActiveConnection> connections;
-    connections.reserve(running.size());
-    for (Running& r : running) connections.push_back(std::move(r.connection));
-    return connections;
 }
 
 std::uint32_t PppRemoteAccess::RasEnumEntriesA(const char*, const char*, RasEntryNameA* entries,
@@ -200,25 +69,102 @@ std::uint32_t PppRemoteAccess::RasEnumEntriesA(const char*, const char*, RasEntr
 std::uint32_t PppRemoteAccess::RasEnumConnectionsA(RasConnA* connections,
                                                    std::uint32_t* sizeInBytes,
                                                    std::uint32_t* connectionCount) {
-    return fillConnections(runningPppds(), connections, sizeInBytes, connectionCount);
+    std::vector<ActiveConnection> active;
+    const std::uint32_t result = listConnections(active);
+    if (result != kRasSuccess) {
+        if (connectionCount != nullptr) *connectionCount = 0;
+        return result;
+    }
+    return fillConnections(active, connections, sizeInBytes, connectionCount);
+}
+
+std::uint32_t PppRemoteAccess::listConnections(std::vector<ActiveConnection>& connections) {
+    unlisted_.clear();
+    unaccountedLinks_.clear();
+    std::optional<std::vector<PppdProcess>> pppds = processes_.list();
+    if (!pppds) {
+        blindSpot_ = kRasProcessesUnreadable;
+        return blindSpot_;
+    }
+    blindSpot_ = ProcVisibility::hidesProcessesFromThisProcess(places_.mountTable, places_.proc)
+                     ? kRasProcessesHidden
+                     : kRasSuccess;
+    listPppds(*pppds, connections);
+    listLinks(*pppds, connections);
+    return kRasSuccess;
+}
+
+void PppRemoteAccess::listPppds(std::vector<PppdProcess>& pppds,
+                                std::vector<ActiveConnection>& connections) {
+    sortNewestFirst(pppds);
+    for (const PppdProcess& pppd : pppds) {
+        if (pppd.networkManagers && networkManagers_ == NetworkManagersPppds::LeftOut) continue;
+        const auto handle = static_cast<RasHandle>(pppd.pid);
+        const PppdCommandLine commandLine(pppd.arguments);
+        if (!commandLine.describesPeers()) unlisted_.insert(handle);
+        for (std::string& name : commandLine.connectionNames())
+            connections.push_back({handle, std::move(name)});
+    }
+}
+
+// Every pppd seen accounts for a link, NetworkManager's own too. A link that may be unaccounted
+// for is a blind spot where this process could not set it down.
+void PppRemoteAccess::listLinks(const std::vector<PppdProcess>& pppds,
+                                std::vector<ActiveConnection>& connections) {
+    std::vector<pid_t> pids;
+    pids.reserve(pppds.size());
+    for (const PppdProcess& pppd : pppds) pids.push_back(pppd.pid);
+    std::optional<std::vector<PppLink>> links = links_.unaccountedFor(std::move(pids));
+    if (!links) {
+        if (blindSpot_ == kRasSuccess) blindSpot_ = kRasUnaccountedLink;
+        return;
+    }
+    for (const PppLink& link : *links) {
+        const RasHandle handle = kLinkHandle | static_cast<RasHandle>(link.index);
+        unlisted_.insert(handle);
+        connections.push_back({handle, link.name});
+    }
+    if (!links->empty() && blindSpot_ == kRasSuccess && !LinkSwitch::permitted())
+        blindSpot_ = kRasUnaccountedLink;
+    unaccountedLinks_ = std::move(*links);
+}
+
+std::string PppRemoteAccess::RasGetConnectionIdentity(RasHandle connection) {
+    return unlisted_.contains(connection) ? kUnlistedIdentity : std::string();
+}
+
+std::uint32_t PppRemoteAccess::RasHangUpA(RasHandle connection) {
+    if ((connection & kLinkHandle) != 0) return hangUpLink(connection);
+    return hangUpPppd(static_cast<pid_t>(connection));
 }
 
 // Signalled only while the pid still belongs to a pppd: it is checked through the process
 // descriptor's pid after the descriptor is opened, so a pid reused meanwhile is never signalled.
 // A pppd of another user (root, when this program is not) refuses the signal: access denied.
-std::uint32_t PppRemoteAccess::RasHangUpA(RasHandle connection) {
-    const auto pid = static_cast<pid_t>(connection);
+// A pppd asked again, as the guard does until it has ended, gets the signal again.
+std::uint32_t PppRemoteAccess::hangUpPppd(pid_t pid) {
     if (pid <= 0) return kRasInvalidHandle;
-    const FileDescriptor process(openProcess(pid));
-    if (!process.valid()) return kRasInvalidHandle;
-    const FileDescriptor procFd(::open(procFolder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!procFd.valid() || !isPppd(procFd.get(), pid)) return kRasInvalidHandle;
-    if (signalProcess(process.get(), SIGTERM)) return kRasSuccess;
-    return errno == EPERM ? kRasAccessDenied : kRasInvalidHandle;
+    FileDescriptor process = openProcess(pid);
+    if (!process.valid() || !processes_.isPppd(pid)) return kRasInvalidHandle;
+    if (!signalProcess(process, SIGTERM))
+        return errno == EPERM ? kRasAccessDenied : kRasInvalidHandle;
+    if (exits_) exits_->watch(pid, std::move(process));
+    return kRasSuccess;
 }
 
-void PppRemoteAccess::RasConnectionNotification(std::function<void()> connected) {
-    links_ = std::make_unique<PppLinkMonitor>(std::move(connected));
+// Only a link of the last listing, and while it is still that link, of type PPP and up: a
+// handle never sets down any other link.
+std::uint32_t PppRemoteAccess::hangUpLink(RasHandle connection) {
+    const auto index = static_cast<int>(connection & ~kLinkHandle);
+    const auto link = std::find_if(unaccountedLinks_.begin(), unaccountedLinks_.end(),
+                                   [index](const PppLink& l) { return l.index == index; });
+    if (link == unaccountedLinks_.end() || !links_.isUp(*link)) return kRasInvalidHandle;
+    return LinkSwitch::setDown(index);
+}
+
+void PppRemoteAccess::RasConnectionNotification(std::function<void()> changed) {
+    linkMonitor_ = std::make_unique<PppLinkMonitor>(changed);
+    exits_ = std::make_unique<ProcessExitWatch>(std::move(changed));
 }
 
 }  // namespace platform::linux_backend

@@ -3,6 +3,7 @@
 
 #include <QDBusConnectionInterface>
 
+#include "platform/linux/nm_and_pppd_remote_access.h"
 #include "platform/linux/nm_remote_access.h"
 #include "platform/linux/ppp_remote_access.h"
 
@@ -12,7 +13,10 @@ std::unique_ptr<RemoteAccess> chooseRemoteAccess(QDBusConnection bus) {
     QDBusConnectionInterface* daemon = bus.isConnected() ? bus.interface() : nullptr;
     if (daemon != nullptr &&
         daemon->isServiceRegistered(QStringLiteral("org.freedesktop.NetworkManager")).value()) {
-        return std::make_unique<NmRemoteAccess>(std::move(bus));
+        return std::make_unique<NmAndPppdRemoteAccess>(
+            std::make_unique<NmRemoteAccess>(std::move(bus)),
+            std::make_unique<PppRemoteAccess>(PppPlaces{},
+                                              PppRemoteAccess::NetworkManagersPppds::LeftOut));
     }
     return std::make_unique<PppRemoteAccess>();
 }
@@ -22,7 +26,8 @@ std::unique_ptr<RemoteAccess> chooseRemoteAccess() {
 }
 
 QString remoteAccessName(const RemoteAccess& backend) {
-    if (dynamic_cast<const NmRemoteAccess*>(&backend) != nullptr) {
+    if (dynamic_cast<const NmAndPppdRemoteAccess*>(&backend) != nullptr ||
+        dynamic_cast<const NmRemoteAccess*>(&backend) != nullptr) {
         return QStringLiteral("NetworkManager");
     }
     if (dynamic_cast<const PppRemoteAccess*>(&backend) != nullptr) return QStringLiteral("pppd");

@@ -1,0 +1,130 @@
+// SPDX-License-Identifier: MIT
+#include "platform/linux/nm_and_pppd_remote_access.h"
+
+#include <algorithm>
+
+namespace platform::linux_backend {
+
+NmAndPppdRemoteAccess::NmAndPppdRemoteAccess(std::unique_ptr<RemoteAccess> networkManager,
+                                             std::unique_ptr<RemoteAccess> pppd)
+    : sides_{Side{std::move(networkManager), {}, {}}, Side{std::move(pppd), {}, {}}} {}
+
+std::uint32_t NmAndPppdRemoteAccess::RasEnumEntriesA(const char*, const char*,
+                                                     RasEntryNameA* entries,
+                                                     std::uint32_t* sizeInBytes,
+                                                     std::uint32_t* entryCount) {
+    std::vector<std::string> names;
+    std::vector<std::string> identities;
+    std::uint32_t failure = kRasSuccess;
+    std::size_t failed = 0;
+    for (std::size_t side = 0; side < kSides; ++side) {
+        const std::uint32_t result = listEntries(side, names, identities);
+        if (result == kRasSuccess) continue;
+        if (failure == kRasSuccess) failure = result;
+        ++failed;
+    }
+    entryIdentities_.clear();
+    if (failed == kSides) {
+        if (entryCount != nullptr) *entryCount = 0;
+        return failure;
+    }
+    if (std::any_of(identities.begin(), identities.end(),
+                    [](const std::string& identity) { return !identity.empty(); })) {
+        entryIdentities_ = std::move(identities);
+    }
+    return fillEntryNames(names, entries, sizeInBytes, entryCount);
+}
+
+// A side that tells no identity for each of its entries tells none at all.
+std::uint32_t NmAndPppdRemoteAccess::listEntries(std::size_t side, std::vector<std::string>& names,
+                                                 std::vector<std::string>& identities) {
+    Side& service = sides_[side];
+    const std::uint32_t result = service.entries.enumerate(
+        [&service](RasEntryNameA* records, std::uint32_t* size, std::uint32_t* count) {
+            return service.service->RasEnumEntriesA(nullptr, nullptr, records, size, count);
+        });
+    if (result != kRasSuccess) return result;
+    std::vector<std::string> told = service.service->RasGetEntryIdentities();
+    const std::size_t count = service.entries.filled().size();
+    if (told.size() != count) told.assign(count, std::string());
+    for (const RasEntryNameA& record : service.entries.filled())
+        names.push_back(entryName(record.szEntryName));
+    identities.insert(identities.end(), std::make_move_iterator(told.begin()),
+                      std::make_move_iterator(told.end()));
+    return kRasSuccess;
+}
+
+std::uint32_t NmAndPppdRemoteAccess::RasEnumConnectionsA(RasConnA* connections,
+                                                         std::uint32_t* sizeInBytes,
+                                                         std::uint32_t* connectionCount) {
+    std::vector<ActiveConnection> active;
+    Handles handles;
+    std::uint32_t blindSpot = kRasSuccess;
+    std::size_t failed = 0;
+    for (std::size_t side = 0; side < kSides; ++side) {
+        const std::uint32_t result = listConnections(side, active, handles);
+        failed += result == kRasSuccess ? 0 : 1;
+        const std::uint32_t sideBlindSpot =
+            result == kRasSuccess ? sides_[side].service->RasGetBlindSpot() : result;
+        if (blindSpot == kRasSuccess) blindSpot = sideBlindSpot;
+    }
+    handles_ = std::move(handles);
+    blindSpot_ = blindSpot;
+    if (failed == kSides) {
+        if (connectionCount != nullptr) *connectionCount = 0;
+        return blindSpot;
+    }
+    return fillConnections(active, connections, sizeInBytes, connectionCount);
+}
+
+// Each connection keeps the handle it had in the last listing; a new one gets a new handle.
+std::uint32_t NmAndPppdRemoteAccess::listConnections(std::size_t side,
+                                                     std::vector<ActiveConnection>& connections,
+                                                     Handles& handles) {
+    Side& service = sides_[side];
+    const std::uint32_t result = service.connections.enumerate(
+        [&service](RasConnA* records, std::uint32_t* size, std::uint32_t* count) {
+            return service.service->RasEnumConnectionsA(records, size, count);
+        });
+    if (result != kRasSuccess) return result;
+    for (const RasConnA& record : service.connections.filled()) {
+        const Source source{side, record.hrasconn};
+        auto given = handles.bySource.find(source);
+        if (given == handles.bySource.end()) {
+            const auto earlier = handles_.bySource.find(source);
+            const RasHandle handle =
+                earlier != handles_.bySource.end() ? earlier->second : newHandle(handles);
+            given = handles.bySource.emplace(source, handle).first;
+            handles.byHandle.emplace(handle, source);
+        }
+        connections.push_back({given->second, entryName(record.szEntryName)});
+    }
+    return kRasSuccess;
+}
+
+// One that neither the last listing nor this one has given out.
+RasHandle NmAndPppdRemoteAccess::newHandle(const Handles& given) {
+    do {
+        ++lastHandle_;
+    } while (lastHandle_ == 0 || handles_.byHandle.contains(lastHandle_) ||
+             given.byHandle.contains(lastHandle_));
+    return lastHandle_;
+}
+
+std::uint32_t NmAndPppdRemoteAccess::RasHangUpA(RasHandle connection) {
+    const auto source = handles_.byHandle.find(connection);
+    if (source == handles_.byHandle.end()) return kRasInvalidHandle;
+    return sides_[source->second.first].service->RasHangUpA(source->second.second);
+}
+
+std::string NmAndPppdRemoteAccess::RasGetConnectionIdentity(RasHandle connection) {
+    const auto source = handles_.byHandle.find(connection);
+    if (source == handles_.byHandle.end()) return {};
+    return sides_[source->second.first].service->RasGetConnectionIdentity(source->second.second);
+}
+
+void NmAndPppdRemoteAccess::RasConnectionNotification(std::function<void()> changed) {
+    for (Side& side : sides_) side.service->RasConnectionNotification(changed);
+}
+
+}  // namespace platform::linux_backend

@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "platform/ras.h"
+#include "platform/ras_records.h"
+#include "platform/record_buffer.h"
+
+namespace platform::linux_backend {
+
+// Remote Access where NetworkManager runs: NetworkManager's connections, and beside them the
+// pppds that NetworkManager did not start, which a user or a script may start by hand at any
+// time. NetworkManager's side is a NetworkManager backend; the pppd side is a pppd backend that
+// leaves NetworkManager's own pppds out, so that no connection is listed twice.
+//
+// The phonebook is NetworkManager's profiles, then the peers; the active connections are
+// NetworkManager's, then pppd's, each under a handle of this service's own that stays the same
+// while the connection is listed and never stands for the other side's. A side whose listing
+// fails does not hide what the other one lists: the listing answers what could be listed, and
+// the failing side's result is its blind spot. Either side's changes are reported.
+class NmAndPppdRemoteAccess final : public RemoteAccess {
+  public:
+    NmAndPppdRemoteAccess(std::unique_ptr<RemoteAccess> networkManager,
+                          std::unique_ptr<RemoteAccess> pppd);
+
+    std::uint32_t RasEnumEntriesA(const char* reserved, const char* phonebook,
+                                  RasEntryNameA* entries, std::uint32_t* sizeInBytes,
+                                  std::uint32_t* entryCount) override;
+    std::uint32_t RasEnumConnectionsA(RasConnA* connections, std::uint32_t* sizeInBytes,
+                                      std::uint32_t* connectionCount) override;
+    std::uint32_t RasHangUpA(RasHandle connection) override;
+    void RasConnectionNotification(std::function<void()> changed) override;
+    std::uint32_t RasGetBlindSpot() override { return blindSpot_; }
+    std::vector<std::string> RasGetEntryIdentities() override { return entryIdentities_; }
+    std::string RasGetConnectionIdentity(RasHandle connection) override;
+
+  private:
+    static constexpr std::size_t kSides = 2;           // NetworkManager, then pppd
+    using Source = std::pair<std::size_t, RasHandle>;  // a side and its own handle
+
+    // The handles given out by one listing, both ways.
+    struct Handles {
+        std::map<Source, RasHandle> bySource;
+        std::unordered_map<RasHandle, Source> byHandle;
+    };
+    struct Side {
+        std::unique_ptr<RemoteAccess> service;
+        RecordBuffer<RasEntryNameA> entries;
+        RecordBuffer<RasConnA> connections;
+    };
+
+    std::uint32_t listEntries(std::size_t side, std::vector<std::string>& names,
+                              std::vector<std::string>& identities);
+    std::uint32_t listConnections(std::size_t side, std::vector<ActiveConnection>& connections,
+                                  Handles& handles);
+    RasHandle newHandle(const Handles& given);
+
+    std::array<Side, kSides> sides_;
+    std::vector<std::string> entryIdentities_;
+    std::uint32_t blindSpot_ = kRasSuccess;
+    Handles handles_;  // of the last listing
+    RasHandle lastHandle_ = 0;
+};
+
+}  // namespace platform::linux_backend

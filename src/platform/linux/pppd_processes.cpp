@@ -1,0 +1,219 @@
+// SPDX-License-Identifier: MIT
+#include "platform/linux/pppd_processes.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <memory>
+#include <string_view>
+#include <utility>
+
+#include "platform/linux/file_descriptor.h"
+#include "platform/linux/folder_reader.h"
+#include "platform/linux/pppd_command_line.h"
+
+namespace platform::linux_backend {
+namespace {
+
+constexpr std::string_view kPppd = "pppd";
+constexpr std::string_view kNetworkManager = "NetworkManager";
+// How the kernel shows the program of a process whose file was removed or replaced since, as
+// an upgrade of the package does.
+constexpr std::string_view kDeleted = " (deleted)";
+constexpr std::size_t kCommBytes = 64;  // the kernel's name is at most 15 bytes and a newline
+
+std::string fileOf(pid_t pid, const char* file) {
+    return std::to_string(pid) + '/' + file;
+}
+
+std::optional<pid_t> pidOf(std::string_view name) {
+    pid_t pid = 0;
+    const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), pid);
+    if (error != std::errc() || end != name.data() + name.size() || pid <= 0) return std::nullopt;
+    return pid;
+}
+
+// The numbers after "KEY:" at the start of a line of a status file, blanks between them.
+template <std::size_t Count>
+std::optional<std::array<unsigned long, Count>> statusNumbers(std::string_view status,
+                                                              std::string_view key) {
+    std::size_t line = 0;
+    while (!(status.substr(line).starts_with(key) && status.substr(line + key.size(), 1) == ":")) {
+        line = status.find('\n', line);
+        if (line == std::string_view::npos) return std::nullopt;
+        ++line;
+    }
+    const char* at = status.data() + line + key.size() + 1;
+    const char* end = status.data() + status.size();
+    std::array<unsigned long, Count> numbers{};
+    for (unsigned long& number : numbers) {
+        while (at < end && (*at == '\t' || *at == ' ')) ++at;
+        const auto [next, error] = std::from_chars(at, end, number);
+        if (error != std::errc()) return std::nullopt;
+        at = next;
+    }
+    return numbers;
+}
+
+// The kernel's flag of a thread that has begun to exit (PF_EXITING): it never runs the program
+// again, and gives up its memory, its command line with it, before it becomes a zombie.
+constexpr unsigned int kExiting = 0x4;
+
+struct StatLine {
+    char state;
+    unsigned int flags;
+    unsigned long long started;
+};
+
+template <typename Number>
+bool readNumber(std::string_view text, Number& number) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    return error == std::errc() && end == text.data() + text.size();
+}
+
+// The state (field 3), flags (field 9) and start (field 22) of a stat line, counted after the
+// command name, which is in parentheses and may itself hold blanks and parentheses.
+std::optional<StatLine> readStatLine(std::string_view line) {
+    const std::size_t nameEnd = line.rfind(')');
+    if (nameEnd == std::string_view::npos) return std::nullopt;
+    std::string_view rest = line.substr(nameEnd + 1);
+    StatLine stat{};
+    for (int field = 3; field <= 22; ++field) {
+        const std::size_t start = rest.find_first_not_of(' ');
+        if (start == std::string_view::npos) return std::nullopt;
+        rest.remove_prefix(start);
+        const std::string_view value = rest.substr(0, rest.find(' '));
+        if (field == 3) stat.state = value.front();
+        if (field == 9 && !readNumber(value, stat.flags)) return std::nullopt;
+        if (field == 22 && !readNumber(value, stat.started)) return std::nullopt;
+        rest.remove_prefix(value.size());
+    }
+    return stat;
+}
+
+std::vector<std::string> argumentsOf(std::string_view cmdline) {
+    std::vector<std::string> list;
+    std::size_t start = 0;
+    while (start < cmdline.size()) {
+        const std::size_t end = std::min(cmdline.find('\0', start), cmdline.size());
+        list.emplace_back(cmdline.substr(start, end - start));
+        start = end + 1;
+    }
+    return list;
+}
+
+std::string_view fileName(std::string_view path) {
+    if (path.ends_with(kDeleted)) path.remove_suffix(kDeleted.size());
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+struct PppdProcesses::Seen {
+    pid_t parent;
+    StatLine stat;
+};
+
+PppdProcesses::PppdProcesses(std::filesystem::path procFolder)
+    : procFolder_(std::move(procFolder)) {}
+
+std::optional<std::vector<PppdProcess>> PppdProcesses::list() const {
+    FileDescriptor procFd(::open(procFolder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!procFd.valid()) return std::nullopt;
+    const std::unique_ptr<DIR, int (*)(DIR*)> proc(::fdopendir(procFd.get()), ::closedir);
+    if (!proc) return std::nullopt;
+    procFd.release();
+    FolderReader folder(::dirfd(proc.get()));
+    std::vector<PppdProcess> pppds;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(proc.get());
+        if (entry == nullptr) {
+            if (errno != 0) return std::nullopt;
+            break;
+        }
+        const std::optional<pid_t> pid = pidOf(entry->d_name);
+        if (!pid) continue;
+        const std::optional<Seen> seen = seePppd(folder, *pid);
+        if (!seen) continue;
+        PppdProcess pppd{*pid, seen->stat.started,
+                         argumentsOf(folder.read(fileOf(*pid, "cmdline")).value_or("")), false};
+        pppd.networkManagers = PppdCommandLine(pppd.arguments).loadsNetworkManagerPlugin() &&
+                               isNetworkManager(folder, seen->parent);
+        pppds.push_back(std::move(pppd));
+    }
+    if (folder.starved()) return std::nullopt;
+    return pppds;
+}
+
+bool PppdProcesses::isPppd(pid_t pid) const {
+    const FileDescriptor procFd(::open(procFolder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!procFd.valid()) return false;
+    FolderReader folder(procFd.get());
+    return seePppd(folder, pid).has_value();
+}
+
+std::optional<PppdProcesses::Seen> PppdProcesses::seePppd(FolderReader& folder, pid_t pid) {
+    if (!isNamed(folder, pid, kPppd) && !runsFileNamed(folder, pid, kPppd)) return std::nullopt;
+    return seeRunningAsRoot(folder, pid);
+}
+
+// A process counts until it is ending: every thread of it has begun to exit, or is a zombie.
+// The main thread of a process may end while the others run on, and the kernel then shows the
+// whole process as that thread: exiting, then a zombie.
+std::optional<PppdProcesses::Seen> PppdProcesses::seeRunningAsRoot(FolderReader& folder,
+                                                                   pid_t pid) {
+    const std::optional<std::string> status = folder.read(fileOf(pid, "status"));
+    if (!status) return std::nullopt;
+    const auto uids = statusNumbers<2>(*status, "Uid");
+    const auto threads = statusNumbers<1>(*status, "Threads");
+    const auto parent = statusNumbers<1>(*status, "PPid");
+    if (!uids || (*uids)[1] != 0) return std::nullopt;
+    const std::optional<std::string> line = folder.read(fileOf(pid, "stat"));
+    const std::optional<StatLine> stat = line ? readStatLine(*line) : std::nullopt;
+    if (!stat) return std::nullopt;
+    const unsigned long threadCount = threads ? (*threads)[0] : 1;
+    const bool ending = stat->state == 'Z' || (stat->flags & kExiting) != 0;
+    if (ending && threadCount <= 1) return std::nullopt;
+    return Seen{parent ? static_cast<pid_t>((*parent)[0]) : 0, *stat};
+}
+
+bool PppdProcesses::isNamed(FolderReader& folder, pid_t pid, std::string_view name) {
+    std::array<char, kCommBytes> buffer;
+    std::optional<std::string_view> comm = folder.readOnce(fileOf(pid, "comm"), buffer);
+    if (!comm) return false;
+    if (comm->ends_with('\n')) comm->remove_suffix(1);
+    return *comm == name;
+}
+
+bool PppdProcesses::runsFileNamed(FolderReader& folder, pid_t pid, std::string_view name) {
+    std::array<char, PATH_MAX> buffer;
+    return programName(folder, pid, buffer) == name;
+}
+
+// The file name of the program a process runs; nothing where this process may not read it.
+std::optional<std::string_view> PppdProcesses::programName(FolderReader& folder, pid_t pid,
+                                                           std::span<char> buffer) {
+    const std::optional<std::string_view> program = folder.readLink(fileOf(pid, "exe"), buffer);
+    if (!program) return std::nullopt;
+    return fileName(*program);
+}
+
+// NetworkManager itself: it is named so by the kernel, runs as root, and, where this process
+// may read which program it runs, that is a file named NetworkManager too, so that no other
+// program started under that name passes for it.
+bool PppdProcesses::isNetworkManager(FolderReader& folder, pid_t pid) {
+    if (pid <= 0 || !isNamed(folder, pid, kNetworkManager)) return false;
+    std::array<char, PATH_MAX> buffer;
+    const std::optional<std::string_view> program = programName(folder, pid, buffer);
+    if (program && *program != kNetworkManager) return false;
+    return seeRunningAsRoot(folder, pid).has_value();
+}
+
+}  // namespace platform::linux_backend
