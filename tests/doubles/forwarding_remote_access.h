@@ -33,13 +33,6 @@ class ForwardingRemoteAccess : public platform::RemoteAccess {
     std::string RasGetConnectionIdentity(platform::RasHandle connection) override {
         return service_.RasGetConnectionIdentity(connection);
     }
-    std::uint32_t RasGetBlindSpot() override { return service_.RasGetBlindSpot(); }
-    std::vector<std::string> RasGetEntryIdentities() override {
-        return service_.RasGetEntryIdentities();
-    }
-    std::string RasGetConnectionIdentity(platform::RasHandle connection) override {
-        return service_.RasGetConnectionIdentity(connection);
-    }
 
   private:
     platform::RemoteAccess& service_;

@@ -57,7 +57,8 @@ TEST_F(RemoteAccessChoiceTest, OnlyPppdHasAPeersFolder) {
     stopService();
     EXPECT_EQ(peersFolder(*chooseRemoteAccess(QDBusConnection::systemBus())),
               QStringLiteral("/etc/ppp/peers"));
-    EXPECT_EQ(peersFolder(platform::linux_backend::PppRemoteAccess("/tmp/peers folder")),
+    EXPECT_EQ(peersFolder(platform::linux_backend::PppRemoteAccess(
+                  platform::linux_backend::PppPlaces{.peers = "/tmp/peers folder"})),
               QStringLiteral("/tmp/peers folder"));
     EXPECT_EQ(peersFolder(doubles::FakeRemoteAccess()), QString());
 }

@@ -66,7 +66,7 @@ class PppRemoteAccess : public RemoteAccess {
     std::uint32_t RasGetBlindSpot() override { return blindSpot_; }
     std::string RasGetConnectionIdentity(RasHandle connection) override;
 
-    const std::filesystem::path& peersFolder() const { return peersFolder_; }
+    const std::filesystem::path& peersFolder() const { return places_.peers; }
 
   private:
     std::vector<std::string> peers() const;
