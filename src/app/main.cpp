@@ -14,6 +14,7 @@
 #include "desktop/desktop_notifier.h"
 #include "desktop/display_opening.h"
 #include "desktop/guard_notices.h"
+#include "desktop/language.h"
 #include "desktop/runtime_folder.h"
 #include "desktop/session_bus_probe.h"
 #include "desktop/single_instance.h"
@@ -21,8 +22,8 @@
 #include "history/history_printout.h"
 #include "platform/forms_runtime.h"
 #include "platform/linux/logind_power.h"
-#include "platform/linux/qt_cursor.h"
 #include "platform/linux/ppp_remote_access.h"
+#include "platform/linux/qt_cursor.h"
 #include "platform/linux/qt_shell.h"
 #include "platform/linux/remote_access_choice.h"
 #include "record/event_log.h"
@@ -49,7 +50,8 @@ int finish(const desktop::CommandLine::Exit& exit) {
     if (print(stream, exit.text)) return exit.status;
     const int error = errno;
     if (stream == stdout) {
-        print(stderr, QStringLiteral("dialsentry: errore di scrittura sullo standard output: %1\n")
+        print(stderr, QCoreApplication::translate(
+                          "main", "dialsentry: errore di scrittura sullo standard output: %1\n")
                           .arg(QString::fromLocal8Bit(std::strerror(error))));
     }
     return exit.status == 0 ? 1 : exit.status;
@@ -58,17 +60,19 @@ int finish(const desktop::CommandLine::Exit& exit) {
 // A later start: the running instance shows its window, and a hidden start (an autostart) leaves
 // it as it is. Either way nothing else happens here: no window, no snapshot, no file. A start
 // that does not run says why, on stderr and in the record.
-int handOver(int argc, char* argv[], desktop::SingleInstance& instance, bool startsMinimized) {
-    const QCoreApplication core(argc, argv);
+int handOver(desktop::SingleInstance& instance, bool startsMinimized) {
     record::EventLog log;
     if (startsMinimized && instance.runningAnswers()) {
-        print(stderr, QStringLiteral("dialsentry: Dialsentry è già in esecuzione: questo avvio "
-                                     "nascosto termina senza cambiare nulla\n"));
+        print(stderr, QCoreApplication::translate(
+                          "main",
+                          "dialsentry: Dialsentry è già in esecuzione: questo avvio "
+                          "nascosto termina senza cambiare nulla\n"));
         log.notStarted(record::NotStartedCause::AlreadyRunning);
         return 0;
     }
     if (!startsMinimized && instance.askToShow()) return 0;
-    print(stderr, QStringLiteral("dialsentry: Dialsentry è già in esecuzione ma non risponde: %1\n")
+    print(stderr, QCoreApplication::translate(
+                      "main", "dialsentry: Dialsentry è già in esecuzione ma non risponde: %1\n")
                       .arg(instance.errorText()));
     log.notStarted(record::NotStartedCause::NotResponding, instance.errorText());
     return 1;
@@ -84,8 +88,10 @@ void keepSilentSessionBusFromQt() {
     const desktop::SessionBusProbe::Result asked = desktop::SessionBusProbe::ask(address);
     if (asked.outcome != desktop::SessionBusProbe::Outcome::Silent) return;
     qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
-    print(stderr, QStringLiteral("dialsentry: %1: Dialsentry non lo usa in questa esecuzione e non "
-                                 "invia notifiche sul desktop\n")
+    print(stderr, QCoreApplication::translate(
+                      "main",
+                      "dialsentry: %1: Dialsentry non lo usa in questa esecuzione e non "
+                      "invia notifiche sul desktop\n")
                       .arg(asked.silence));
 }
 
@@ -95,42 +101,54 @@ int main(int argc, char* argv[]) {
     QCoreApplication::setOrganizationName(QStringLiteral("Quorvel"));
     QCoreApplication::setApplicationName(QStringLiteral("Dialsentry"));
     QCoreApplication::setApplicationVersion(QStringLiteral(DIALSENTRY_VERSION));
+    desktop::Language language(desktop::Language::userPreferences());
 
-    // Read before anything is made, so that --help and --version need no display.
-    const desktop::CommandLine commandLine(desktop::CommandLine::argumentsOf(argc, argv));
-    if (commandLine.exit()) return finish(*commandLine.exit());
-    if (const auto count = commandLine.historyCount())
-        return finish(history::historyPrintout(history::JournalHistory::system(), *count));
-
-    desktop::DescriptorLimit::raise();
-
+    // The command line, the single instance and the session bus are settled first, in the user's
+    // language and with no display: --help, --version and --history need none.
+    std::optional<desktop::CommandLine> commandLine;
     desktop::SingleInstance instance(desktop::RuntimeFolder::fromEnvironment());
-    const desktop::SingleInstance::Claim claim = instance.claim();
-    if (claim == desktop::SingleInstance::Claim::HeldByAnother) {
-        return handOver(argc, argv, instance, commandLine.startsMinimized());
-    }
-    if (claim == desktop::SingleInstance::Claim::Unavailable) {
-        // Better two guards than none: the run goes on.
-        print(stderr, QStringLiteral("dialsentry: impossibile verificare se Dialsentry è già in "
-                                     "esecuzione: %1\n")
-                          .arg(instance.errorText()));
-    }
+    desktop::SingleInstance::Claim claim{};
+    {
+        const QCoreApplication settling(argc, argv);
+        language.install();
+        commandLine.emplace(desktop::CommandLine::argumentsOf(argc, argv));
+        if (commandLine->exit()) return finish(*commandLine->exit());
+        if (const auto count = commandLine->historyCount())
+            return finish(history::historyPrintout(history::JournalHistory::system(), *count));
 
-    // Before anything of Qt's can reach the session bus.
-    keepSilentSessionBusFromQt();
+        desktop::DescriptorLimit::raise();
+
+        claim = instance.claim();
+        if (claim == desktop::SingleInstance::Claim::HeldByAnother) {
+            return handOver(instance, commandLine->startsMinimized());
+        }
+        if (claim == desktop::SingleInstance::Claim::Unavailable) {
+            // Better two guards than none: the run goes on.
+            print(stderr, QCoreApplication::translate("main",
+                                                      "dialsentry: impossibile verificare se "
+                                                      "Dialsentry è già in esecuzione: %1\n")
+                              .arg(instance.errorText()));
+        }
+
+        // Before anything of Qt's can reach the session bus.
+        keepSilentSessionBusFromQt();
+    }
 
     std::optional<QApplication> app;
     {
         const desktop::DisplayOpening opening([&instance] { instance.release(); });
         app.emplace(argc, argv);
     }
+    language.install();
     // Hidden behind the notification icon is not closed: only cmdExit or a close ends the run.
     QApplication::setQuitOnLastWindowClosed(false);
     desktop::TerminationSignals terminationSignals;
     if (claim == desktop::SingleInstance::Claim::Taken && !instance.listen()) {
-        print(stderr, QStringLiteral("dialsentry: un secondo avvio non potrà mostrare questa "
-                                     "finestra: %1\n")
-                          .arg(instance.errorText()));
+        print(stderr,
+              QCoreApplication::translate("main",
+                                          "dialsentry: un secondo avvio non potrà mostrare questa "
+                                          "finestra: %1\n")
+                  .arg(instance.errorText()));
     }
     record::EventLog log;
     desktop::DesktopNotifier notifier;
@@ -172,6 +190,6 @@ int main(int argc, char* argv[]) {
 
     form.Form_Load();
     form.move(QApplication::primaryScreen()->geometry().center() - form.rect().center());
-    shell::showAtStart(form, commandLine.startsMinimized());
+    shell::showAtStart(form, commandLine->startsMinimized());
     return QApplication::exec();
 }

@@ -2,6 +2,7 @@
 #include "desktop/command_line.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QList>
 #include <algorithm>
 
@@ -10,18 +11,23 @@ namespace {
 
 constexpr char kProgram[] = "dialsentry";
 
-const QCommandLineOption kHelp({QStringLiteral("h"), QStringLiteral("help")},
-                               QStringLiteral("Mostra questo aiuto ed esce."));
-const QCommandLineOption kVersion({QStringLiteral("v"), QStringLiteral("version")},
-                                  QStringLiteral("Mostra la versione ed esce."));
+const QCommandLineOption kHelp(
+    {QStringLiteral("h"), QStringLiteral("help")},
+    QString::fromUtf8(QT_TRANSLATE_NOOP("CommandLine", "Mostra questo aiuto ed esce.")));
+const QCommandLineOption kVersion(
+    {QStringLiteral("v"), QStringLiteral("version")},
+    QString::fromUtf8(QT_TRANSLATE_NOOP("CommandLine", "Mostra la versione ed esce.")));
 const QCommandLineOption kMinimized(
     QStringLiteral("minimized"),
-    QStringLiteral("Si avvia nascosto dietro l'icona nell'area di notifica, per l'avvio "
-                   "automatico; senza area di notifica la finestra si apre come sempre."));
+    QString::fromUtf8(
+        QT_TRANSLATE_NOOP("CommandLine",
+                          "Si avvia nascosto dietro l'icona nell'area di notifica, per l'avvio "
+                          "automatico; senza area di notifica la finestra si apre come sempre.")));
 
 const QCommandLineOption kHistory(
     QStringLiteral("history"),
-    QStringLiteral("Stampa gli ultimi N eventi del registro (100 se N manca) ed esce."));
+    QString::fromUtf8(QT_TRANSLATE_NOOP(
+        "CommandLine", "Stampa gli ultimi N eventi del registro (100 se N manca) ed esce.")));
 
 const QList<QCommandLineOption> kOptions{kHelp, kVersion, kMinimized, kHistory};
 
@@ -66,7 +72,8 @@ QString helpText() {
     for (const QCommandLineOption& option : kOptions) {
         width = std::max(width, optionNames(option).size());
     }
-    QString text = QStringLiteral(
+    QString text = QCoreApplication::translate(
+                       "CommandLine",
                        "Uso: %1 [opzioni]\n"
                        "Interrompe ogni connessione di Accesso Remoto non autorizzata.\n\n"
                        "Opzioni:\n")
@@ -74,13 +81,14 @@ QString helpText() {
     for (const QCommandLineOption& option : kOptions) {
         text += QStringLiteral("  %1  %2\n")
                     .arg(optionNames(option), -static_cast<int>(width))
-                    .arg(option.description());
+                    .arg(QCoreApplication::translate("CommandLine", option.description().toUtf8()));
     }
     return text;
 }
 
 QString mistake(const QString& what) {
-    return QStringLiteral("%1: %2\nPer l'elenco delle opzioni: %1 --help\n")
+    return QCoreApplication::translate("CommandLine",
+                                       "%1: %2\nPer l'elenco delle opzioni: %1 --help\n")
         .arg(QLatin1String(kProgram), what);
 }
 
@@ -90,16 +98,17 @@ QString parseMistake(const QCommandLineParser& parser, const QStringList& argume
     if (!unknown.isEmpty()) {
         const QString& name = unknown.first();
         return mistake(
-            QStringLiteral("opzione sconosciuta: %1%2")
+            QCoreApplication::translate("CommandLine", "opzione sconosciuta: %1%2")
                 .arg(name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--"), name));
     }
     for (const QString& argument : arguments.mid(1)) {
         if (argument.startsWith(u'-') && argument.contains(u'=')) {
-            return mistake(QStringLiteral("l'opzione %1 non accetta valori")
-                               .arg(argument.section(u'=', 0, 0)));
+            return mistake(
+                QCoreApplication::translate("CommandLine", "l'opzione %1 non accetta valori")
+                    .arg(argument.section(u'=', 0, 0)));
         }
     }
-    return mistake(QStringLiteral("riga di comando non valida"));
+    return mistake(QCoreApplication::translate("CommandLine", "riga di comando non valida"));
 }
 
 }  // namespace
@@ -119,12 +128,13 @@ CommandLine::CommandLine(const QStringList& given) {
 
     if (!positional.isEmpty()) {
         exit_ = Exit{kUsageError,
-                     mistake(QStringLiteral("argomento inatteso: %1").arg(positional.first()))};
+                     mistake(QCoreApplication::translate("CommandLine", "argomento inatteso: %1")
+                                 .arg(positional.first()))};
     } else if (countText && !countOfEvents(*countText)) {
-        exit_ = Exit{
-            kUsageError,
-            mistake(
-                QStringLiteral("numero di eventi non valido: %1 (da 1 in su)").arg(*countText))};
+        exit_ = Exit{kUsageError,
+                     mistake(QCoreApplication::translate(
+                                 "CommandLine", "numero di eventi non valido: %1 (da 1 in su)")
+                                 .arg(*countText))};
     } else if (parser.isSet(kHelp)) {
         exit_ = Exit{0, helpText()};
     } else if (parser.isSet(kVersion)) {

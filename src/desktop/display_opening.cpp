@@ -2,6 +2,7 @@
 #include "desktop/display_opening.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QList>
 #include <QMutex>
 #include <QStringList>
@@ -42,7 +43,7 @@ QString shown(const QString& value) {
 
 QString variable(const char* name) {
     if (!qEnvironmentVariableIsSet(name))
-        return QStringLiteral("%1 non impostata").arg(QLatin1String(name));
+        return QCoreApplication::translate("desktop", "%1 non impostata").arg(QLatin1String(name));
     return QStringLiteral("%1=%2").arg(QLatin1String(name), shown(qEnvironmentVariable(name)));
 }
 
@@ -79,7 +80,8 @@ QString DisplayOpening::failureText() {
     if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) looked << variable("QT_QPA_PLATFORM");
     looked << variable("DISPLAY");
     if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY")) looked << variable("WAYLAND_DISPLAY");
-    return QStringLiteral(
+    return QCoreApplication::translate(
+               "desktop",
                "dialsentry: impossibile avviare Dialsentry: nessuno schermo "
                "raggiungibile (%1)\n")
         .arg(looked.join(QStringLiteral(", ")));

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "desktop/guard_notices.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 #include <algorithm>
 
@@ -36,16 +37,18 @@ std::vector<std::string> besides(const std::vector<std::string>& names,
 
 // "Non autorizzata: «A»", the first line of every notice about a refused connection.
 QString refusedLine(const guard::HangUpReport& report) {
-    return (report.unauthorized.size() == 1 ? QStringLiteral("Non autorizzata: ")
-                                            : QStringLiteral("Non autorizzate: ")) +
+    return (report.unauthorized.size() == 1
+                ? QCoreApplication::translate("GuardNotices", "Non autorizzata: ")
+                : QCoreApplication::translate("GuardNotices", "Non autorizzate: ")) +
            quotedList(report.unauthorized);
 }
 
 QString failures(const guard::HangUpReport& report) {
     QStringList lines;
     for (const guard::HangUpFailure& failure : report.failed) {
-        lines << QStringLiteral("Impossibile interrompere «%1»: %2")
-                     .arg(QString::fromStdString(failure.name), guard::resultText(failure.result));
+        lines << QCoreApplication::translate("GuardNotices", "Impossibile interrompere «%1»: %2")
+                     .arg(QString::fromStdString(failure.name),
+                          guard::shownResultText(failure.result));
     }
     return lines.join(u'\n');
 }
@@ -55,26 +58,34 @@ QString failures(const guard::HangUpReport& report) {
 void GuardNotices::hungUp(const guard::HangUpReport& report) {
     if (report.cause != guard::HangUpCause::Unauthorized) {
         if (report.hungUp.empty()) return;
-        QString body = (report.hungUp.size() == 1 ? QStringLiteral("Connessione interrotta: ")
-                                                  : QStringLiteral("Connessioni interrotte: ")) +
-                       quotedList(report.hungUp);
-        if (report.late) body += QStringLiteral("\nIn ritardo: l'orario è passato senza controllo.");
+        QString body =
+            (report.hungUp.size() == 1
+                 ? QCoreApplication::translate("GuardNotices", "Connessione interrotta: ")
+                 : QCoreApplication::translate("GuardNotices", "Connessioni interrotte: ")) +
+            quotedList(report.hungUp);
+        if (report.late)
+            body += QCoreApplication::translate(
+                "GuardNotices", "\nIn ritardo: l'orario è passato senza controllo.");
         notifier_.show(Topic::HangUp,
                        {report.cause == guard::HangUpCause::Scheduled
-                            ? QStringLiteral("Chiusura programmata delle connessioni")
-                            : QStringLiteral("Interruzione di tutte le connessioni"),
+                            ? QCoreApplication::translate("GuardNotices",
+                                                          "Chiusura programmata delle connessioni")
+                            : QCoreApplication::translate("GuardNotices",
+                                                          "Interruzione di tutte le connessioni"),
                         body, Urgency::Normal, QStringLiteral("network.disconnected")});
         return;
     }
     QString body = refusedLine(report);
     const std::vector<std::string> others = besides(report.hungUp, report.unauthorized);
     if (!others.empty()) {
-        body += (others.size() == 1 ? QStringLiteral("\nInterrotta con essa: ")
-                                    : QStringLiteral("\nInterrotte con essa: ")) +
+        body += (others.size() == 1
+                     ? QCoreApplication::translate("GuardNotices", "\nInterrotta con essa: ")
+                     : QCoreApplication::translate("GuardNotices", "\nInterrotte con essa: ")) +
                 quotedList(others);
     }
-    notifier_.show(Topic::HangUp, {QStringLiteral("CONNESSIONE INTERROTTA!"), body,
-                                   Urgency::Normal, QStringLiteral("network.disconnected")});
+    notifier_.show(Topic::HangUp,
+                   {QCoreApplication::translate("GuardNotices", "CONNESSIONE INTERROTTA!"), body,
+                    Urgency::Normal, QStringLiteral("network.disconnected")});
 }
 
 void GuardNotices::hangUpFailure(const guard::HangUpReport& report, record::Episode::Step step) {
@@ -83,15 +94,16 @@ void GuardNotices::hangUpFailure(const guard::HangUpReport& report, record::Epis
             ? refusedLine(report) + u'\n' + failures(report)
             : failures(report);
     episode(Topic::HangUpFailure, step,
-            {QStringLiteral("CONNESSIONE NON INTERROTTA!"), body, Urgency::Critical,
-             QStringLiteral("network.error")});
+            {QCoreApplication::translate("GuardNotices", "CONNESSIONE NON INTERROTTA!"), body,
+             Urgency::Critical, QStringLiteral("network.error")});
 }
 
 void GuardNotices::blind(std::uint32_t reason, record::Episode::Step step) {
     episode(Topic::Blind, step,
-            {QStringLiteral("CONNESSIONI NON VERIFICABILI!"),
-             QStringLiteral("Dialsentry non può verificare le connessioni attive: %1.")
-                 .arg(guard::resultText(reason)),
+            {QCoreApplication::translate("GuardNotices", "CONNESSIONI NON VERIFICABILI!"),
+             QCoreApplication::translate("GuardNotices",
+                                         "Dialsentry non può verificare le connessioni attive: %1.")
+                 .arg(guard::shownResultText(reason)),
              Urgency::Critical, QStringLiteral("network.error")});
 }
 
@@ -112,31 +124,39 @@ void GuardNotices::episode(Topic topic, record::Episode::Step step,
 }
 
 void GuardNotices::powerOffSoon(const QString& time) {
-    notifier_.show(Topic::PowerOff,
-                   {QStringLiteral("Spegnimento computer alle %1").arg(time),
-                    QStringLiteral("Il computer si spegnerà tra un minuto: salvare il lavoro "
-                                   "aperto."),
-                    Urgency::Critical, QString()});
+    notifier_.show(
+        Topic::PowerOff,
+        {QCoreApplication::translate("GuardNotices", "Spegnimento computer alle %1").arg(time),
+         QCoreApplication::translate("GuardNotices",
+                                     "Il computer si spegnerà tra un minuto: salvare il lavoro "
+                                     "aperto."),
+         Urgency::Critical, QString()});
 }
 
 void GuardNotices::powerOff(const guard::PowerOffReport& report) {
     if (report.accepted) return;
-    const QString summary = QStringLiteral("Spegnimento computer alle %1 non eseguito").arg(report.time);
+    const QString summary =
+        QCoreApplication::translate("GuardNotices", "Spegnimento computer alle %1 non eseguito")
+            .arg(report.time);
     if (report.missed) {
-        notifier_.show(Topic::PowerOff,
-                       {summary,
-                        QStringLiteral("L'orario è passato mentre il computer era sospeso o "
-                                       "l'orologio è stato spostato: lo spegnimento non viene "
-                                       "eseguito in ritardo."),
-                        Urgency::Normal, QString()});
+        notifier_.show(
+            Topic::PowerOff,
+            {summary,
+             QCoreApplication::translate("GuardNotices",
+                                         "L'orario è passato mentre il computer era sospeso o "
+                                         "l'orologio è stato spostato: lo spegnimento non viene "
+                                         "eseguito in ritardo."),
+             Urgency::Normal, QString()});
         return;
     }
-    const QString reason = report.detail.isEmpty() ? guard::powerOffReason(report.error)
-                                                   : report.detail;
-    notifier_.show(Topic::PowerOff, {summary,
-                                     QStringLiteral("Il sistema ha rifiutato lo spegnimento: %1")
-                                         .arg(reason),
-                                     Urgency::Critical, QString()});
+    const QString reason =
+        report.detail.isEmpty() ? guard::shownPowerOffReason(report.error) : report.detail;
+    notifier_.show(
+        Topic::PowerOff,
+        {summary,
+         QCoreApplication::translate("GuardNotices", "Il sistema ha rifiutato lo spegnimento: %1")
+             .arg(reason),
+         Urgency::Critical, QString()});
 }
 
 void GuardNotices::serviceLost(bool lost) {
@@ -145,9 +165,11 @@ void GuardNotices::serviceLost(bool lost) {
         return;
     }
     notifier_.show(Topic::Service,
-                   {QStringLiteral("SERVIZIO DIALSENTRY NON ATTIVO!"),
-                    QStringLiteral("Il servizio dialsentryd non risponde: le connessioni non sono "
-                                   "sorvegliate finché non riparte."),
+                   {QCoreApplication::translate("GuardNotices", "SERVIZIO DIALSENTRY NON ATTIVO!"),
+                    QCoreApplication::translate(
+                        "GuardNotices",
+                        "Il servizio dialsentryd non risponde: le connessioni non sono "
+                        "sorvegliate finché non riparte."),
                     Urgency::Critical, QStringLiteral("network.error")});
 }
 

@@ -6,6 +6,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QTimer>
 #include <algorithm>
@@ -42,7 +43,9 @@ bool RequestListener::listen(const QString& path) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (native.size() >= qsizetype(sizeof(address.sun_path))) {
-        errorText_ = QStringLiteral("impossibile aprire %1: percorso troppo lungo").arg(path);
+        errorText_ =
+            QCoreApplication::translate("desktop", "impossibile aprire %1: percorso troppo lungo")
+                .arg(path);
         return false;
     }
     std::memcpy(address.sun_path, native.constData(), std::size_t(native.size()));
@@ -53,7 +56,8 @@ bool RequestListener::listen(const QString& path) {
     if (socket == -1 ||
         ::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
         ::chmod(native.constData(), S_IRUSR | S_IWUSR) != 0 || ::listen(socket, kBacklog) != 0) {
-        errorText_ = QStringLiteral("impossibile aprire %1: %2").arg(path, systemError(errno));
+        errorText_ = QCoreApplication::translate("desktop", "impossibile aprire %1: %2")
+                         .arg(path, systemError(errno));
         if (socket != -1) ::close(socket);
         return false;
     }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <systemd/sd-bus.h>
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <cerrno>
 #include <memory>
@@ -94,7 +95,8 @@ SessionBusProbe::Result SessionBusProbe::ask(const QByteArray& address,
     const int started = sd_bus_start(bus.get());
     // A bus whose queue of waiting connections is full: Qt's connect would wait for a place.
     if (started == -EAGAIN) {
-        return {Outcome::Silent, QStringLiteral("il bus di sessione non accetta connessioni")};
+        return {Outcome::Silent, QCoreApplication::translate(
+                                     "desktop", "il bus di sessione non accetta connessioni")};
     }
     if (started < 0) return {Outcome::Unreachable, {}};
 
@@ -103,8 +105,9 @@ SessionBusProbe::Result SessionBusProbe::ask(const QByteArray& address,
     if (!ownerCall || sd_bus_message_append(ownerCall.get(), "s", kTrayHost) < 0) {
         return {Outcome::Unreachable, {}};
     }
-    const Result busAnswer = outcomeOf(await(bus.get(), ownerCall.get(), timer, owned),
-                                       QStringLiteral("il bus di sessione non risponde"));
+    const Result busAnswer =
+        outcomeOf(await(bus.get(), ownerCall.get(), timer, owned),
+                  QCoreApplication::translate("desktop", "il bus di sessione non risponde"));
     int hostThere = 0;
     if (busAnswer.outcome != Outcome::Answered ||
         sd_bus_message_is_method_error(owned.get(), nullptr) ||
@@ -118,7 +121,8 @@ SessionBusProbe::Result SessionBusProbe::ask(const QByteArray& address,
         return {Outcome::Unreachable, {}};
     }
     return outcomeOf(await(bus.get(), hostCall.get(), timer, registered),
-                     QStringLiteral("l'area di notifica del bus di sessione (%1) non risponde")
+                     QCoreApplication::translate(
+                         "desktop", "l'area di notifica del bus di sessione (%1) non risponde")
                          .arg(QLatin1String(kTrayHost)));
 }
 

@@ -51,7 +51,8 @@ SingleInstance::Claim SingleInstance::claim() {
         return Claim::Taken;
     }
     if (lock_.error() == QLockFile::LockFailedError) return Claim::HeldByAnother;
-    errorText_ = QStringLiteral("impossibile creare %1").arg(lock_.fileName());
+    errorText_ =
+        QCoreApplication::translate("desktop", "impossibile creare %1").arg(lock_.fileName());
     return Claim::Unavailable;
 }
 
@@ -99,26 +100,28 @@ bool SingleInstance::ask(const QByteArray& request) {
         if (socket.waitForConnected(kRetryEveryMs)) break;
         socket.abort();
         if (deadline.hasExpired()) {
-            errorText_ = QStringLiteral("nessuna risposta su %1").arg(path);
+            errorText_ = QCoreApplication::translate("desktop", "nessuna risposta su %1").arg(path);
             return false;
         }
         QThread::msleep(kRetryEveryMs);
     }
     socket.write(request + '\n');
     if (!socket.waitForBytesWritten(int(deadline.remainingTime()))) {
-        errorText_ = QStringLiteral("richiesta non consegnata su %1").arg(path);
+        errorText_ =
+            QCoreApplication::translate("desktop", "richiesta non consegnata su %1").arg(path);
         return false;
     }
     // A running instance that was stopped still lets a start connect and write: only its answer
     // tells that it works.
     while (!socket.canReadLine()) {
         if (!socket.waitForReadyRead(int(deadline.remainingTime()))) {
-            errorText_ = QStringLiteral("nessuna risposta su %1").arg(path);
+            errorText_ = QCoreApplication::translate("desktop", "nessuna risposta su %1").arg(path);
             return false;
         }
     }
     const bool answered = socket.readLine().trimmed() == kDone;
-    if (!answered) errorText_ = QStringLiteral("risposta inattesa su %1").arg(path);
+    if (!answered)
+        errorText_ = QCoreApplication::translate("desktop", "risposta inattesa su %1").arg(path);
     return answered;
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "guard/authorized_file.h"
 
+#include <QCoreApplication>
 #include <QSaveFile>
 
 namespace guard {
@@ -16,9 +17,10 @@ QString writeAuthorizedFile(const QString& path, const std::vector<std::string>&
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return file.errorString();
     if (file.write(content) != content.size()) {
-        const QString reason = file.error() == QFileDevice::NoError
-                                   ? QStringLiteral("scrittura incompleta, disco pieno")
-                                   : file.errorString();
+        const QString reason =
+            file.error() == QFileDevice::NoError
+                ? QCoreApplication::translate("guard", "scrittura incompleta, disco pieno")
+                : file.errorString();
         file.cancelWriting();
         return reason;
     }

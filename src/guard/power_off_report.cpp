@@ -1,21 +1,35 @@
 // SPDX-License-Identifier: MIT
 #include "guard/power_off_report.h"
 
+#include <QCoreApplication>
+
+#include "guard/status.h"
 #include "platform/power.h"
 
 namespace guard {
+namespace {
 
-QString powerOffReason(std::uint32_t error) {
+const char* reasonSource(std::uint32_t error) {
     switch (error) {
         case platform::kErrorAccessDenied:
-            return QStringLiteral("rifiutato dal sistema");
+            return QT_TRANSLATE_NOOP("guard", "rifiutato dal sistema");
         case platform::kErrorPrivilegeNotHeld:
-            return QStringLiteral("privilegio di spegnimento non attivo");
+            return QT_TRANSLATE_NOOP("guard", "privilegio di spegnimento non attivo");
         case platform::kErrorServiceNotActive:
-            return QStringLiteral("servizio di spegnimento non disponibile");
+            return QT_TRANSLATE_NOOP("guard", "servizio di spegnimento non disponibile");
         default:
-            return QStringLiteral("errore %1").arg(error);
+            return QT_TRANSLATE_NOOP("guard", "errore %1");
     }
+}
+
+}  // namespace
+
+QString powerOffReason(std::uint32_t error) {
+    return withNumber(QString::fromUtf8(reasonSource(error)), error);
+}
+
+QString shownPowerOffReason(std::uint32_t error) {
+    return withNumber(QCoreApplication::translate("guard", reasonSource(error)), error);
 }
 
 }  // namespace guard

@@ -18,8 +18,10 @@ struct PowerOffReport {
     friend bool operator==(const PowerOffReport&, const PowerOffReport&) = default;
 };
 
-// What a power service's error means, in the words of the record and the notices.
+// What a power service's error means: in the program's own words, as the record keeps them, and
+// in the user's language, as the desktop shows them.
 QString powerOffReason(std::uint32_t error);
+QString shownPowerOffReason(std::uint32_t error);
 
 }  // namespace guard
 

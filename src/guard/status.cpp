@@ -1,43 +1,66 @@
 // SPDX-License-Identifier: MIT
 #include "guard/status.h"
 
+#include <QCoreApplication>
+
 #include "platform/ras.h"
 
 namespace guard {
+namespace {
+
+// The words for a result, in the program's own language; "%1" takes the number of a result that
+// has no words of its own.
+const char* resultSource(std::uint32_t result) {
+    switch (result) {
+        case platform::kRasAccessDenied:
+            return QT_TRANSLATE_NOOP("guard", "accesso negato");
+        case platform::kRasServiceUnavailable:
+            return QT_TRANSLATE_NOOP("guard", "servizio non disponibile");
+        case platform::kRasStillActive:
+            return QT_TRANSLATE_NOOP("guard", "ancora attiva dopo la richiesta di interruzione");
+        case platform::kRasProcessesHidden:
+            return QT_TRANSLATE_NOOP("guard",
+                                     "i processi degli altri utenti sono nascosti (hidepid)");
+        case platform::kRasProcessesUnreadable:
+            return QT_TRANSLATE_NOOP("guard", "impossibile leggere l'elenco dei processi");
+        case platform::kRasUnaccountedLink:
+            return QT_TRANSLATE_NOOP("guard",
+                                     "un collegamento ppp attivo non appartiene a nessun pppd "
+                                     "visibile");
+        default:
+            return QT_TRANSLATE_NOOP("guard", "errore %1");
+    }
+}
+
+}  // namespace
+
+QString withNumber(const QString& text, std::uint32_t number) {
+    return text.contains(QLatin1String("%1")) ? text.arg(number) : text;
+}
 
 QString statusCaption(const Status& status) {
     switch (status.kind) {
         case Status::Kind::None:
-            return QStringLiteral("Nessuna connessione attiva");
+            return QCoreApplication::translate("guard", "Nessuna connessione attiva");
         case Status::Kind::Active:
-            return QStringLiteral("Connessione attiva: ") + QString::fromStdString(status.name);
+            return QCoreApplication::translate("guard", "Connessione attiva: ") +
+                   QString::fromStdString(status.name);
         case Status::Kind::Interrupted:
-            return QStringLiteral("CONNESSIONE INTERROTTA!");
+            return QCoreApplication::translate("guard", "CONNESSIONE INTERROTTA!");
         case Status::Kind::NotInterrupted:
-            return QStringLiteral("CONNESSIONE NON INTERROTTA!");
+            return QCoreApplication::translate("guard", "CONNESSIONE NON INTERROTTA!");
         case Status::Kind::Blind:
-            return QStringLiteral("CONNESSIONI NON VERIFICABILI!");
+            return QCoreApplication::translate("guard", "CONNESSIONI NON VERIFICABILI!");
     }
     return {};
 }
 
 QString resultText(std::uint32_t result) {
-    switch (result) {
-        case platform::kRasAccessDenied:
-            return QStringLiteral("accesso negato");
-        case platform::kRasServiceUnavailable:
-            return QStringLiteral("servizio non disponibile");
-        case platform::kRasStillActive:
-            return QStringLiteral("ancora attiva dopo la richiesta di interruzione");
-        case platform::kRasProcessesHidden:
-            return QStringLiteral("i processi degli altri utenti sono nascosti (hidepid)");
-        case platform::kRasProcessesUnreadable:
-            return QStringLiteral("impossibile leggere l'elenco dei processi");
-        case platform::kRasUnaccountedLink:
-            return QStringLiteral("un collegamento ppp attivo non appartiene a nessun pppd visibile");
-        default:
-            return QStringLiteral("errore %1").arg(result);
-    }
+    return withNumber(QString::fromUtf8(resultSource(result)), result);
+}
+
+QString shownResultText(std::uint32_t result) {
+    return withNumber(QCoreApplication::translate("guard", resultSource(result)), result);
 }
 
 }  // namespace guard

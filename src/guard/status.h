@@ -26,12 +26,17 @@ struct Status {
     friend bool operator==(const Status&, const Status&) = default;
 };
 
-// The status line's caption for a status, in the program's words.
+// The status line's caption for a status, in the user's language.
 QString statusCaption(const Status& status);
 
-// What one of the service's results means, in the words of the record and the hover text:
-// "accesso negato", "servizio non disponibile", ...
+// What one of the service's results means: in the program's own words, as the record keeps them
+// ("accesso negato", "servizio non disponibile", ...), and in the user's language, as the window
+// and the desktop show them.
 QString resultText(std::uint32_t result);
+QString shownResultText(std::uint32_t result);
+
+// `text` with its "%1", if it has one, taken by `number`.
+QString withNumber(const QString& text, std::uint32_t number);
 
 }  // namespace guard
 

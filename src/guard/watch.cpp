@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "guard/watch.h"
 
+#include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QScopedValueRollback>
 #include <algorithm>
 #include <string_view>
@@ -93,8 +94,7 @@ void Watch::useList(const AuthorizedList& list) {
     listProblem_ = ListProblem::None;
     administratorNames_.clear();
     if (!listWatcher_.files().isEmpty()) listWatcher_.removePaths(listWatcher_.files());
-    if (!listWatcher_.directories().isEmpty())
-        listWatcher_.removePaths(listWatcher_.directories());
+    if (!listWatcher_.directories().isEmpty()) listWatcher_.removePaths(listWatcher_.directories());
     if (list_.kind == AuthorizedList::Kind::Snapshot) {
         EnumTelf();
     } else {
@@ -125,7 +125,8 @@ void Watch::EnumTelf() {
 
     if (const QString failure = saveSnapshot(names); !failure.isEmpty()) {
         Q_EMIT snapshotNotSaved(
-            QStringLiteral("Impossibile salvare le connessioni autorizzate in %1: %2")
+            QCoreApplication::translate("guard",
+                                        "Impossibile salvare le connessioni autorizzate in %1: %2")
                 .arg(QDir::toNativeSeparators(authorizedFilePath_), failure));
     }
     authorizedNames_ = shown(names);
@@ -156,9 +157,10 @@ QString Watch::saveSnapshot(const std::vector<std::string>& names) {
         failure = writeAuthorizedFile(authorizedFilePath_, names);
         if (failure.isEmpty()) return {};
     }
-    const QString dataFailure = makeUserDataFolder(runtime_.userDataPath())
-                                    ? writeAuthorizedFile(dataFile, names)
-                                    : QStringLiteral("impossibile creare la cartella");
+    const QString dataFailure =
+        makeUserDataFolder(runtime_.userDataPath())
+            ? writeAuthorizedFile(dataFile, names)
+            : QCoreApplication::translate("guard", "impossibile creare la cartella");
     if (dataFailure.isEmpty()) {
         authorizedFilePath_ = dataFile;
         return {};
@@ -359,9 +361,8 @@ Status Watch::checkActiveConnections() {
     activeNames_.clear();
     for (const Listed& connection : active) activeNames_ << QString::fromStdString(connection.name);
     finishHangUpsUnderWay(active);
-    const std::uint32_t blindSpot = listResult != platform::kRasSuccess
-                                        ? listResult
-                                        : connections_.RasGetBlindSpot();
+    const std::uint32_t blindSpot =
+        listResult != platform::kRasSuccess ? listResult : connections_.RasGetBlindSpot();
     if (!active.empty()) {
         std::vector<std::string> unauthorized = unauthorizedNames(active);
         if (!unauthorized.empty()) {
@@ -372,7 +373,8 @@ Status Watch::checkActiveConnections() {
             report.listProblem = listProblem_;
             status = report.interrupted()
                          ? Status{Status::Kind::Interrupted, {}, 0}
-                         : Status{Status::Kind::NotInterrupted, {},
+                         : Status{Status::Kind::NotInterrupted,
+                                  {},
                                   report.failed.empty() ? report.listResult
                                                         : report.failed.front().result};
             deliver(std::move(report), std::move(pending));

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "history/history_printout.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <array>
 
@@ -18,8 +20,10 @@ Row rowOf(const HistoryEntry& entry) {
 }  // namespace
 
 QString historyTable(const std::vector<HistoryEntry>& entries) {
-    std::vector<Row> rows{{QStringLiteral("Data e ora"), QStringLiteral("Evento"),
-                           QStringLiteral("Connessioni"), QStringLiteral("Motivo")}};
+    std::vector<Row> rows{{QCoreApplication::translate("history", "Data e ora"),
+                           QCoreApplication::translate("history", "Evento"),
+                           QCoreApplication::translate("history", "Connessioni"),
+                           QCoreApplication::translate("history", "Motivo")}};
     for (const HistoryEntry& entry : entries) rows.push_back(rowOf(entry));
 
     std::array<qsizetype, 3> widths{};
@@ -44,10 +48,12 @@ QString historyTable(const std::vector<HistoryEntry>& entries) {
 desktop::CommandLine::Exit historyPrintout(const JournalHistory& journal, int count) {
     const JournalHistory::Result read = journal.last(count);
     if (read.outcome != JournalHistory::Outcome::Read) {
-        return {kNoJournalStatus, QStringLiteral("dialsentry: %1\n").arg(read.problem)};
+        return {kNoJournalStatus,
+                QCoreApplication::translate("history", "dialsentry: %1\n").arg(read.problem)};
     }
     if (read.entries.empty()) {
-        return {0, QStringLiteral("Nessun evento di Dialsentry nel registro.\n")};
+        return {0, QCoreApplication::translate("history",
+                                               "Nessun evento di Dialsentry nel registro.\n")};
     }
     return {0, historyTable(read.entries)};
 }

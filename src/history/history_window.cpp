@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "history/history_window.h"
 
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -26,9 +27,12 @@ QTreeWidgetItem* itemOf(const HistoryEntry& entry) {
 
 QString summaryOf(const JournalHistory::Result& read) {
     if (read.outcome != JournalHistory::Outcome::Read) return read.problem;
-    if (read.entries.empty()) return QStringLiteral("Nessun evento di Dialsentry nel registro.");
-    if (read.entries.size() == 1) return QStringLiteral("L'unico evento nel registro.");
-    return QStringLiteral("Gli ultimi %1 eventi del registro, dal più recente.")
+    if (read.entries.empty())
+        return QCoreApplication::translate("history", "Nessun evento di Dialsentry nel registro.");
+    if (read.entries.size() == 1)
+        return QCoreApplication::translate("history", "L'unico evento nel registro.");
+    return QCoreApplication::translate("history",
+                                       "Gli ultimi %1 eventi del registro, dal più recente.")
         .arg(read.entries.size());
 }
 
@@ -36,25 +40,28 @@ QString summaryOf(const JournalHistory::Result& read) {
 
 HistoryWindow::HistoryWindow(JournalHistory journal, QWidget* parent)
     : QDialog(parent), journal_(std::move(journal)) {
-    setWindowTitle(QStringLiteral("Cronologia - Dialsentry"));
+    setWindowTitle(QCoreApplication::translate("history", "Cronologia - Dialsentry"));
     summary_ = new QLabel(this);
     summary_->setTextFormat(Qt::PlainText);
     summary_->setWordWrap(true);
 
     events_ = new QTreeWidget(this);
     events_->setColumnCount(kColumns);
-    events_->setHeaderLabels({QStringLiteral("Data e ora"), QStringLiteral("Evento"),
-                              QStringLiteral("Connessioni"), QStringLiteral("Motivo")});
+    events_->setHeaderLabels({QCoreApplication::translate("history", "Data e ora"),
+                              QCoreApplication::translate("history", "Evento"),
+                              QCoreApplication::translate("history", "Connessioni"),
+                              QCoreApplication::translate("history", "Motivo")});
     events_->setRootIsDecorated(false);
     events_->setUniformRowHeights(true);
     events_->setAllColumnsShowFocus(true);
-    events_->setAccessibleName(QStringLiteral("Eventi"));
+    events_->setAccessibleName(QCoreApplication::translate("history", "Eventi"));
     summary_->setBuddy(events_);
 
     auto* buttons = new QDialogButtonBox(this);
-    QPushButton* refresh =
-        buttons->addButton(QStringLiteral("Aggiorna"), QDialogButtonBox::ActionRole);
-    QPushButton* close = buttons->addButton(QStringLiteral("Chiudi"), QDialogButtonBox::RejectRole);
+    QPushButton* refresh = buttons->addButton(QCoreApplication::translate("history", "Aggiorna"),
+                                              QDialogButtonBox::ActionRole);
+    QPushButton* close = buttons->addButton(QCoreApplication::translate("history", "Chiudi"),
+                                            QDialogButtonBox::RejectRole);
     close->setAutoDefault(false);
     refresh->setAutoDefault(false);
     connect(refresh, &QPushButton::clicked, this, &HistoryWindow::reload);

@@ -4,6 +4,7 @@
 #include <systemd/sd-journal.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <cerrno>
 #include <cstring>
@@ -23,13 +24,13 @@ QString errorText(int error) {
     switch (error) {
         case EACCES:
         case EPERM:
-            return QStringLiteral("accesso negato");
+            return QCoreApplication::translate("history", "accesso negato");
         case ENOENT:
-            return QStringLiteral("file inesistente");
+            return QCoreApplication::translate("history", "file inesistente");
         case EBADMSG:
         case ENODATA:
         case EPROTONOSUPPORT:
-            return QStringLiteral("non è un file del journal valido");
+            return QCoreApplication::translate("history", "non è un file del journal valido");
         default:
             return QString::fromLocal8Bit(std::strerror(error));
     }
@@ -104,28 +105,33 @@ JournalHistory JournalHistory::files(QStringList paths) {
 
 JournalHistory::Result JournalHistory::last(int count) const {
     if (files_ && files_->isEmpty()) {
-        return failure(Outcome::NoJournal, QStringLiteral("Nessun registro degli eventi."));
+        return failure(Outcome::NoJournal,
+                       QCoreApplication::translate("history", "Nessun registro degli eventi."));
     }
     sd_journal* opened = nullptr;
     const int result =
         files_ ? openFiles(&opened, *files_) : sd_journal_open(&opened, SD_JOURNAL_LOCAL_ONLY);
     if (result < 0) {
         return failure(result == -ENOENT ? Outcome::NoJournal : Outcome::Failed,
-                       QStringLiteral("Impossibile leggere il registro degli eventi: %1")
+                       QCoreApplication::translate(
+                           "history", "Impossibile leggere il registro degli eventi: %1")
                            .arg(errorText(-result)));
     }
     const Journal journal(opened, &sd_journal_close);
     // The machine's journal opens even where there is none; it is there when files were found.
     if (!files_ && sd_journal_has_runtime_files(opened) <= 0 &&
         sd_journal_has_persistent_files(opened) <= 0) {
-        return failure(Outcome::NoJournal,
-                       QStringLiteral("Nessun registro degli eventi: né /var/log/journal né "
-                                      "/run/log/journal contengono un journal che questo utente "
-                                      "possa leggere."));
+        return failure(
+            Outcome::NoJournal,
+            QCoreApplication::translate("history",
+                                        "Nessun registro degli eventi: né /var/log/journal né "
+                                        "/run/log/journal contengono un journal che questo utente "
+                                        "possa leggere."));
     }
     if (!addMatches(opened, reader_)) {
         return failure(Outcome::Failed,
-                       QStringLiteral("Impossibile leggere il registro degli eventi."));
+                       QCoreApplication::translate(
+                           "history", "Impossibile leggere il registro degli eventi."));
     }
     return {Outcome::Read, lastEntries(opened, count), {}};
 }

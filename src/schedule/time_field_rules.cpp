@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "schedule/time_field_rules.h"
 
+#include <QCoreApplication>
+
 #include "schedule/time_text.h"
 
 namespace schedule {
 
 QString badTimeMessage() {
-    return QStringLiteral("Formato ora non corretto!\r\nUtilizzare il formato HH:MM.");
+    return QCoreApplication::translate("schedule",
+                                       "Formato ora non corretto!\r\nUtilizzare il formato HH:MM.");
 }
 
 void timeBoxClick(QCheckBox& box, QLineEdit& field) {

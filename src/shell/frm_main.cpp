@@ -2,6 +2,7 @@
 #include "shell/frm_main.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFont>
 #include <QPixmap>
 #include <QScopedValueRollback>
@@ -61,7 +62,8 @@ QCheckBox* checkBox(QWidget* parent, const QString& caption) {
 QLineEdit* timeField(QWidget* parent, const QString& accessibleName) {
     auto* control = new QLineEdit(QStringLiteral("00:00"), parent);
     control->setAccessibleName(accessibleName);
-    control->setAccessibleDescription(QStringLiteral("Ora nella forma HH:MM"));
+    control->setAccessibleDescription(
+        QCoreApplication::translate("frmMain", "Ora nella forma HH:MM"));
     control->setMaxLength(5);
     control->setEnabled(false);
     control->setFont(shell::controlFont(QStringLiteral("MS Sans Serif"), 8.25, true));
@@ -121,12 +123,12 @@ void frmMain::buildTitleBar() {
     cmdExit = image(this, shell::pictures::kExit);
     shell::placeTwips(cmdExit, 6675, 30, 255, 225);
     cmdExit->setCursor(shell::handCursor());
-    cmdExit->setAccessibleName(QStringLiteral("Esci"));
+    cmdExit->setAccessibleName(QCoreApplication::translate("frmMain", "Esci"));
     cmdExit->actAs(QAccessible::Button);
     cmdMinw = image(this, shell::pictures::kMinimise);
     shell::placeTwips(cmdMinw, 6420, 30, 255, 225);
     cmdMinw->setCursor(shell::handCursor());
-    cmdMinw->setAccessibleName(QStringLiteral("Riduci a icona"));
+    cmdMinw->setAccessibleName(QCoreApplication::translate("frmMain", "Riduci a icona"));
     cmdMinw->actAs(QAccessible::Button);
     imgName = image(this, shell::pictures::kTitlePlate);
     shell::placeTwips(imgName, 1680, 0, 3600, 300);
@@ -141,14 +143,14 @@ void frmMain::buildTitleBar() {
     linDext = new shell::LineControl(this, QColor(128, 128, 128));
     linBttm = new shell::LineControl(this, QColor(128, 128, 128));
 
-    cmdMain = tabLabel(this, QStringLiteral("Principale"));
+    cmdMain = tabLabel(this, QCoreApplication::translate("frmMain", "Principale"));
     shell::placeTwips(cmdMain, 3480, 390, 1575, 255);
-    cmdInfo = tabLabel(this, QStringLiteral("Informazioni"));
+    cmdInfo = tabLabel(this, QCoreApplication::translate("frmMain", "Informazioni"));
     shell::placeTwips(cmdInfo, 5280, 390, 1575, 255);
 }
 
 void frmMain::buildMainPanel() {
-    Label1 = new QLabel(QStringLiteral("Connessioni autorizzate"), pnlMain);
+    Label1 = new QLabel(QCoreApplication::translate("frmMain", "Connessioni autorizzate"), pnlMain);
     shell::placeTwips(Label1, 0, 0, 3615, 375);
     Label1->setAlignment(shell::kAlignLeftTop);
     Label1->setFont(shell::controlFont(QStringLiteral("MS Sans Serif"), 9.75, true));
@@ -159,16 +161,21 @@ void frmMain::buildMainPanel() {
     lstConn->setFont(shell::controlFont(QStringLiteral("MS Sans Serif"), 9.75));
     lstConn->setAccessibleName(Label1->text());
 
-    chkTime = checkBox(pnlMain, QStringLiteral("chiusura connessione alle ore"));
+    chkTime =
+        checkBox(pnlMain, QCoreApplication::translate("frmMain", "chiusura connessione alle ore"));
     shell::placeTwips(chkTime, 0, 2505, 2895, 255);
-    txtTime = timeField(pnlMain, QStringLiteral("Ora della chiusura connessione"));
+    txtTime = timeField(pnlMain,
+                        QCoreApplication::translate("frmMain", "Ora della chiusura connessione"));
     shell::placeTwips(txtTime, 2880, 2490, 615, 285);
-    chkShut = checkBox(pnlMain, QStringLiteral("spegnimento computer alle"));
+    chkShut =
+        checkBox(pnlMain, QCoreApplication::translate("frmMain", "spegnimento computer alle"));
     shell::placeTwips(chkShut, 0, 2820, 2895, 255);
-    txtShut = timeField(pnlMain, QStringLiteral("Ora dello spegnimento computer"));
+    txtShut = timeField(pnlMain,
+                        QCoreApplication::translate("frmMain", "Ora dello spegnimento computer"));
     shell::placeTwips(txtShut, 2880, 2800, 615, 285);
 
-    lblConn = new QLabel(QStringLiteral("Nessuna connessione attiva"), pnlMain);
+    lblConn =
+        new QLabel(QCoreApplication::translate("frmMain", "Nessuna connessione attiva"), pnlMain);
     lblConn->setTextFormat(Qt::PlainText);  // it shows connection names, never markup
     shell::placeTwips(lblConn, 0, 3240, 4845, 255);
     lblConn->setAlignment(shell::kAlignLeftTop);
@@ -245,10 +252,11 @@ void frmMain::showSchedules(const guard::Watch::Schedule& disconnect,
 
 void frmMain::showGuardLost(bool lost) {
     if (!lost) return;  // the guard's next state is shown as it comes
-    lblConn->setText(QStringLiteral("SERVIZIO DIALSENTRY NON ATTIVO!"));
+    lblConn->setText(QCoreApplication::translate("frmMain", "SERVIZIO DIALSENTRY NON ATTIVO!"));
     lblConn->setToolTip(Qt::convertFromPlainText(
-        QStringLiteral("Il servizio dialsentryd non risponde: le connessioni non sono "
-                       "sorvegliate finché non riparte.")));
+        QCoreApplication::translate("frmMain",
+                                    "Il servizio dialsentryd non risponde: le connessioni non sono "
+                                    "sorvegliate finché non riparte.")));
 }
 
 // The status line's hover text says why the guard is blind while it is, and otherwise keeps the
@@ -259,8 +267,9 @@ void frmMain::showStatus(const guard::Status& status) {
     lblConn->setText(guard::statusCaption(status));
     QStringList hover;
     if (status.kind == guard::Status::Kind::Blind) {
-        hover << QStringLiteral("Impossibile verificare le connessioni attive: %1")
-                     .arg(guard::resultText(status.reason));
+        hover << QCoreApplication::translate("frmMain",
+                                             "Impossibile verificare le connessioni attive: %1")
+                     .arg(guard::shownResultText(status.reason));
     } else {
         if (status.kind == guard::Status::Kind::None && nothingFound_) hover << nothingToGuard();
         if (!lastHangUp_.isEmpty()) hover << lastHangUp_;
@@ -269,14 +278,16 @@ void frmMain::showStatus(const guard::Status& status) {
 }
 
 void frmMain::showPhonebookEmpty() {
-    lblConn->setText(QStringLiteral("Non sono presenti connessioni di Accesso Remoto."));
+    lblConn->setText(
+        QCoreApplication::translate("frmMain", "Non sono presenti connessioni di Accesso Remoto."));
     nothingFound_ = !services_.backend.peersFolder.isEmpty();
     if (nothingFound_) lblConn->setToolTip(Qt::convertFromPlainText(nothingToGuard()));
     showBackend();
 }
 
 QString frmMain::nothingToGuard() const {
-    return QStringLiteral(
+    return QCoreApplication::translate(
+               "frmMain",
                "Nulla da controllare: NetworkManager non è attivo sul bus di sistema "
                "e %1 non contiene connessioni.")
         .arg(shell::printableText(services_.backend.peersFolder));
@@ -288,8 +299,9 @@ void frmMain::showHangUp(const guard::HangUpReport& report) {
     QStringList shown;
     for (const std::string& name : names) shown << QString::fromStdString(name);
     lastHangUp_ =
-        (report.interrupted() ? QStringLiteral("Ultima interruzione: %1 alle %2")
-                              : QStringLiteral("Interruzione non riuscita: %1 alle %2"))
+        (report.interrupted()
+             ? QCoreApplication::translate("frmMain", "Ultima interruzione: %1 alle %2")
+             : QCoreApplication::translate("frmMain", "Interruzione non riuscita: %1 alle %2"))
             .arg(shown.join(QStringLiteral(", ")), report.at.toString(QStringLiteral("hh:mm")));
     lblConn->setToolTip(Qt::convertFromPlainText(lastHangUp_));
 }

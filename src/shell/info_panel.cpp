@@ -3,6 +3,7 @@
 // maker's web page and contact mail to the shell, and below them what guards: the Remote Access
 // backend and the file that holds the authorized connections.
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFont>
 #include <QPixmap>
@@ -21,10 +22,15 @@ constexpr char kContactMail[] = DIALSENTRY_CONTACT_MAIL;
 constexpr char kMailTarget[] = "mailto:" DIALSENTRY_CONTACT_MAIL;
 constexpr char kWebPage[] = DIALSENTRY_WEB_PAGE;
 
-const QString kDisclaimer = QStringLiteral(
-    "ATTENZIONE: Quorvel non si assume alcuna responsabilità per danni materiali o morali a cose "
-    "o persone arrecati a se stessi o a terzi per utilizzo improprio del presente software da "
-    "parte dell'utente.");
+// Read when the panel is built, once the user's language is known.
+QString disclaimer() {
+    return QCoreApplication::translate(
+        "frmMain",
+        "ATTENZIONE: Quorvel non si assume alcuna responsabilità per danni materiali o morali a "
+        "cose "
+        "o persone arrecati a se stessi o a terzi per utilizzo improprio del presente software da "
+        "parte dell'utente.");
+}
 
 QFont defaultFont() {
     return shell::controlFont(QStringLiteral("MS Sans Serif"), 8.25);
@@ -71,19 +77,21 @@ shell::LabelControl* link(QWidget* panel, const QString& text, const QString& ac
 
 // Children are created back to front, so each lies above the ones created before it.
 void frmMain::buildInfoPanel() {
-    lblInfo = label(pnlInfo, kDisclaimer, defaultFont());
+    lblInfo = label(pnlInfo, disclaimer(), defaultFont());
     shell::placeTwips(lblInfo, 120, 1440, 4605, 1770);
     lblInfo->setWordWrap(true);
     setTextColor(lblInfo, Qt::black);
 
-    lblMail = link(pnlInfo, QString::fromUtf8(kContactMail),
-                   QStringLiteral("Scrivi a ") + QString::fromUtf8(kContactMail), kMailTarget);
+    lblMail =
+        link(pnlInfo, QString::fromUtf8(kContactMail),
+             QCoreApplication::translate("frmMain", "Scrivi a ") + QString::fromUtf8(kContactMail),
+             kMailTarget);
     shell::placeTwips(lblMail, 2880, 2760, 1815, 255);
-    lblUrls =
-        link(pnlInfo, QStringLiteral("Quorvel"), QStringLiteral("Sito web di Quorvel"), kWebPage);
+    lblUrls = link(pnlInfo, QStringLiteral("Quorvel"),
+                   QCoreApplication::translate("frmMain", "Sito web di Quorvel"), kWebPage);
     shell::placeTwips(lblUrls, 0, 2760, 1815, 255);
 
-    Label8 = label(pnlInfo, QStringLiteral("Informazioni"),
+    Label8 = label(pnlInfo, QCoreApplication::translate("frmMain", "Informazioni"),
                    shell::controlFont(QStringLiteral("MS Sans Serif"), 9.75, true));
     shell::placeTwips(Label8, 0, 0, 1335, 375);
     setTextColor(Label8, QColor(0, 0, 192));
@@ -101,8 +109,10 @@ void frmMain::buildInfoPanel() {
     shell::placeTwips(lblTitle, 840, 480, 3885, 360);
     setTextColor(lblTitle, QColor(192, 0, 0));
 
-    lblVersion = label(pnlInfo, QStringLiteral("Versione 2.0 per Linux, distribuzione gratuita"),
-                       defaultFont());
+    lblVersion = label(
+        pnlInfo,
+        QCoreApplication::translate("frmMain", "Versione 2.0 per Linux, distribuzione gratuita"),
+        defaultFont());
     shell::placeTwips(lblVersion, 840, 840, 3885, 225);
 
     // Under the links, where the panel has room for two lines of its small type.
@@ -125,30 +135,40 @@ void frmMain::showDescription(const QString& backend, const QString& listFile) {
 void frmMain::showBackend() {
     const Backend& backend = services_.backend;
     if (!ownGuard_) {
-        showWhole(lblGuard, shell::printableText(
-                                QStringLiteral("Servizio di sistema: Accesso Remoto con %1")
-                                    .arg(backend.name)),
-                  QStringLiteral("Sorveglia il servizio dialsentryd, per tutto il computer; "
-                                 "questa finestra ne mostra lo stato."));
+        showWhole(
+            lblGuard,
+            shell::printableText(
+                QCoreApplication::translate("frmMain", "Servizio di sistema: Accesso Remoto con %1")
+                    .arg(backend.name)),
+            QCoreApplication::translate("frmMain",
+                                        "Sorveglia il servizio dialsentryd, per tutto il computer; "
+                                        "questa finestra ne mostra lo stato."));
     } else if (nothingFound_) {
-        showWhole(lblGuard, QStringLiteral("Accesso Remoto: nessuno trovato"), nothingToGuard());
+        showWhole(lblGuard,
+                  QCoreApplication::translate("frmMain", "Accesso Remoto: nessuno trovato"),
+                  nothingToGuard());
     } else if (!backend.peersFolder.isEmpty()) {
         showWhole(lblGuard,
-                  shell::printableText(QStringLiteral("Accesso Remoto: %1, connessioni in %2")
+                  shell::printableText(QCoreApplication::translate(
+                                           "frmMain", "Accesso Remoto: %1, connessioni in %2")
                                            .arg(backend.name, backend.peersFolder)));
     } else if (!backend.name.isEmpty()) {
-        showWhole(lblGuard,
-                  shell::printableText(QStringLiteral("Accesso Remoto: %1").arg(backend.name)));
+        showWhole(
+            lblGuard,
+            shell::printableText(
+                QCoreApplication::translate("frmMain", "Accesso Remoto: %1").arg(backend.name)));
     }
 }
 
 void frmMain::showAuthorizedFile(const QString& path) {
     const QString shown = shell::printableText(QDir::toNativeSeparators(path));
-    showWhole(lblList, (ownGuard_ ? QStringLiteral("Elenco: %1")
-                                  : QStringLiteral("Elenco del servizio: %1"))
-                           .arg(shown));
+    showWhole(lblList,
+              (ownGuard_ ? QCoreApplication::translate("frmMain", "Elenco: %1")
+                         : QCoreApplication::translate("frmMain", "Elenco del servizio: %1"))
+                  .arg(shown));
     lblList->setAccessibleName(
-        QStringLiteral("Elenco delle connessioni autorizzate: %1").arg(shown));
+        QCoreApplication::translate("frmMain", "Elenco delle connessioni autorizzate: %1")
+            .arg(shown));
 }
 
 void frmMain::lblUrls_Click() {

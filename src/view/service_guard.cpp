@@ -35,7 +35,7 @@ guard::HangUpReport reportOf(const QVariantMap& map) {
     guard::HangUpReport report;
     report.at = QDateTime::fromMSecsSinceEpoch(map.value(QStringLiteral("at")).toLongLong());
     const QString cause = map.value(QStringLiteral("cause")).toString();
-    report.cause = cause == QLatin1String("scheduled") ? guard::HangUpCause::Scheduled
+    report.cause = cause == QLatin1String("scheduled")   ? guard::HangUpCause::Scheduled
                    : cause == QLatin1String("requested") ? guard::HangUpCause::Requested
                                                          : guard::HangUpCause::Unauthorized;
     report.late = map.value(QStringLiteral("late")).toBool();
@@ -80,8 +80,8 @@ void ServiceGuard::start() {
 }
 
 void ServiceGuard::readAll() {
-    QDBusMessage getAll = QDBusMessage::createMethodCall(kName, kPath, kProperties,
-                                                         QStringLiteral("GetAll"));
+    QDBusMessage getAll =
+        QDBusMessage::createMethodCall(kName, kPath, kProperties, QStringLiteral("GetAll"));
     getAll << kName;
     auto* pending = new QDBusPendingCallWatcher(bus_.asyncCall(getAll), this);
     connect(pending, &QDBusPendingCallWatcher::finished, this, [this, pending] {
@@ -179,7 +179,8 @@ void ServiceGuard::ownerChanged(const QString& newOwner) {
 // Asked of the service only when it differs from what the service has, and while a box is
 // checked only once its time reads as one; a field being typed is not asked yet.
 void ServiceGuard::setSchedules(const Schedule& disconnect, const Schedule& shutdown) {
-    const auto settled = [](const Schedule& wanted, const Schedule& kept) -> std::optional<Schedule> {
+    const auto settled = [](const Schedule& wanted,
+                            const Schedule& kept) -> std::optional<Schedule> {
         const std::optional<QString> time = schedule::readTimeText(wanted.time);
         if (!time && wanted.checked) return std::nullopt;
         return Schedule{wanted.checked, time.value_or(kept.time)};
@@ -203,7 +204,7 @@ void ServiceGuard::sendSchedules() {
         asking_ = false;
         if (pending->isError()) {
             wanted_.reset();
-            Q_EMIT notice(QStringLiteral("Orari non cambiati: %1").arg(pending->error().message()));
+            Q_EMIT notice(tr("Orari non cambiati: %1").arg(pending->error().message()));
             Q_EMIT schedulesChanged(disconnect_, shutdown_);
             return;
         }

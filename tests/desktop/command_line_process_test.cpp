@@ -39,6 +39,7 @@ class ProgramCommandLine : public ::testing::Test {
         environment.insert(QStringLiteral("HOME"), folder.filePath(QStringLiteral("home")));
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime());
         environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+        environment.insert(language);
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
         environment.insert(
@@ -70,6 +71,7 @@ class ProgramCommandLine : public ::testing::Test {
     }
 
     QTemporaryDir folder;
+    QProcessEnvironment language;  // the user's language settings, over LANG=C.UTF-8
 };
 
 TEST_F(ProgramCommandLine, HelpPrintsAndEndsWithoutADisplay) {
@@ -130,5 +132,40 @@ TEST_F(ProgramCommandLine, WithoutOptionsTheSameEnvironmentCannotStartTheProgram
     EXPECT_TRUE(seen.crashed || seen.status != 0);
     EXPECT_TRUE(seen.out.isEmpty()) << seen.out.toStdString();
 }
+
+// The language of the help follows the user's: Italian for the C locale and the Italian ones,
+// English for the others, $LANGUAGE first.
+struct LanguageCase {
+    const char* name;
+    const char* lang;
+    const char* languages;  // $LANGUAGE, or empty
+    const char* firstLine;
+};
+
+class HelpLanguage : public ProgramCommandLine,
+                     public ::testing::WithParamInterface<LanguageCase> {};
+
+TEST_P(HelpLanguage, IsTheUsersOrElseEnglish) {
+    language.insert(QStringLiteral("LANG"), QString::fromUtf8(GetParam().lang));
+    if (*GetParam().languages != 0) {
+        language.insert(QStringLiteral("LANGUAGE"), QString::fromUtf8(GetParam().languages));
+    }
+    const Outcome seen = run({QStringLiteral("--help")});
+
+    EXPECT_EQ(seen.status, 0);
+    EXPECT_EQ(seen.out.left(seen.out.indexOf('\n')).toStdString(), GetParam().firstLine);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locales, HelpLanguage,
+    ::testing::Values(
+        LanguageCase{"C", "C.UTF-8", "", "Uso: dialsentry [opzioni]"},
+        LanguageCase{"Italian", "it_IT.UTF-8", "", "Uso: dialsentry [opzioni]"},
+        LanguageCase{"AmericanEnglish", "en_US.UTF-8", "", "Usage: dialsentry [options]"},
+        LanguageCase{"German", "de_DE.UTF-8", "", "Usage: dialsentry [options]"},
+        LanguageCase{"GermanThenItalian", "de_DE.UTF-8", "de:it", "Uso: dialsentry [opzioni]"},
+        LanguageCase{"GermanThenFrench", "de_DE.UTF-8", "de:fr", "Usage: dialsentry [options]"},
+        LanguageCase{"CWhateverLanguageSays", "C", "en", "Uso: dialsentry [opzioni]"}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -211,6 +211,7 @@ DISPLAY=":$(head -n1 "$work/display")"
 export DISPLAY
 export DBUS_SESSION_BUS_ADDRESS=disabled: HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime"
 export LANG=C.UTF-8 QT_QPA_PLATFORM=xcb
+unset LC_ALL LC_MESSAGES LANGUAGE # the program speaks its own Italian, which the checks read
 unset WAYLAND_DISPLAY XDG_CONFIG_HOME XDG_CACHE_HOME
 
 window_up() { [[ -n $(xdotool search --onlyvisible --name "$caption" 2>/dev/null) ]]; }

@@ -35,6 +35,7 @@ start_desktop() {
     export DISPLAY=":$(head -n1 "$work/display")"
     export DBUS_SESSION_BUS_ADDRESS=disabled:
     export HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" LANG=C.UTF-8 QT_QPA_PLATFORM=xcb
+    unset LC_ALL LC_MESSAGES LANGUAGE # the program speaks its own Italian, which the checks read
     unset WAYLAND_DISPLAY XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME
 
     trayer --edge top --align right --widthtype request --height 24 >"$work/trayer.log" 2>&1 &

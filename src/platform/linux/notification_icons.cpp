@@ -97,16 +97,15 @@ void NotificationIcons::addMenu(QSystemTrayIcon& icon, Hwnd owner) {
     // A menu is a window and cannot be the child of an icon; it goes when its icon goes.
     auto* menu = new QMenu;
     connect(&icon, &QObject::destroyed, menu, [menu] { delete menu; });
-    menu->addAction(QStringLiteral("Mostra"), this,
-                    [this, owner] { report(owner, QSystemTrayIcon::Trigger); });
+    menu->addAction(tr("Mostra"), this, [this, owner] { report(owner, QSystemTrayIcon::Trigger); });
     if (const auto window = WindowHandles::instance().window(owner);
         window && window->showHistory) {
-        menu->addAction(QStringLiteral("Cronologia"), this, [owner] {
+        menu->addAction(tr("Cronologia"), this, [owner] {
             const auto shown = WindowHandles::instance().window(owner);
             if (shown && shown->showHistory) shown->showHistory();
         });
     }
-    menu->addAction(QStringLiteral("Esci"), this, [owner] {
+    menu->addAction(tr("Esci"), this, [owner] {
         const auto window = WindowHandles::instance().window(owner);
         if (window && window->exitProgram) window->exitProgram();
     });
