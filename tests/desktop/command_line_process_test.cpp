@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -141,6 +142,10 @@ struct LanguageCase {
     const char* languages;  // $LANGUAGE, or empty
     const char* firstLine;
 };
+
+void PrintTo(const LanguageCase& given, std::ostream* out) {
+    *out << given.name;
+}
 
 class HelpLanguage : public ProgramCommandLine,
                      public ::testing::WithParamInterface<LanguageCase> {};

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <ostream>
 
 namespace {
 
@@ -15,6 +16,10 @@ struct Choice {
     QStringList preferred;
     const char* translation;  // empty: the program's own Italian
 };
+
+void PrintTo(const Choice& given, std::ostream* out) {
+    *out << given.name;
+}
 
 class LanguageChoice : public ::testing::TestWithParam<Choice> {};
 
