@@ -206,7 +206,7 @@ tree_before=$(tree_state)
 
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 children+=("$!")
-wait_until 10 "X server" test -s "$work/display"
+wait_until 30 "X server" test -s "$work/display"
 DISPLAY=":$(head -n1 "$work/display")"
 export DISPLAY
 export DBUS_SESSION_BUS_ADDRESS=disabled: HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime"

@@ -93,7 +93,7 @@ mkdir -p "$work/app" "$work/home" "$work/runtime"
 chmod 700 "$work/runtime"
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 children+=($!)
-wait_until 10 "X server" test -s "$work/display"
+wait_until 30 "X server" test -s "$work/display"
 export DISPLAY=":$(head -n1 "$work/display")"
 export DBUS_SESSION_BUS_ADDRESS=disabled:
 start_mock_network_manager
@@ -106,7 +106,7 @@ trayer_pid=$!
 children+=($trayer_pid)
 panel_of_tray() { xdotool search --onlyvisible --classname '^panel$' 2>/dev/null | head -n1; }
 tray_up() { [[ -n $(panel_of_tray) ]]; }
-wait_until 10 "tray host" tray_up
+wait_until 30 "tray host" tray_up
 panel=$(panel_of_tray)
 
 # --- The program, from a folder of its own so that what it writes stays there.

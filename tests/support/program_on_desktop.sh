@@ -31,7 +31,7 @@ start_desktop() {
     cp "$program" "$work/app/dialsentry"
     Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
     children+=($!)
-    wait_until 10 "X server" test -s "$work/display"
+    wait_until 30 "X server" test -s "$work/display"
     export DISPLAY=":$(head -n1 "$work/display")"
     export DBUS_SESSION_BUS_ADDRESS=disabled:
     export HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" LANG=C.UTF-8 QT_QPA_PLATFORM=xcb
@@ -40,7 +40,7 @@ start_desktop() {
 
     trayer --edge top --align right --widthtype request --height 24 >"$work/trayer.log" 2>&1 &
     children+=($!)
-    wait_until 10 "tray host" tray_up
+    wait_until 30 "tray host" tray_up
     panel=$(panel_of_tray)
 }
 panel_of_tray() { xdotool search --onlyvisible --classname '^panel$' 2>/dev/null | head -n1; }
