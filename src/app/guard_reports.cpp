@@ -7,10 +7,9 @@ GuardReports::GuardReports(guard::Watch& watch, record::EventLog& log,
                            desktop::GuardNotices& notices, QString backend,
                            std::function<QDateTime()> now)
     : log_(log), notices_(notices), backend_(std::move(backend)), episodes_(std::move(now)) {
-    connect(&watch, &guard::Watch::snapshotTaken, this,
-            [this](const QString& file, int entryCount) {
-                log_.started(backend_, file, entryCount);
-            });
+    connect(
+        &watch, &guard::Watch::snapshotTaken, this,
+        [this](const QString& file, int entryCount) { log_.started(backend_, file, entryCount); });
     connect(&watch, &guard::Watch::hungUp, &episodes_, &record::Episodes::hungUp);
     connect(&watch, &guard::Watch::statusChanged, &episodes_, &record::Episodes::checked);
     connect(&episodes_, &record::Episodes::interrupted, this,

@@ -23,13 +23,13 @@ template <typename Reply>
 void callLater(QDBusConnection& bus, QObject* receiver, const QDBusMessage& call,
                std::function<void(std::optional<Reply>)> answered) {
     auto* pending = new QDBusPendingCallWatcher(bus.asyncCall(call), receiver);
-    QObject::connect(pending, &QDBusPendingCallWatcher::finished, receiver,
-                     [pending, answered = std::move(answered)] {
-                         const QDBusPendingReply<Reply> reply = *pending;
-                         answered(reply.isValid() ? std::optional<Reply>(reply.value())
-                                                  : std::nullopt);
-                         pending->deleteLater();
-                     });
+    QObject::connect(
+        pending, &QDBusPendingCallWatcher::finished, receiver,
+        [pending, answered = std::move(answered)] {
+            const QDBusPendingReply<Reply> reply = *pending;
+            answered(reply.isValid() ? std::optional<Reply>(reply.value()) : std::nullopt);
+            pending->deleteLater();
+        });
 }
 
 QDBusMessage busCall(const QString& method, const QVariantList& arguments) {

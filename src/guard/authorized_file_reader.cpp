@@ -41,9 +41,9 @@ ListProblem AuthorizedFileReader::openAdministrators(const QString& path, uid_t 
     struct stat status {};
     const bool safeFolder = ::fstat(folder, &status) == 0 && ownedSafely(status, owner);
     // Opened inside the folder just checked, so that the folder cannot be swapped in between.
-    const int fd = safeFolder ? ::openat(folder, QFile::encodeName(file.fileName()).constData(),
-                                         kOpenFlags)
-                              : -1;
+    const int fd =
+        safeFolder ? ::openat(folder, QFile::encodeName(file.fileName()).constData(), kOpenFlags)
+                   : -1;
     const int openError = errno;
     ::close(folder);
     if (!safeFolder) return ListProblem::Unsafe;

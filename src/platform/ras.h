@@ -22,10 +22,10 @@ inline constexpr std::uint32_t kRasAccessDenied = 5;   // the service refused th
 inline constexpr std::uint32_t kRasServiceUnavailable = 711;  // the service cannot be asked
 
 // This program's own results, beyond those of the Remote Access service.
-inline constexpr std::uint32_t kRasStillActive = 0x2001;      // hung up, yet still there
-inline constexpr std::uint32_t kRasProcessesHidden = 0x2002;  // other users' processes hidden
+inline constexpr std::uint32_t kRasStillActive = 0x2001;          // hung up, yet still there
+inline constexpr std::uint32_t kRasProcessesHidden = 0x2002;      // other users' processes hidden
 inline constexpr std::uint32_t kRasProcessesUnreadable = 0x2003;  // the process list unreadable
-inline constexpr std::uint32_t kRasUnaccountedLink = 0x2004;  // a link no visible process made
+inline constexpr std::uint32_t kRasUnaccountedLink = 0x2004;      // a link no visible process made
 
 // The identity of a connection that no entry can describe (a name longer than a record holds, a
 // pppd started with options of no peer, a link no process accounts for): it is never authorized.

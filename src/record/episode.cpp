@@ -5,8 +5,7 @@
 
 namespace record {
 
-Episode::Step Episode::observe(const QString& trouble,
-                               const std::function<QDateTime()>& now) {
+Episode::Step Episode::observe(const QString& trouble, const std::function<QDateTime()>& now) {
     if (trouble_.isEmpty()) {
         if (trouble.isEmpty()) return Step::Quiet;
         trouble_ = trouble;

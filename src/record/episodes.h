@@ -31,8 +31,7 @@ class Episodes final : public QObject {
     void interrupted(const guard::HangUpReport& report);
     // `report` is the latest failed attempt; at Ended, the last one of the episode. `attempts` is
     // the checks of the episode that is reminded, or that ended (at Changed and Ended).
-    void hangUpFailure(const guard::HangUpReport& report, record::Episode::Step step,
-                       int attempts);
+    void hangUpFailure(const guard::HangUpReport& report, record::Episode::Step step, int attempts);
     void blind(std::uint32_t reason, record::Episode::Step step, int attempts);
 
   private:

@@ -95,16 +95,15 @@ QString opening(const guard::HangUpReport& report) {
         case guard::HangUpCause::Unauthorized:
             return refusal(report);
         case guard::HangUpCause::Scheduled:
-            return report.late ? QStringLiteral("Chiusura programmata delle connessioni, eseguita "
-                                                "in ritardo: l'orario è passato senza controllo. ")
+            return report.late ? QStringLiteral(
+                                     "Chiusura programmata delle connessioni, eseguita "
+                                     "in ritardo: l'orario è passato senza controllo. ")
                                : QStringLiteral("Chiusura programmata delle connessioni. ");
         case guard::HangUpCause::Requested:
             return QStringLiteral("Interruzione di tutte le connessioni richiesta. ");
     }
     return {};
 }
-
-
 
 }  // namespace
 
@@ -171,8 +170,8 @@ void EventLog::hungUp(const guard::HangUpReport& report) {
         case guard::HangUpCause::Unauthorized:
             write_({
                 .priority = LogRecord::kWarning,
-                .message = opening(report) + QStringLiteral("CONNESSIONE INTERROTTA! ") +
-                           outcome(report),
+                .message =
+                    opening(report) + QStringLiteral("CONNESSIONE INTERROTTA! ") + outcome(report),
                 .fields = hangUpFields("hang-up", report),
             });
             return;
@@ -193,8 +192,7 @@ void EventLog::hungUp(const guard::HangUpReport& report) {
     }
 }
 
-void EventLog::hangUpFailure(const guard::HangUpReport& report, Episode::Step step,
-                             int attempts) {
+void EventLog::hangUpFailure(const guard::HangUpReport& report, Episode::Step step, int attempts) {
     switch (step) {
         case Episode::Step::Quiet:
             return;
@@ -229,7 +227,8 @@ void EventLog::failureStarted(const guard::HangUpReport& report) {
     fields.append({"DIALSENTRY_CAUSE", guard::hangUpCauseKey(report.cause)});
     write_({
         .priority = LogRecord::kError,
-        .message = opening(report) + QStringLiteral("CONNESSIONE NON INTERROTTA! ") + outcome(report),
+        .message =
+            opening(report) + QStringLiteral("CONNESSIONE NON INTERROTTA! ") + outcome(report),
         .fields = fields,
     });
 }
@@ -255,8 +254,7 @@ void EventLog::blind(std::uint32_t reason, Episode::Step step, int attempts) {
         write_({
             .priority = LogRecord::kError,
             .message = QStringLiteral("CONNESSIONI NON VERIFICABILI! %1.").arg(why),
-            .fields = {{"DIALSENTRY_EVENT", QStringLiteral("blind")},
-                       {"DIALSENTRY_REASON", why}},
+            .fields = {{"DIALSENTRY_EVENT", QStringLiteral("blind")}, {"DIALSENTRY_REASON", why}},
         });
     };
     const auto over = [&] {
@@ -315,8 +313,8 @@ void EventLog::powerOff(const guard::PowerOffReport& report) {
         fields.append({"DIALSENTRY_RESULT", QStringLiteral("accepted")});
         write_({
             .priority = LogRecord::kNotice,
-            .message = QStringLiteral("Spegnimento computer alle %1: richiesta accolta")
-                           .arg(report.time),
+            .message =
+                QStringLiteral("Spegnimento computer alle %1: richiesta accolta").arg(report.time),
             .fields = fields,
         });
         return;
@@ -328,9 +326,9 @@ void EventLog::powerOff(const guard::PowerOffReport& report) {
     write_({
         .priority = LogRecord::kError,
         .message = QStringLiteral("Spegnimento computer alle %1: richiesta rifiutata (%2)")
-                       .arg(report.time,
-                            report.detail.isEmpty() ? reason : reason + QStringLiteral(": ") +
-                                                                   report.detail),
+                       .arg(report.time, report.detail.isEmpty()
+                                             ? reason
+                                             : reason + QStringLiteral(": ") + report.detail),
         .fields = fields,
     });
 }

@@ -76,8 +76,7 @@ class EventLog {
     // The service's schedules could not be read or kept (the message says why).
     void settingsNotKept(const QString& message);
     // The administrator's list was read afresh.
-    void authorizedList(const QString& file, const QStringList& names,
-                        guard::ListProblem problem);
+    void authorizedList(const QString& file, const QStringList& names, guard::ListProblem problem);
     // Every connection a hang-up found is down.
     void hungUp(const guard::HangUpReport& report);
     // A step of an episode of failed hang-ups; `report` is its latest attempt.

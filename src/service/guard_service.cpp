@@ -141,16 +141,16 @@ void GuardService::connectEpisodes() {
                 log_.hungUp(report);
                 toldHangUp(busReport(report));
             });
-    connect(&episodes_, &record::Episodes::hangUpFailure, this,
-            [this](const guard::HangUpReport& report, record::Episode::Step step, int attempts) {
-                log_.hangUpFailure(report, step, attempts);
-                if (step == record::Episode::Step::Started ||
-                    step == record::Episode::Step::Changed) {
-                    toldHangUp(busReport(report, stepKey(step)));
-                } else if (step == record::Episode::Step::Ended) {
-                    Q_EMIT TroubleEnded(QStringLiteral("hang-up-failure"));
-                }
-            });
+    connect(
+        &episodes_, &record::Episodes::hangUpFailure, this,
+        [this](const guard::HangUpReport& report, record::Episode::Step step, int attempts) {
+            log_.hangUpFailure(report, step, attempts);
+            if (step == record::Episode::Step::Started || step == record::Episode::Step::Changed) {
+                toldHangUp(busReport(report, stepKey(step)));
+            } else if (step == record::Episode::Step::Ended) {
+                Q_EMIT TroubleEnded(QStringLiteral("hang-up-failure"));
+            }
+        });
     connect(&episodes_, &record::Episodes::blind, this,
             [this](std::uint32_t reason, record::Episode::Step step, int attempts) {
                 log_.blind(reason, step, attempts);
@@ -219,25 +219,24 @@ void GuardService::SetSchedules(bool disconnectEnabled, const QString& disconnec
     const QDBusMessage call = message();
     const SchedulesFile::Schedules wanted{{disconnectEnabled, *disconnect},
                                           {shutdownEnabled, *shutdown}};
-    polkit_.check(call.service(), QLatin1String(kManageAction),
-                  [this, call, wanted](bool authorized, const QString& why) {
-                      if (!authorized) {
-                          bus_.send(call.createErrorReply(QDBusError::AccessDenied, why));
-                          return;
-                      }
-                      watch_.setDisconnectSchedule(wanted.disconnect);
-                      watch_.setShutdownSchedule(wanted.shutdown);
-                      announce({QStringLiteral("DisconnectEnabled"),
-                                QStringLiteral("DisconnectTime"), QStringLiteral("ShutdownEnabled"),
-                                QStringLiteral("ShutdownTime")});
-                      const QString failure = schedules_.save(wanted);
-                      if (!failure.isEmpty()) {
-                          log_.settingsNotKept(
-                              QStringLiteral("Orari in vigore ma non salvati in %1: %2")
-                                  .arg(schedules_.path(), failure));
-                      }
-                      bus_.send(call.createReply());
-                  });
+    polkit_.check(
+        call.service(), QLatin1String(kManageAction),
+        [this, call, wanted](bool authorized, const QString& why) {
+            if (!authorized) {
+                bus_.send(call.createErrorReply(QDBusError::AccessDenied, why));
+                return;
+            }
+            watch_.setDisconnectSchedule(wanted.disconnect);
+            watch_.setShutdownSchedule(wanted.shutdown);
+            announce({QStringLiteral("DisconnectEnabled"), QStringLiteral("DisconnectTime"),
+                      QStringLiteral("ShutdownEnabled"), QStringLiteral("ShutdownTime")});
+            const QString failure = schedules_.save(wanted);
+            if (!failure.isEmpty()) {
+                log_.settingsNotKept(QStringLiteral("Orari in vigore ma non salvati in %1: %2")
+                                         .arg(schedules_.path(), failure));
+            }
+            bus_.send(call.createReply());
+        });
 }
 
 // org.freedesktop.DBus.Properties.PropertiesChanged with the properties' present values.

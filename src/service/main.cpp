@@ -54,8 +54,8 @@ int main(int argc, char* argv[]) {
         const bool help = QByteArray(argv[1]) == "--help" || QByteArray(argv[1]) == "-h";
         const bool version = QByteArray(argv[1]) == "--version";
         const int status = argc == 2 && (help || version) ? 0 : 2;
-        const QByteArray text = version ? QByteArray("dialsentryd " DIALSENTRY_VERSION "\n")
-                                        : QByteArray(kUsage);
+        const QByteArray text =
+            version ? QByteArray("dialsentryd " DIALSENTRY_VERSION "\n") : QByteArray(kUsage);
         std::FILE* out = status == 0 ? stdout : stderr;
         const bool written = std::fputs(text.constData(), out) >= 0 && std::fflush(out) == 0;
         return written ? status : 1;

@@ -74,18 +74,18 @@ PolkitAuthority::PolkitAuthority(QDBusConnection bus, QObject* parent)
 void PolkitAuthority::check(const QString& busName, const QString& action, Answer answered) {
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface,
                                                        QStringLiteral("CheckAuthorization"));
-    const Subject subject{QStringLiteral("system-bus-name"),
-                          {{QStringLiteral("name"), busName}}};
-    call << QVariant::fromValue(subject) << action
-         << QVariant::fromValue(QMap<QString, QString>()) << kAllowUserInteraction << QString();
+    const Subject subject{QStringLiteral("system-bus-name"), {{QStringLiteral("name"), busName}}};
+    call << QVariant::fromValue(subject) << action << QVariant::fromValue(QMap<QString, QString>())
+         << kAllowUserInteraction << QString();
     auto* pending = new QDBusPendingCallWatcher(bus_.asyncCall(call, kAnswerWithinMs), this);
     connect(pending, &QDBusPendingCallWatcher::finished, this,
             [pending, action, answered = std::move(answered)] {
                 pending->deleteLater();
                 const QDBusMessage reply = pending->reply();
                 if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
-                    answered(false, QStringLiteral("polkit non ha risposto (%1)")
-                                        .arg(reply.errorMessage()));
+                    answered(
+                        false,
+                        QStringLiteral("polkit non ha risposto (%1)").arg(reply.errorMessage()));
                     return;
                 }
                 const Result result =
@@ -93,7 +93,9 @@ void PolkitAuthority::check(const QString& busName, const QString& action, Answe
                 if (result.authorized) {
                     answered(true, {});
                 } else {
-                    answered(false, QStringLiteral("Operazione non autorizzata: polkit nega l'azione %1").arg(action));
+                    answered(false,
+                             QStringLiteral("Operazione non autorizzata: polkit nega l'azione %1")
+                                 .arg(action));
                 }
             });
 }

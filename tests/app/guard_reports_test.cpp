@@ -28,10 +28,10 @@ class NotificationService : public testsupport::PrivateSessionBus {
         PrivateSessionBus::SetUp();
         if (::testing::Test::HasFatalFailure()) return;
         QString error;
-        for (const QString& service : {QStringLiteral("notification_daemon"),
-                                       QStringLiteral("logind")}) {
-            ASSERT_FALSE(testsupport::privateSessionBus->startTemplate(service, {}, &error)
-                             .isEmpty())
+        for (const QString& service :
+             {QStringLiteral("notification_daemon"), QStringLiteral("logind")}) {
+            ASSERT_FALSE(
+                testsupport::privateSessionBus->startTemplate(service, {}, &error).isEmpty())
                 << error.toStdString();
         }
     }
@@ -94,10 +94,9 @@ void settle() {
 // The number the mock will give the next new notification: one more than it gives the test's
 // own probe.
 uint nextNotificationId() {
-    const QDBusMessage reply = bus()->call(
-        kService, kPath, kService, QStringLiteral("Notify"),
-        {QStringLiteral("probe"), 0U, QString(), QString(), QString(), QStringList(),
-         QVariantMap(), -1});
+    const QDBusMessage reply = bus()->call(kService, kPath, kService, QStringLiteral("Notify"),
+                                           {QStringLiteral("probe"), 0U, QString(), QString(),
+                                            QString(), QStringList(), QVariantMap(), -1});
     return reply.arguments().value(0).toUInt() + 1;
 }
 
@@ -195,8 +194,8 @@ TEST_F(GuardReportsTest, ALastingFailureIsRemindedEveryTenMinutes) {
     harness.ras.connections = {{2, "Sconosciuta"}};
     harness.ras.hangUpFailure = platform::kRasAccessDenied;
     checkFor(1201);
-    EXPECT_EQ(events(), (QStringList{"hang-up-failed", "hang-up-still-failing",
-                                     "hang-up-still-failing"}));
+    EXPECT_EQ(events(),
+              (QStringList{"hang-up-failed", "hang-up-still-failing", "hang-up-still-failing"}));
     EXPECT_EQ(valuesOf(records[1], "DIALSENTRY_ATTEMPTS"), QStringList{"601"});
     EXPECT_EQ(valuesOf(records[2], "DIALSENTRY_ATTEMPTS"), QStringList{"1201"});
     settle();

@@ -179,19 +179,20 @@ TEST_P(EachNotification, ReachesTheServiceAsTheProgramsNotification) {
 INSTANTIATE_TEST_SUITE_P(
     Events, EachNotification,
     ::testing::Values(
-        NotificationCase{
-            "HungUp", [](GuardNotices& n) { n.hungUp(report({"Estranea"}, {"Estranea"})); },
-            QStringLiteral("CONNESSIONE INTERROTTA!"), QStringLiteral("Non autorizzata: «Estranea»"),
-            1, QStringLiteral("network.disconnected")},
-        NotificationCase{"HungUpWithOthers",
-                         [](GuardNotices& n) {
-                             n.hungUp(report({"Estranea", "Altra"},
-                                             {"Casa", "Estranea", "Ufficio", "Altra"}));
-                         },
+        NotificationCase{"HungUp",
+                         [](GuardNotices& n) { n.hungUp(report({"Estranea"}, {"Estranea"})); },
                          QStringLiteral("CONNESSIONE INTERROTTA!"),
-                         QStringLiteral("Non autorizzate: «Estranea», «Altra»\n"
-                                        "Interrotte con essa: «Casa», «Ufficio»"),
-                         1, QStringLiteral("network.disconnected")},
+                         QStringLiteral("Non autorizzata: «Estranea»"), 1,
+                         QStringLiteral("network.disconnected")},
+        NotificationCase{
+            "HungUpWithOthers",
+            [](GuardNotices& n) {
+                n.hungUp(report({"Estranea", "Altra"}, {"Casa", "Estranea", "Ufficio", "Altra"}));
+            },
+            QStringLiteral("CONNESSIONE INTERROTTA!"),
+            QStringLiteral("Non autorizzate: «Estranea», «Altra»\n"
+                           "Interrotte con essa: «Casa», «Ufficio»"),
+            1, QStringLiteral("network.disconnected")},
         NotificationCase{"ScheduledLate",
                          [](GuardNotices& n) {
                              guard::HangUpReport scheduled = report({}, {"Casa"});
@@ -213,14 +214,13 @@ INSTANTIATE_TEST_SUITE_P(
                          QStringLiteral("Non autorizzata: «Estranea»\nImpossibile interrompere "
                                         "«Estranea»: accesso negato"),
                          2, QStringLiteral("network.error")},
-        NotificationCase{"Blind",
-                         [](GuardNotices& n) {
-                             n.blind(platform::kRasServiceUnavailable, Step::Started);
-                         },
-                         QStringLiteral("CONNESSIONI NON VERIFICABILI!"),
-                         QStringLiteral("Dialsentry non può verificare le connessioni attive: "
-                                        "servizio non disponibile."),
-                         2, QStringLiteral("network.error")},
+        NotificationCase{
+            "Blind",
+            [](GuardNotices& n) { n.blind(platform::kRasServiceUnavailable, Step::Started); },
+            QStringLiteral("CONNESSIONI NON VERIFICABILI!"),
+            QStringLiteral("Dialsentry non può verificare le connessioni attive: "
+                           "servizio non disponibile."),
+            2, QStringLiteral("network.error")},
         NotificationCase{"PowerOffSoon", [](GuardNotices& n) { n.powerOffSoon("07:05"); },
                          QStringLiteral("Spegnimento computer alle 07:05"),
                          QStringLiteral("Il computer si spegnerà tra un minuto: salvare il lavoro "

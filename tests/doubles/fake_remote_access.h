@@ -40,10 +40,10 @@ class FakeRemoteAccess final : public platform::RemoteAccess {
     std::optional<std::uint32_t> enumConnectionsFailure;  // answered with a count of 0
     std::optional<std::uint32_t> hangUpFailure;           // the connection stays
     bool hangUpEndsConnection = true;  // false: a hang-up is taken and the connection stays
-    std::uint32_t blindSpot = platform::kRasSuccess;      // answered by RasGetBlindSpot
-    std::function<void()> onEnumEntries;                  // runs before each answer
-    std::function<void()> onEnumConnections;              // runs before each answer
-    std::function<void()> onHangUp;                       // runs before each answer
+    std::uint32_t blindSpot = platform::kRasSuccess;  // answered by RasGetBlindSpot
+    std::function<void()> onEnumEntries;              // runs before each answer
+    std::function<void()> onEnumConnections;          // runs before each answer
+    std::function<void()> onHangUp;                   // runs before each answer
 
     std::vector<Call> calls;
     // What the program asked to have called when a connection is made; the test calls it.

@@ -30,9 +30,8 @@ class SlowToEnd : public ::testing::Test {
     }
 
     void end(platform::RasHandle handle) {
-        std::erase_if(harness.ras.connections, [handle](const platform::ActiveConnection& c) {
-            return c.handle == handle;
-        });
+        std::erase_if(harness.ras.connections,
+                      [handle](const platform::ActiveConnection& c) { return c.handle == handle; });
     }
 
     WatchHarness harness;

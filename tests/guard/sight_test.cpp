@@ -48,18 +48,28 @@ TEST_P(Blind, TheCheckSaysItCannotSeeAndRecoversAtTheNext) {
     EXPECT_EQ(harness.status, kNone);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Causes, Blind,
-    ::testing::Values(
-        BlindCase{"service_not_answering", platform::kRasServiceUnavailable, 0, {},
-                  platform::kRasServiceUnavailable},
-        BlindCase{"processes_hidden", std::nullopt, platform::kRasProcessesHidden, {},
-                  platform::kRasProcessesHidden},
-        BlindCase{"hidden_beside_an_authorized_one", std::nullopt, platform::kRasProcessesHidden,
-                  {4, "isp"}, platform::kRasProcessesHidden},
-        BlindCase{"a_link_no_one_accounts_for", std::nullopt, platform::kRasUnaccountedLink, {},
-                  platform::kRasUnaccountedLink}),
-    [](const auto& testInfo) { return std::string(testInfo.param.label); });
+INSTANTIATE_TEST_SUITE_P(Causes, Blind,
+                         ::testing::Values(BlindCase{"service_not_answering",
+                                                     platform::kRasServiceUnavailable,
+                                                     0,
+                                                     {},
+                                                     platform::kRasServiceUnavailable},
+                                           BlindCase{"processes_hidden",
+                                                     std::nullopt,
+                                                     platform::kRasProcessesHidden,
+                                                     {},
+                                                     platform::kRasProcessesHidden},
+                                           BlindCase{"hidden_beside_an_authorized_one",
+                                                     std::nullopt,
+                                                     platform::kRasProcessesHidden,
+                                                     {4, "isp"},
+                                                     platform::kRasProcessesHidden},
+                                           BlindCase{"a_link_no_one_accounts_for",
+                                                     std::nullopt,
+                                                     platform::kRasUnaccountedLink,
+                                                     {},
+                                                     platform::kRasUnaccountedLink}),
+                         [](const auto& testInfo) { return std::string(testInfo.param.label); });
 
 // What the guard does see while half blind is still judged: a rogue is hung up.
 TEST(Blind, WhatCanBeSeenIsStillJudged) {

@@ -434,16 +434,18 @@ TEST_P(MissedMinute, ThePowerOffIsNotCarriedOutButToldOnce) {
 INSTANTIATE_TEST_SUITE_P(
     Steps, MissedMinute,
     ::testing::Values(
-        MissedCase{"clock_step_over_the_minute", {kDay, QTime(10, 29, 50)},
-                   {kDay, QTime(10, 31, 5)}, true},
-        MissedCase{"resume_the_next_morning", {kDay, QTime(22, 0)}, {kDay.addDays(1), QTime(11, 0)},
+        MissedCase{"clock_step_over_the_minute",
+                   {kDay, QTime(10, 29, 50)},
+                   {kDay, QTime(10, 31, 5)},
                    true},
-        MissedCase{"resume_before_the_time", {kDay, QTime(22, 0)}, {kDay.addDays(1), QTime(9, 0)},
-                   false},
-        MissedCase{"the_minute_was_seen", {kDay, QTime(10, 30, 30)}, {kDay, QTime(10, 31, 40)},
-                   false},
-        MissedCase{"step_ends_before_the_minute", {kDay, QTime(9, 0)}, {kDay, QTime(10, 29, 59)},
-                   false},
+        MissedCase{
+            "resume_the_next_morning", {kDay, QTime(22, 0)}, {kDay.addDays(1), QTime(11, 0)}, true},
+        MissedCase{
+            "resume_before_the_time", {kDay, QTime(22, 0)}, {kDay.addDays(1), QTime(9, 0)}, false},
+        MissedCase{
+            "the_minute_was_seen", {kDay, QTime(10, 30, 30)}, {kDay, QTime(10, 31, 40)}, false},
+        MissedCase{
+            "step_ends_before_the_minute", {kDay, QTime(9, 0)}, {kDay, QTime(10, 29, 59)}, false},
         MissedCase{"clock_set_back", {kDay, QTime(11, 0)}, {kDay, QTime(10, 0)}, false}),
     [](const auto& testInfo) { return std::string(testInfo.param.label); });
 

@@ -103,7 +103,9 @@ std::vector<EventCase> eventCases() {
                         "le connessioni di tutto il computer"),
          {{"DIALSENTRY_EVENT", "start"}, {"DIALSENTRY_MODE", "view"}}},
         {"HangUp",
-         [](EventLog& log) { log.hungUp(report({"Estranea"}, {"Casa", "Estranea"}, {"Casa", "Estranea"})); },
+         [](EventLog& log) {
+             log.hungUp(report({"Estranea"}, {"Casa", "Estranea"}, {"Casa", "Estranea"}));
+         },
          4,
          QStringLiteral("«Estranea» non autorizzata. CONNESSIONE INTERROTTA! Connessioni attive: "
                         "«Casa», «Estranea». Interrotte: «Casa», «Estranea»."),
@@ -130,8 +132,9 @@ std::vector<EventCase> eventCases() {
           {"DIALSENTRY_LIST", "unsafe"}}},
         {"HangUpFailed",
          [](EventLog& log) {
-             log.hangUpFailure(report({"Ufficio", "Altra"}, {"Casa", "Ufficio"}, {"Casa"}, kRefused),
-                               Step::Started, 1);
+             log.hangUpFailure(
+                 report({"Ufficio", "Altra"}, {"Casa", "Ufficio"}, {"Casa"}, kRefused),
+                 Step::Started, 1);
          },
          3,
          QStringLiteral("«Ufficio», «Altra» non autorizzate. CONNESSIONE NON INTERROTTA! "
@@ -208,9 +211,8 @@ std::vector<EventCase> eventCases() {
           {"DIALSENTRY_RESULT", "accepted"}}},
         {"PowerOffRefused",
          [](EventLog& log) {
-             log.powerOff(powerOff(false, 5,
-                                   QStringLiteral("org.freedesktop.login1.OperationInhibited: no"),
-                                   false));
+             log.powerOff(powerOff(
+                 false, 5, QStringLiteral("org.freedesktop.login1.OperationInhibited: no"), false));
          },
          3,
          QStringLiteral("Spegnimento computer alle 07:05: richiesta rifiutata (rifiutato dal "
@@ -402,10 +404,9 @@ TEST(EventLogOutput, NamesStayWholeInTheFieldsAndCannotBreakTheLine) {
     ASSERT_TRUE(journal.start(&error)) << error.toStdString();
     EventLog log;
 
-    const guard::HangUpReport named =
-        report({forged.toStdString()},
-               {forged.toStdString(), markup.toStdString(), longest.toStdString()},
-               {forged.toStdString()});
+    const guard::HangUpReport named = report(
+        {forged.toStdString()}, {forged.toStdString(), markup.toStdString(), longest.toStdString()},
+        {forged.toStdString()});
     log.hungUp(named);
     const QList<JournalStandIn::Entry> entries = journal.take();
     journal.stop();

@@ -142,8 +142,7 @@ TEST_F(GuardServiceTest, AFailingHangUpIsSignalledOncePerEpisode) {
     for (int i = 0; i < 30; ++i) harness.watch->tmrConn_Timer();
     ASSERT_EQ(hungUp.size(), 1);
     EXPECT_EQ(hungUp[0][0].toMap().value("episode").toString(), "started");
-    EXPECT_EQ(hungUp[0][0].toMap().value("reasons").toStringList(),
-              QStringList{"accesso negato"});
+    EXPECT_EQ(hungUp[0][0].toMap().value("reasons").toStringList(), QStringList{"accesso negato"});
 
     harness.ras.connections.clear();
     harness.watch->tmrConn_Timer();
@@ -176,10 +175,10 @@ TEST_F(GuardServiceTest, SchedulesAreSetOnlyWithPolkitsWordAndKept) {
 
 TEST_F(GuardServiceTest, AMalformedTimeIsInvalidArgs) {
     allow({QStringLiteral("it.quorvel.dialsentry.manage")});
-    for (const QString& bad : {QStringLiteral("25:00"), QStringLiteral("12.30"),
-                               QStringLiteral(""), QStringLiteral("12:3x")}) {
-        const QDBusMessage reply =
-            callService(QStringLiteral("SetSchedules"), {false, bad, false, QStringLiteral("00:00")});
+    for (const QString& bad : {QStringLiteral("25:00"), QStringLiteral("12.30"), QStringLiteral(""),
+                               QStringLiteral("12:3x")}) {
+        const QDBusMessage reply = callService(QStringLiteral("SetSchedules"),
+                                               {false, bad, false, QStringLiteral("00:00")});
         EXPECT_EQ(reply.errorName(), QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"))
             << bad.toStdString();
     }

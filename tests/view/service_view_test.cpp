@@ -33,8 +33,7 @@ class Buses : public ::testing::Environment {
         ASSERT_TRUE(bus->start(&error)) << error.toStdString();
         for (const QString& service :
              {QStringLiteral("polkitd"), QStringLiteral("notification_daemon")}) {
-            ASSERT_FALSE(bus->startTemplate(service, {}, &error).isEmpty())
-                << error.toStdString();
+            ASSERT_FALSE(bus->startTemplate(service, {}, &error).isEmpty()) << error.toStdString();
         }
     }
     void TearDown() override {
@@ -55,7 +54,8 @@ void allow(const QStringList& actions) {
 
 QStringList notified() {
     QStringList texts;
-    const auto calls = bus->methodCalls(kNotifications, kNotificationsPath, QStringLiteral("Notify"));
+    const auto calls =
+        bus->methodCalls(kNotifications, kNotificationsPath, QStringLiteral("Notify"));
     if (!calls) return texts;
     for (const QVariantList& arguments : *calls) texts << arguments.value(3).toString();
     return texts;

@@ -173,8 +173,8 @@ Bool LogindPower::ExitWindowsEx(std::uint32_t flags, std::uint32_t /*reserved*/)
     if (reply.type() != QDBusMessage::ReplyMessage) {
         const Bool failed =
             fail(isRefusal(reply.errorName()) ? kErrorAccessDenied : kErrorServiceNotActive);
-        lastErrorMessage_ = (reply.errorName() + QStringLiteral(": ") + reply.errorMessage())
-                                .toStdString();
+        lastErrorMessage_ =
+            (reply.errorName() + QStringLiteral(": ") + reply.errorMessage()).toStdString();
         return failed;
     }
     return succeed();
