@@ -18,7 +18,8 @@
 source "$(dirname "${BASH_SOURCE[0]}")/wait_until.sh"
 
 readonly caption=' Quorvel - Dialsentry'
-readonly without_journal="$(dirname "${BASH_SOURCE[0]}")/without_journal.sh"
+# The service's harness, sourced first by a test of both, has set it already.
+[[ -v without_journal ]] || readonly without_journal="$(dirname "${BASH_SOURCE[0]}")/without_journal.sh"
 
 start_desktop() {
     local tool
