@@ -4,27 +4,22 @@
 <context>
     <name>CommandLine</name>
     <message>
-        <location filename="../src/desktop/command_line.cpp" line="16"/>
         <source>Mostra questo aiuto ed esce.</source>
         <translation>Shows this help and exits.</translation>
     </message>
     <message>
-        <location filename="../src/desktop/command_line.cpp" line="19"/>
         <source>Mostra la versione ed esce.</source>
         <translation>Shows the version and exits.</translation>
     </message>
     <message>
-        <location filename="../src/desktop/command_line.cpp" line="23"/>
         <source>Si avvia nascosto dietro l&apos;icona nell&apos;area di notifica, per l&apos;avvio automatico; senza area di notifica la finestra si apre come sempre.</source>
         <translation>Starts hidden behind the icon in the notification area, for the start at login; without a notification area the window opens as always.</translation>
     </message>
     <message>
-        <location filename="../src/desktop/command_line.cpp" line="29"/>
         <source>Stampa gli ultimi N eventi del registro (100 se N manca) ed esce.</source>
         <translation>Prints the last N events of the record (100 when N is left out) and exits.</translation>
     </message>
     <message>
-        <location filename="../src/desktop/command_line.cpp" line="75"/>
         <source>Uso: %1 [opzioni]
 Interrompe ogni connessione di Accesso Remoto non autorizzata.
 
@@ -37,7 +32,6 @@ Options:
 </translation>
     </message>
     <message>
-        <location filename="../src/desktop/command_line.cpp" line="90"/>
         <source>%1: %2
 Per l&apos;elenco delle opzioni: %1 --help
 </source>
@@ -46,27 +40,22 @@ For the list of options: %1 --help
 </translation>
     </message>
     <message>
-        <location filename="../src/desktop/command_line.cpp" line="101"/>
         <source>opzione sconosciuta: %1%2</source>
         <translation>unknown option: %1%2</translation>
     </message>
     <message>
-        <location filename="../src/desktop/command_line.cpp" line="107"/>
         <source>l&apos;opzione %1 non accetta valori</source>
         <translation>the option %1 takes no value</translation>
     </message>
     <message>
-        <location filename="../src/desktop/command_line.cpp" line="111"/>
         <source>riga di comando non valida</source>
         <translation>invalid command line</translation>
     </message>
     <message>
-        <location filename="../src/desktop/command_line.cpp" line="131"/>
         <source>argomento inatteso: %1</source>
         <translation>unexpected argument: %1</translation>
     </message>
     <message>
-        <location filename="../src/desktop/command_line.cpp" line="135"/>
         <source>numero di eventi non valido: %1 (da 1 in su)</source>
         <translation>invalid number of events: %1 (1 or more)</translation>
     </message>
@@ -74,113 +63,92 @@ For the list of options: %1 --help
 <context>
     <name>GuardNotices</name>
     <message>
-        <location filename="../src/desktop/guard_notices.cpp" line="41"/>
         <source>Non autorizzata: </source>
         <translation>Not authorized: </translation>
     </message>
     <message>
-        <location filename="../src/desktop/guard_notices.cpp" line="42"/>
         <source>Non autorizzate: </source>
         <translation>Not authorized: </translation>
     </message>
     <message>
-        <location filename="../src/desktop/guard_notices.cpp" line="49"/>
         <source>Impossibile interrompere «%1»: %2</source>
         <translation>Cannot hang up “%1”: %2</translation>
     </message>
     <message>
-        <location filename="../src/desktop/guard_notices.cpp" line="63"/>
         <source>Connessione interrotta: </source>
         <translation>Connection hung up: </translation>
     </message>
     <message>
-        <location filename="../src/desktop/guard_notices.cpp" line="64"/>
         <source>Connessioni interrotte: </source>
         <translation>Connections hung up: </translation>
     </message>
     <message>
-        <location filename="../src/desktop/guard_notices.cpp" line="67"/>
         <source>
 In ritardo: l&apos;orario è passato senza controllo.</source>
         <translation>
 Late: the time went by without a check.</translation>
     </message>
     <message>
-        <location filename="../src/desktop/guard_notices.cpp" line="71"/>
         <source>Chiusura programmata delle connessioni</source>
         <translation>Scheduled hang-up of the connections</translation>
     </message>
     <message>
-        <location filename="../src/desktop/guard_notices.cpp" line="73"/>
         <source>Interruzione di tutte le connessioni</source>
         <translation>Hang-up of every connection</translation>
     </message>
     <message>
-        <location filename="../src/desktop/guard_notices.cpp" line="82"/>
         <source>
 Interrotta con essa: </source>
         <translation>
 Hung up with it: </translation>
     </message>
     <message>
-        <location filename="../src/desktop/guard_notices.cpp" line="83"/>
         <source>
 Interrotte con essa: </source>
         <translation>
 Hung up with it: </translation>
     </message>
     <message>
-        <location filename="../src/desktop/guard_notices.cpp" line="87"/>
         <source>CONNESSIONE INTERROTTA!</source>
         <translation>CONNECTION HUNG UP!</translation>
     </message>
     <message>
-        <location filename="../src/desktop/guard_notices.cpp" line="97"/>
         <source>CONNESSIONE NON INTERROTTA!</source>
         <translation>CONNECTION NOT HUNG UP!</translation>
     </message>
     <message>
-        <location filename="../src/desktop/guard_notices.cpp" line="103"/>
         <source>CONNESSIONI NON VERIFICABILI!</source>
         <translation>CONNECTIONS CANNOT BE CHECKED!</translation>
     </message>
     <message>
-        <location filename="../src/desktop/guard_notices.cpp" line="104"/>
         <source>Dialsentry non può verificare le connessioni attive: %1.</source>
         <translation>Dialsentry cannot check the active connections: %1.</translation>
     </message>
     <message>
-        <location filename="../src/desktop/guard_notices.cpp" line="129"/>
         <source>Spegnimento computer alle %1</source>
         <translation>Computer power-off at %1</translation>
     </message>
     <message>
-        <location filename="../src/desktop/guard_notices.cpp" line="130"/>
         <source>Il computer si spegnerà tra un minuto: salvare il lavoro aperto.</source>
         <translation>The computer will power off in one minute: save your open work.</translation>
     </message>
     <message>
-        <location filename="../src/desktop/guard_notices.cpp" line="139"/>
         <source>Spegnimento computer alle %1 non eseguito</source>
         <translation>Computer power-off at %1 not done</translation>
     </message>
     <message>
-        <location filename="../src/desktop/guard_notices.cpp" line="145"/>
         <source>L&apos;orario è passato mentre il computer era sospeso o l&apos;orologio è stato spostato: lo spegnimento non viene eseguito in ritardo.</source>
         <translation>The time went by while the computer was suspended or the clock was moved: the power-off is not done late.</translation>
     </message>
     <message>
-        <location filename="../src/desktop/guard_notices.cpp" line="157"/>
         <source>Il sistema ha rifiutato lo spegnimento: %1</source>
         <translation>The system refused the power-off: %1</translation>
     </message>
     <message>
-        <location filename="../src/desktop/guard_notices.cpp" line="168"/>
         <source>SERVIZIO DIALSENTRY NON ATTIVO!</source>
         <translation>DIALSENTRY SERVICE NOT RUNNING!</translation>
     </message>
     <message>
-        <location filename="../src/desktop/guard_notices.cpp" line="169"/>
         <source>Il servizio dialsentryd non risponde: le connessioni non sono sorvegliate finché non riparte.</source>
         <translation>The dialsentryd service does not answer: the connections are not guarded until it runs again.</translation>
     </message>
@@ -188,90 +156,72 @@ Hung up with it: </translation>
 <context>
     <name>desktop</name>
     <message>
-        <location filename="../src/desktop/display_opening.cpp" line="46"/>
         <source>%1 non impostata</source>
         <translation>%1 not set</translation>
     </message>
     <message>
-        <location filename="../src/desktop/display_opening.cpp" line="83"/>
         <source>dialsentry: impossibile avviare Dialsentry: nessuno schermo raggiungibile (%1)
 </source>
         <translation>dialsentry: cannot start Dialsentry: no display can be reached (%1)
 </translation>
     </message>
     <message>
-        <location filename="../src/desktop/request_listener.cpp" line="47"/>
         <source>impossibile aprire %1: percorso troppo lungo</source>
         <translation>cannot open %1: path too long</translation>
     </message>
     <message>
-        <location filename="../src/desktop/request_listener.cpp" line="59"/>
         <source>impossibile aprire %1: %2</source>
         <translation>cannot open %1: %2</translation>
     </message>
     <message>
-        <location filename="../src/desktop/runtime_folder.cpp" line="29"/>
         <source>XDG_RUNTIME_DIR non è impostata</source>
         <translation>XDG_RUNTIME_DIR is not set</translation>
     </message>
     <message>
-        <location filename="../src/desktop/runtime_folder.cpp" line="34"/>
         <source>XDG_RUNTIME_DIR non è un percorso assoluto: %1</source>
         <translation>XDG_RUNTIME_DIR is not an absolute path: %1</translation>
     </message>
     <message>
-        <location filename="../src/desktop/runtime_folder.cpp" line="43"/>
         <source>la cartella di esecuzione %1 non esiste</source>
         <translation>the runtime folder %1 does not exist</translation>
     </message>
     <message>
-        <location filename="../src/desktop/runtime_folder.cpp" line="47"/>
         <source>%1 non è una cartella</source>
         <translation>%1 is not a folder</translation>
     </message>
     <message>
-        <location filename="../src/desktop/runtime_folder.cpp" line="49"/>
         <source>la cartella di esecuzione %1 non appartiene all&apos;utente</source>
         <translation>the runtime folder %1 does not belong to the user</translation>
     </message>
     <message>
-        <location filename="../src/desktop/runtime_folder.cpp" line="54"/>
         <source>la cartella di esecuzione %1 è aperta ad altri utenti (permessi %2 invece di 0700)</source>
         <translation>the runtime folder %1 is open to other users (permissions %2 instead of 0700)</translation>
     </message>
     <message>
-        <location filename="../src/desktop/session_bus_probe.cpp" line="98"/>
         <source>il bus di sessione non accetta connessioni</source>
         <translation>the session bus accepts no connection</translation>
     </message>
     <message>
-        <location filename="../src/desktop/session_bus_probe.cpp" line="110"/>
         <source>il bus di sessione non risponde</source>
         <translation>the session bus does not answer</translation>
     </message>
     <message>
-        <location filename="../src/desktop/session_bus_probe.cpp" line="124"/>
         <source>l&apos;area di notifica del bus di sessione (%1) non risponde</source>
         <translation>the session bus&apos;s notification service (%1) does not answer</translation>
     </message>
     <message>
-        <location filename="../src/desktop/single_instance.cpp" line="55"/>
         <source>impossibile creare %1</source>
         <translation>cannot create %1</translation>
     </message>
     <message>
-        <location filename="../src/desktop/single_instance.cpp" line="103"/>
-        <location filename="../src/desktop/single_instance.cpp" line="118"/>
         <source>nessuna risposta su %1</source>
         <translation>no answer on %1</translation>
     </message>
     <message>
-        <location filename="../src/desktop/single_instance.cpp" line="111"/>
         <source>richiesta non consegnata su %1</source>
         <translation>request not delivered on %1</translation>
     </message>
     <message>
-        <location filename="../src/desktop/single_instance.cpp" line="124"/>
         <source>risposta inattesa su %1</source>
         <translation>unexpected answer on %1</translation>
     </message>
@@ -279,153 +229,122 @@ Hung up with it: </translation>
 <context>
     <name>frmMain</name>
     <message>
-        <location filename="../src/shell/frm_main.cpp" line="66"/>
         <source>Ora nella forma HH:MM</source>
         <translation>Time as HH:MM</translation>
     </message>
     <message>
-        <location filename="../src/shell/frm_main.cpp" line="126"/>
         <source>Esci</source>
         <translation>Exit</translation>
     </message>
     <message>
-        <location filename="../src/shell/frm_main.cpp" line="131"/>
         <source>Riduci a icona</source>
         <translation>Minimize</translation>
     </message>
     <message>
-        <location filename="../src/shell/frm_main.cpp" line="146"/>
         <source>Principale</source>
         <translation>Main</translation>
     </message>
     <message>
-        <location filename="../src/shell/frm_main.cpp" line="148"/>
-        <location filename="../src/shell/info_panel.cpp" line="94"/>
         <source>Informazioni</source>
         <translation>About</translation>
     </message>
     <message>
-        <location filename="../src/shell/frm_main.cpp" line="153"/>
         <source>Connessioni autorizzate</source>
         <translation>Authorized connections</translation>
     </message>
     <message>
-        <location filename="../src/shell/frm_main.cpp" line="165"/>
         <source>chiusura connessione alle ore</source>
         <translation>hang up connection at</translation>
     </message>
     <message>
-        <location filename="../src/shell/frm_main.cpp" line="168"/>
         <source>Ora della chiusura connessione</source>
         <translation>Time of the connection hang-up</translation>
     </message>
     <message>
-        <location filename="../src/shell/frm_main.cpp" line="171"/>
         <source>spegnimento computer alle</source>
         <translation>power off computer at</translation>
     </message>
     <message>
-        <location filename="../src/shell/frm_main.cpp" line="174"/>
         <source>Ora dello spegnimento computer</source>
         <translation>Time of the computer power-off</translation>
     </message>
     <message>
-        <location filename="../src/shell/frm_main.cpp" line="178"/>
         <source>Nessuna connessione attiva</source>
         <translation>No active connection</translation>
     </message>
     <message>
-        <location filename="../src/shell/frm_main.cpp" line="255"/>
         <source>SERVIZIO DIALSENTRY NON ATTIVO!</source>
         <translation>DIALSENTRY SERVICE NOT RUNNING!</translation>
     </message>
     <message>
-        <location filename="../src/shell/frm_main.cpp" line="257"/>
         <source>Il servizio dialsentryd non risponde: le connessioni non sono sorvegliate finché non riparte.</source>
         <translation>The dialsentryd service does not answer: the connections are not guarded until it runs again.</translation>
     </message>
     <message>
-        <location filename="../src/shell/frm_main.cpp" line="270"/>
         <source>Impossibile verificare le connessioni attive: %1</source>
         <translation>Cannot check the active connections: %1</translation>
     </message>
     <message>
-        <location filename="../src/shell/frm_main.cpp" line="282"/>
         <source>Non sono presenti connessioni di Accesso Remoto.</source>
         <translation>There are no Remote Access connections.</translation>
     </message>
     <message>
-        <location filename="../src/shell/frm_main.cpp" line="289"/>
         <source>Nulla da controllare: NetworkManager non è attivo sul bus di sistema e %1 non contiene connessioni.</source>
         <translation>Nothing to guard: NetworkManager is not running on the system bus and %1 holds no connection.</translation>
     </message>
     <message>
-        <location filename="../src/shell/frm_main.cpp" line="303"/>
         <source>Ultima interruzione: %1 alle %2</source>
         <translation>Last hang-up: %1 at %2</translation>
     </message>
     <message>
-        <location filename="../src/shell/frm_main.cpp" line="304"/>
         <source>Interruzione non riuscita: %1 alle %2</source>
         <translation>Hang-up failed: %1 at %2</translation>
     </message>
     <message>
-        <location filename="../src/shell/info_panel.cpp" line="27"/>
         <source>ATTENZIONE: Quorvel non si assume alcuna responsabilità per danni materiali o morali a cose o persone arrecati a se stessi o a terzi per utilizzo improprio del presente software da parte dell&apos;utente.</source>
         <translation>WARNING: Quorvel takes no responsibility for any material or moral damage to things or people, caused to oneself or to others by an improper use of this software by the user.</translation>
     </message>
     <message>
-        <location filename="../src/shell/info_panel.cpp" line="87"/>
         <source>Scrivi a </source>
         <translation>Write to </translation>
     </message>
     <message>
-        <location filename="../src/shell/info_panel.cpp" line="91"/>
         <source>Sito web di Quorvel</source>
         <translation>Quorvel&apos;s web site</translation>
     </message>
     <message>
-        <location filename="../src/shell/info_panel.cpp" line="114"/>
         <source>Versione 2.0 per Linux, distribuzione gratuita</source>
         <translation>Version 2.0 for Linux, free distribution</translation>
     </message>
     <message>
-        <location filename="../src/shell/info_panel.cpp" line="141"/>
         <source>Servizio di sistema: Accesso Remoto con %1</source>
         <translation>System service: Remote Access with %1</translation>
     </message>
     <message>
-        <location filename="../src/shell/info_panel.cpp" line="143"/>
         <source>Sorveglia il servizio dialsentryd, per tutto il computer; questa finestra ne mostra lo stato.</source>
         <translation>The dialsentryd service guards the whole computer; this window shows its state.</translation>
     </message>
     <message>
-        <location filename="../src/shell/info_panel.cpp" line="148"/>
         <source>Accesso Remoto: nessuno trovato</source>
         <translation>Remote Access: none found</translation>
     </message>
     <message>
-        <location filename="../src/shell/info_panel.cpp" line="152"/>
         <source>Accesso Remoto: %1, connessioni in %2</source>
         <translation>Remote Access: %1, connections in %2</translation>
     </message>
     <message>
-        <location filename="../src/shell/info_panel.cpp" line="159"/>
         <source>Accesso Remoto: %1</source>
         <translation>Remote Access: %1</translation>
     </message>
     <message>
-        <location filename="../src/shell/info_panel.cpp" line="166"/>
         <source>Elenco: %1</source>
         <translation>List: %1</translation>
     </message>
     <message>
-        <location filename="../src/shell/info_panel.cpp" line="167"/>
         <source>Elenco del servizio: %1</source>
         <translation>Service&apos;s list: %1</translation>
     </message>
     <message>
-        <location filename="../src/shell/info_panel.cpp" line="170"/>
         <source>Elenco delle connessioni autorizzate: %1</source>
         <translation>List of the authorized connections: %1</translation>
     </message>
@@ -433,93 +352,74 @@ Hung up with it: </translation>
 <context>
     <name>guard</name>
     <message>
-        <location filename="../src/guard/authorized_file.cpp" line="22"/>
         <source>scrittura incompleta, disco pieno</source>
         <translation>incomplete write, disk full</translation>
     </message>
     <message>
-        <location filename="../src/guard/power_off_report.cpp" line="15"/>
         <source>rifiutato dal sistema</source>
         <translation>refused by the system</translation>
     </message>
     <message>
-        <location filename="../src/guard/power_off_report.cpp" line="17"/>
         <source>privilegio di spegnimento non attivo</source>
         <translation>power-off privilege not held</translation>
     </message>
     <message>
-        <location filename="../src/guard/power_off_report.cpp" line="19"/>
         <source>servizio di spegnimento non disponibile</source>
         <translation>power-off service not available</translation>
     </message>
     <message>
-        <location filename="../src/guard/power_off_report.cpp" line="21"/>
-        <location filename="../src/guard/status.cpp" line="31"/>
         <source>errore %1</source>
         <translation>error %1</translation>
     </message>
     <message>
-        <location filename="../src/guard/status.cpp" line="16"/>
         <source>accesso negato</source>
         <translation>access denied</translation>
     </message>
     <message>
-        <location filename="../src/guard/status.cpp" line="18"/>
         <source>servizio non disponibile</source>
         <translation>service not available</translation>
     </message>
     <message>
-        <location filename="../src/guard/status.cpp" line="20"/>
         <source>ancora attiva dopo la richiesta di interruzione</source>
         <translation>still active after the hang-up request</translation>
     </message>
     <message>
-        <location filename="../src/guard/status.cpp" line="22"/>
         <source>i processi degli altri utenti sono nascosti (hidepid)</source>
         <translation>other users&apos; processes are hidden (hidepid)</translation>
     </message>
     <message>
-        <location filename="../src/guard/status.cpp" line="25"/>
         <source>impossibile leggere l&apos;elenco dei processi</source>
         <translation>cannot read the list of processes</translation>
     </message>
     <message>
-        <location filename="../src/guard/status.cpp" line="27"/>
         <source>un collegamento ppp attivo non appartiene a nessun pppd visibile</source>
         <translation>an active ppp link belongs to no visible pppd</translation>
     </message>
     <message>
-        <location filename="../src/guard/status.cpp" line="44"/>
         <source>Nessuna connessione attiva</source>
         <translation>No active connection</translation>
     </message>
     <message>
-        <location filename="../src/guard/status.cpp" line="46"/>
         <source>Connessione attiva: </source>
         <translation>Active connection: </translation>
     </message>
     <message>
-        <location filename="../src/guard/status.cpp" line="49"/>
         <source>CONNESSIONE INTERROTTA!</source>
         <translation>CONNECTION HUNG UP!</translation>
     </message>
     <message>
-        <location filename="../src/guard/status.cpp" line="51"/>
         <source>CONNESSIONE NON INTERROTTA!</source>
         <translation>CONNECTION NOT HUNG UP!</translation>
     </message>
     <message>
-        <location filename="../src/guard/status.cpp" line="53"/>
         <source>CONNESSIONI NON VERIFICABILI!</source>
         <translation>CONNECTIONS CANNOT BE CHECKED!</translation>
     </message>
     <message>
-        <location filename="../src/guard/watch.cpp" line="128"/>
         <source>Impossibile salvare le connessioni autorizzate in %1: %2</source>
         <translation>Cannot save the authorized connections in %1: %2</translation>
     </message>
     <message>
-        <location filename="../src/guard/watch.cpp" line="163"/>
         <source>impossibile creare la cartella</source>
         <translation>cannot create the folder</translation>
     </message>
@@ -527,231 +427,182 @@ Hung up with it: </translation>
 <context>
     <name>history</name>
     <message>
-        <location filename="../src/history/history_entry.cpp" line="51"/>
         <source>Termine (pulsante di uscita)</source>
         <translation>End (exit button)</translation>
     </message>
     <message>
-        <location filename="../src/history/history_entry.cpp" line="53"/>
         <source>Termine (finestra chiusa)</source>
         <translation>End (window closed)</translation>
     </message>
     <message>
-        <location filename="../src/history/history_entry.cpp" line="55"/>
         <source>Termine (segnale %1)</source>
         <translation>End (signal %1)</translation>
     </message>
     <message>
-        <location filename="../src/history/history_entry.cpp" line="58"/>
         <source>Termine</source>
         <translation>End</translation>
     </message>
     <message>
-        <location filename="../src/history/history_entry.cpp" line="65"/>
         <source>Spegnimento alle %1 rifiutato</source>
         <translation>Power-off at %1 refused</translation>
     </message>
     <message>
-        <location filename="../src/history/history_entry.cpp" line="67"/>
         <source>Spegnimento alle %1 non eseguito</source>
         <translation>Power-off at %1 not done</translation>
     </message>
     <message>
-        <location filename="../src/history/history_entry.cpp" line="68"/>
         <source>Spegnimento alle %1</source>
         <translation>Power-off at %1</translation>
     </message>
     <message>
-        <location filename="../src/history/history_entry.cpp" line="73"/>
         <source>Avvio come finestra del servizio</source>
         <translation>Start as the service&apos;s window</translation>
     </message>
     <message>
-        <location filename="../src/history/history_entry.cpp" line="75"/>
         <source>Avvio</source>
         <translation>Start</translation>
     </message>
     <message>
-        <location filename="../src/history/history_entry.cpp" line="76"/>
         <source>Avvio (%1)</source>
         <translation>Start (%1)</translation>
     </message>
     <message>
-        <location filename="../src/history/history_entry.cpp" line="85"/>
         <source>Connessione interrotta</source>
         <translation>Connection hung up</translation>
     </message>
     <message>
-        <location filename="../src/history/history_entry.cpp" line="86"/>
         <source>Chiusura programmata</source>
         <translation>Scheduled hang-up</translation>
     </message>
     <message>
-        <location filename="../src/history/history_entry.cpp" line="87"/>
         <source>Interruzione richiesta</source>
         <translation>Hang-up requested</translation>
     </message>
     <message>
-        <location filename="../src/history/history_entry.cpp" line="88"/>
         <source>Interruzione non riuscita</source>
         <translation>Hang-up failed</translation>
     </message>
     <message>
-        <location filename="../src/history/history_entry.cpp" line="89"/>
         <source>Interruzione ancora non riuscita</source>
         <translation>Hang-up still failing</translation>
     </message>
     <message>
-        <location filename="../src/history/history_entry.cpp" line="90"/>
         <source>Fine dei tentativi non riusciti</source>
         <translation>Failed attempts over</translation>
     </message>
     <message>
-        <location filename="../src/history/history_entry.cpp" line="91"/>
         <source>Connessioni non verificabili</source>
         <translation>Connections cannot be checked</translation>
     </message>
     <message>
-        <location filename="../src/history/history_entry.cpp" line="92"/>
         <source>Connessioni ancora non verificabili</source>
         <translation>Connections still cannot be checked</translation>
     </message>
     <message>
-        <location filename="../src/history/history_entry.cpp" line="93"/>
         <source>Connessioni di nuovo verificabili</source>
         <translation>Connections can be checked again</translation>
     </message>
     <message>
-        <location filename="../src/history/history_entry.cpp" line="94"/>
         <source>Elenco dell&apos;amministratore letto</source>
         <translation>Administrator&apos;s list read</translation>
     </message>
     <message>
-        <location filename="../src/history/history_entry.cpp" line="95"/>
         <source>Elenco non salvato</source>
         <translation>List not saved</translation>
     </message>
     <message>
-        <location filename="../src/history/history_entry.cpp" line="96"/>
         <source>Orari non conservati</source>
         <translation>Times not kept</translation>
     </message>
     <message>
-        <location filename="../src/history/history_entry.cpp" line="97"/>
         <source>Avvio non eseguito</source>
         <translation>Start not done</translation>
     </message>
     <message>
-        <location filename="../src/history/history_entry.cpp" line="110"/>
-        <location filename="../src/history/history_printout.cpp" line="24"/>
-        <location filename="../src/history/history_window.cpp" line="51"/>
         <source>Evento</source>
         <translation>Event</translation>
     </message>
     <message>
-        <location filename="../src/history/history_entry.cpp" line="131"/>
         <source> (servizio)</source>
         <translation> (service)</translation>
     </message>
     <message>
-        <location filename="../src/history/history_printout.cpp" line="23"/>
-        <location filename="../src/history/history_window.cpp" line="50"/>
         <source>Data e ora</source>
         <translation>Date and time</translation>
     </message>
     <message>
-        <location filename="../src/history/history_printout.cpp" line="25"/>
-        <location filename="../src/history/history_window.cpp" line="52"/>
         <source>Connessioni</source>
         <translation>Connections</translation>
     </message>
     <message>
-        <location filename="../src/history/history_printout.cpp" line="26"/>
-        <location filename="../src/history/history_window.cpp" line="53"/>
         <source>Motivo</source>
         <translation>Reason</translation>
     </message>
     <message>
-        <location filename="../src/history/history_printout.cpp" line="52"/>
         <source>dialsentry: %1
 </source>
         <translation>dialsentry: %1
 </translation>
     </message>
     <message>
-        <location filename="../src/history/history_printout.cpp" line="55"/>
         <source>Nessun evento di Dialsentry nel registro.
 </source>
         <translation>No Dialsentry event in the record.
 </translation>
     </message>
     <message>
-        <location filename="../src/history/history_window.cpp" line="31"/>
         <source>Nessun evento di Dialsentry nel registro.</source>
         <translation>No Dialsentry event in the record.</translation>
     </message>
     <message>
-        <location filename="../src/history/history_window.cpp" line="33"/>
         <source>L&apos;unico evento nel registro.</source>
         <translation>The only event in the record.</translation>
     </message>
     <message>
-        <location filename="../src/history/history_window.cpp" line="34"/>
         <source>Gli ultimi %1 eventi del registro, dal più recente.</source>
         <translation>The last %1 events of the record, newest first.</translation>
     </message>
     <message>
-        <location filename="../src/history/history_window.cpp" line="43"/>
         <source>Cronologia - Dialsentry</source>
         <translation>History - Dialsentry</translation>
     </message>
     <message>
-        <location filename="../src/history/history_window.cpp" line="57"/>
         <source>Eventi</source>
         <translation>Events</translation>
     </message>
     <message>
-        <location filename="../src/history/history_window.cpp" line="61"/>
         <source>Aggiorna</source>
         <translation>Refresh</translation>
     </message>
     <message>
-        <location filename="../src/history/history_window.cpp" line="63"/>
         <source>Chiudi</source>
         <translation>Close</translation>
     </message>
     <message>
-        <location filename="../src/history/journal_history.cpp" line="27"/>
         <source>accesso negato</source>
         <translation>access denied</translation>
     </message>
     <message>
-        <location filename="../src/history/journal_history.cpp" line="29"/>
         <source>file inesistente</source>
         <translation>no such file</translation>
     </message>
     <message>
-        <location filename="../src/history/journal_history.cpp" line="33"/>
         <source>non è un file del journal valido</source>
         <translation>not a valid journal file</translation>
     </message>
     <message>
-        <location filename="../src/history/journal_history.cpp" line="109"/>
         <source>Nessun registro degli eventi.</source>
         <translation>No record of events.</translation>
     </message>
     <message>
-        <location filename="../src/history/journal_history.cpp" line="116"/>
         <source>Impossibile leggere il registro degli eventi: %1</source>
         <translation>Cannot read the record of events: %1</translation>
     </message>
     <message>
-        <location filename="../src/history/journal_history.cpp" line="126"/>
         <source>Nessun registro degli eventi: né /var/log/journal né /run/log/journal contengono un journal che questo utente possa leggere.</source>
         <translation>No record of events: neither /var/log/journal nor /run/log/journal holds a journal this user may read.</translation>
     </message>
     <message>
-        <location filename="../src/history/journal_history.cpp" line="133"/>
         <source>Impossibile leggere il registro degli eventi.</source>
         <translation>Cannot read the record of events.</translation>
     </message>
@@ -759,42 +610,36 @@ Hung up with it: </translation>
 <context>
     <name>main</name>
     <message>
-        <location filename="../src/app/main.cpp" line="53"/>
         <source>dialsentry: errore di scrittura sullo standard output: %1
 </source>
         <translation>dialsentry: write error on the standard output: %1
 </translation>
     </message>
     <message>
-        <location filename="../src/app/main.cpp" line="66"/>
         <source>dialsentry: Dialsentry è già in esecuzione: questo avvio nascosto termina senza cambiare nulla
 </source>
         <translation>dialsentry: Dialsentry is already running: this hidden start ends and changes nothing
 </translation>
     </message>
     <message>
-        <location filename="../src/app/main.cpp" line="74"/>
         <source>dialsentry: Dialsentry è già in esecuzione ma non risponde: %1
 </source>
         <translation>dialsentry: Dialsentry is already running but does not answer: %1
 </translation>
     </message>
     <message>
-        <location filename="../src/app/main.cpp" line="91"/>
         <source>dialsentry: %1: Dialsentry non lo usa in questa esecuzione e non invia notifiche sul desktop
 </source>
         <translation>dialsentry: %1: Dialsentry does not use it in this run and sends no desktop notification
 </translation>
     </message>
     <message>
-        <location filename="../src/app/main.cpp" line="127"/>
         <source>dialsentry: impossibile verificare se Dialsentry è già in esecuzione: %1
 </source>
         <translation>dialsentry: cannot check whether Dialsentry is already running: %1
 </translation>
     </message>
     <message>
-        <location filename="../src/app/main.cpp" line="148"/>
         <source>dialsentry: un secondo avvio non potrà mostrare questa finestra: %1
 </source>
         <translation>dialsentry: a second start will not be able to show this window: %1
@@ -804,17 +649,14 @@ Hung up with it: </translation>
 <context>
     <name>platform::linux_backend::NotificationIcons</name>
     <message>
-        <location filename="../src/platform/linux/notification_icons.cpp" line="100"/>
         <source>Mostra</source>
         <translation>Show</translation>
     </message>
     <message>
-        <location filename="../src/platform/linux/notification_icons.cpp" line="103"/>
         <source>Cronologia</source>
         <translation>History</translation>
     </message>
     <message>
-        <location filename="../src/platform/linux/notification_icons.cpp" line="108"/>
         <source>Esci</source>
         <translation>Exit</translation>
     </message>
@@ -822,7 +664,6 @@ Hung up with it: </translation>
 <context>
     <name>schedule</name>
     <message>
-        <location filename="../src/schedule/time_field_rules.cpp" line="11"/>
         <source>Formato ora non corretto!<byte value="xd"/>
 Utilizzare il formato HH:MM.</source>
         <translation>Wrong time format!<byte value="xd"/>
@@ -832,7 +673,6 @@ Use the HH:MM format.</translation>
 <context>
     <name>view::ServiceGuard</name>
     <message>
-        <location filename="../src/view/service_guard.cpp" line="207"/>
         <source>Orari non cambiati: %1</source>
         <translation>Times not changed: %1</translation>
     </message>

@@ -27,9 +27,8 @@ QString disclaimer() {
     return QCoreApplication::translate(
         "frmMain",
         "ATTENZIONE: Quorvel non si assume alcuna responsabilità per danni materiali o morali a "
-        "cose "
-        "o persone arrecati a se stessi o a terzi per utilizzo improprio del presente software da "
-        "parte dell'utente.");
+        "cose o persone arrecati a se stessi o a terzi per utilizzo improprio del presente "
+        "software da parte dell'utente.");
 }
 
 QFont defaultFont() {
