@@ -54,8 +54,8 @@ RuntimeFolder::RuntimeFolder(const QString& variable) {
             QCoreApplication::translate("desktop",
                                         "la cartella di esecuzione %1 è aperta ad altri utenti "
                                         "(permessi %2 invece di 0700)")
-                .arg(quoted(variable))
-                .arg(status.st_mode & 07777, 4, 8, QLatin1Char('0'));
+                .arg(quoted(variable),
+                     QStringLiteral("%1").arg(status.st_mode & 07777, 4, 8, QLatin1Char('0')));
     } else {
         path_ = folder;
     }

@@ -54,6 +54,15 @@ std::vector<FolderCase> unfitFolders() {
          QStringLiteral("(permessi 0770 invece di 0700)")},
         {"EnterableByOthers", [](const QString& base) { return folderWithMode(base, 0701); },
          QStringLiteral("(permessi 0701 invece di 0700)")},
+        // A name that looks like a placeholder is named whole, never filled in.
+        {"NamedLikeAPlaceholder",
+         [](const QString& base) {
+             const QString folder = base + QStringLiteral("/run %2");
+             QDir().mkpath(folder);
+             ::chmod(QFile::encodeName(folder).constData(), 0755);
+             return folder;
+         },
+         QStringLiteral("«%1» è aperta ad altri utenti (permessi 0755 invece di 0700)")},
         {"AnotherUsers",
          [](const QString& base) {
              const QString folder = folderWithMode(base, 0700);
