@@ -121,27 +121,6 @@ ended
 ((status == 0)) || fail "SIGTERM after the flood ended the program with status $status"
 echo "flood of idle connections: a later start shows the window, the guard checks"
 
-# --- A session bus of the test's own, for the cases below.
-cat >"$work/session.conf" <<CONF
-<busconfig>
-  <type>session</type>
-  <listen>unix:tmpdir=/tmp</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow user="*"/><allow own="*"/><allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-  </policy>
-</busconfig>
-CONF
-session_bus() {
-    rm -f "$work/session"
-    dbus-daemon --config-file="$work/session.conf" --nofork --print-address=1 \
-        >"$work/session" 2>/dev/null &
-    session_daemon=$!
-    children+=("$session_daemon")
-    wait_until 10 "session bus" test -s "$work/session"
-    session_address=$(head -n1 "$work/session")
-}
 tray_host_on_session_bus() {
     DBUS_SESSION_BUS_ADDRESS=$session_address /usr/bin/python3 -m dbusmock \
         org.kde.StatusNotifierWatcher /StatusNotifierWatcher org.kde.StatusNotifierWatcher \
@@ -153,7 +132,7 @@ tray_host_on_session_bus() {
 }
 
 for stalled in daemon tray-host; do
-    session_bus
+    start_session_bus
     if [[ $stalled == tray-host ]]; then
         tray_host_on_session_bus
         kill -STOP "$tray_host"

@@ -123,6 +123,18 @@ start_mock() {
     /usr/bin/python3 -m dbusmock --system -t "$1" >/dev/null 2>"$work/mock-$1.log" &
     children+=($!)
     gdbus wait --system --timeout 10 "$name" || fail "mock $1 did not come up"
+    # The logind mock knows only PowerOff; the service asks a logind of today with
+    # PowerOffWithFlags.
+    if [[ $1 == logind ]]; then
+        gdbus call --system -d org.freedesktop.login1 -o /org/freedesktop/login1 \
+            -m org.freedesktop.DBus.Mock.AddMethod org.freedesktop.login1.Manager \
+            PowerOffWithFlags t '' '' >/dev/null
+    fi
+}
+# The power-offs asked of the logind mock, as gdbus prints them.
+power_offs() {
+    gdbus call --system -d org.freedesktop.login1 -o /org/freedesktop/login1 \
+        -m org.freedesktop.DBus.Mock.GetMethodCalls PowerOffWithFlags
 }
 
 # The folders systemd would give the service: the configuration folder root's and 0755, as

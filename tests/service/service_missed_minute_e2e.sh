@@ -23,13 +23,6 @@ start_system_bus
 start_mock networkmanager
 start_mock polkitd
 start_mock logind
-gdbus call --system -d org.freedesktop.login1 -o /org/freedesktop/login1 \
-    -m org.freedesktop.DBus.Mock.AddMethod org.freedesktop.login1.Manager PowerOffWithFlags t '' '' \
-    >/dev/null
-power_off_calls() {
-    gdbus call --system -d org.freedesktop.login1 -o /org/freedesktop/login1 \
-        -m org.freedesktop.DBus.Mock.GetMethodCalls PowerOffWithFlags
-}
 add_device
 casa=$(add_profile Casa)
 make_service_folders
@@ -65,7 +58,7 @@ wait_until 10 "the record of the missed power-off" grep -qF \
 grep -qF "$service_name.PowerOff ('missed', '10:31'" "$work/signals.log" ||
     fail "no PowerOff signal tells of the miss: $(grep -F PowerOff "$work/signals.log")"
 sleep 2
-[[ $(power_off_calls) == "(@a(tav) [],)" ]] || fail "logind was asked to power off: $(power_off_calls)"
+[[ $(power_offs) == "(@a(tav) [],)" ]] || fail "logind was asked to power off: $(power_offs)"
 (($(grep -cF "non eseguito" "$service_log") == 1)) || fail "the miss was recorded more than once"
 echo "a scheduled power-off whose minute went by unseen is not carried out, and told once"
 

@@ -26,14 +26,6 @@ start_system_bus
 start_mock networkmanager
 start_mock polkitd
 start_mock logind
-# The mock knows only PowerOff; the service asks a logind of today with PowerOffWithFlags.
-gdbus call --system -d org.freedesktop.login1 -o /org/freedesktop/login1 \
-    -m org.freedesktop.DBus.Mock.AddMethod org.freedesktop.login1.Manager PowerOffWithFlags t '' '' \
-    >/dev/null
-power_offs() {
-    gdbus call --system -d org.freedesktop.login1 -o /org/freedesktop/login1 \
-        -m org.freedesktop.DBus.Mock.GetMethodCalls PowerOffWithFlags
-}
 add_device
 casa=$(add_profile Casa)
 make_service_folders

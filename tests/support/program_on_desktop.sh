@@ -5,6 +5,7 @@
 # start_desktop: a display of the test's own (Xvfb) with a tray host (trayer), the program copied
 # to $work/app, a home and a runtime folder in $work; no session bus; DISPLAY, HOME and
 # XDG_RUNTIME_DIR lead there from then on.
+# start_session_bus: a session bus of the test's own, for notifications and a tray host.
 #
 # start [wait] [ARGUMENTS...]: starts the program in the background (its pid in $program_pid) or,
 # with "wait" first, in the foreground (its status in $status), away from the machine's journal
@@ -43,6 +44,29 @@ start_desktop() {
     children+=($!)
     wait_until 30 "tray host" tray_up
     panel=$(panel_of_tray)
+}
+# start_session_bus: a session bus of the test's own, its daemon's pid in $session_daemon and its
+# address in $session_address; the programs reach it only through a wrapper that sets
+# DBUS_SESSION_BUS_ADDRESS.
+start_session_bus() {
+    [[ -f $work/session.conf ]] || cat >"$work/session.conf" <<CONF
+<busconfig>
+  <type>session</type>
+  <listen>unix:dir=$work</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow user="*"/><allow own="*"/><allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+  </policy>
+</busconfig>
+CONF
+    rm -f "$work/session"
+    dbus-daemon --config-file="$work/session.conf" --nofork --print-address=1 \
+        >"$work/session" 2>/dev/null &
+    session_daemon=$!
+    children+=("$session_daemon")
+    wait_until 10 "session bus" test -s "$work/session"
+    session_address=$(head -n1 "$work/session")
 }
 panel_of_tray() { xdotool search --onlyvisible --classname '^panel$' 2>/dev/null | head -n1; }
 tray_up() { [[ -n $(panel_of_tray) ]]; }

@@ -38,22 +38,7 @@ make_service_folders
 start_service
 
 start_desktop
-cat >"$work/session.conf" <<CONF
-<busconfig>
-  <type>session</type>
-  <listen>unix:dir=$work</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow user="*"/><allow own="*"/><allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-  </policy>
-</busconfig>
-CONF
-dbus-daemon --config-file="$work/session.conf" --nofork --print-address=1 >"$work/session" \
-    2>/dev/null &
-children+=($!)
-wait_until 10 "session bus" test -s "$work/session"
-session_address=$(head -n1 "$work/session")
+start_session_bus
 DBUS_SESSION_BUS_ADDRESS=$session_address /usr/bin/python3 -m dbusmock -t notification_daemon \
     >/dev/null 2>"$work/mock-notifications.log" &
 children+=($!)
