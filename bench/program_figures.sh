@@ -53,7 +53,7 @@ echo "load average at start: $(load)"
 
 # An X server of its own for each backend, so that the windows never cover each other.
 start_display() { # name -> sets display_<name>
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display-$1" 2>/dev/null &
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display-$1" 2>/dev/null &
     pids+=($!)
     for _ in $(seq 500); do [ -s "$work/display-$1" ] && break; sleep 0.01; done
     printf -v "display_$1" ':%s' "$(head -n 1 "$work/display-$1")"

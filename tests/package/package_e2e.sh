@@ -204,7 +204,7 @@ fi
 tree_state() { find "$root" -printf '%P %m %s %T@\n' | sort; }
 tree_before=$(tree_state)
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
 children+=("$!")
 wait_until 30 "X server" test -s "$work/display"
 DISPLAY=":$(head -n1 "$work/display")"

@@ -91,7 +91,7 @@ state_of() { xprop -id "$1" _NET_WM_STATE; }
 # --- A display of our own, and a tray host on it.
 mkdir -p "$work/app" "$work/home" "$work/runtime"
 chmod 700 "$work/runtime"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
 children+=($!)
 wait_until 30 "X server" test -s "$work/display"
 export DISPLAY=":$(head -n1 "$work/display")"

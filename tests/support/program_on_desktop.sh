@@ -31,7 +31,9 @@ start_desktop() {
     mkdir -p "$work/app" "$work/home" "$work/runtime"
     chmod 700 "$work/runtime"
     cp "$program" "$work/app/dialsentry"
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    # Without -noreset, the server resets whenever its last client leaves, and a client that
+    # connects meanwhile (the tray host, while the checks below come and go) is refused.
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
     children+=($!)
     wait_until 30 "X server" test -s "$work/display"
     export DISPLAY=":$(head -n1 "$work/display")"
@@ -41,8 +43,9 @@ start_desktop() {
     unset WAYLAND_DISPLAY XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME
 
     trayer --edge top --align right --widthtype request --height 24 >"$work/trayer.log" 2>&1 &
-    children+=($!)
-    wait_until 30 "tray host" tray_up
+    tray_panel_pid=$!
+    children+=("$tray_panel_pid")
+    wait_until 30 "tray host" tray_host_up
     panel=$(panel_of_tray)
 }
 # start_session_bus: a session bus of the test's own, its daemon's pid in $session_daemon and its
@@ -69,7 +72,10 @@ CONF
     session_address=$(head -n1 "$work/session")
 }
 panel_of_tray() { xdotool search --onlyvisible --classname '^panel$' 2>/dev/null | head -n1; }
-tray_up() { [[ -n $(panel_of_tray) ]]; }
+tray_host_up() {
+    kill -0 "$tray_panel_pid" 2>/dev/null || fail "the tray host ended: $(cat "$work/trayer.log")"
+    [[ -n $(panel_of_tray) ]]
+}
 
 wrapper=()
 run_count=0
