@@ -11,6 +11,7 @@
 #include <chrono>
 #include <csignal>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "doubles/forwarding_remote_access.h"
@@ -358,6 +359,38 @@ TEST_F(Pppd, APppdWhoseMainThreadEndedIsStillAConnection) {
     EXPECT_EQ(ras.RasGetConnectionIdentity(handleOf(*isp)), platform::kUnlistedIdentity);
     EXPECT_EQ(ras.RasHangUpA(handleOf(*isp)), platform::kRasSuccess);
     EXPECT_EQ(isp->endingSignal(5000), SIGTERM);
+}
+
+// Shows a pid in the private /proc as the kernel shows a kernel thread: root's, with the flag
+// PF_KTHREAD among those of its stat line, and no program.
+void showKernelThread(const QString& procFolder, pid_t pid) {
+    const QString shown = QStringLiteral("%1/%2/").arg(procFolder).arg(pid);
+    ASSERT_TRUE(QDir().mkpath(shown));
+    const std::pair<const char*, QByteArray> files[] = {
+        {"comm", "kworker/0:1\n"},
+        {"cmdline", ""},
+        {"status", "Name:\tkworker/0:1\nPPid:\t2\nUid:\t0\t0\t0\t0\nThreads:\t1\n"},
+        {"stat", QByteArray::number(pid) + " (kworker/0:1) I 2 0 0 0 -1 2129984 0 0 0 0 0 0 0 0 "
+                                           "20 0 1 0 18 0 0\n"}};
+    for (const auto& [name, content] : files) {
+        QFile file(shown + QLatin1String(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+}
+
+// The scan tells a kernel thread again by its lack of a program alone; a pppd that has its pid
+// since runs one, and is seen at once.
+TEST_F(Pppd, APppdOnThePidOfAKernelThreadIsSeenAtOnce) {
+    const auto isp = std::make_unique<StandInProcess>(QStringLiteral(STAND_IN_PPPD),
+                                                      QStringList{"/usr/sbin/pppd", "call", "isp"});
+    showKernelThread(proc(), isp->pid());
+    EXPECT_TRUE(connections(ras).names.empty());
+    EXPECT_TRUE(connections(ras).names.empty());
+
+    ASSERT_TRUE(QDir(QStringLiteral("%1/%2").arg(proc()).arg(isp->pid())).removeRecursively());
+    support::exposeProcess(proc(), isp->pid(), 0, support::ProgramShown::Yes);
+    EXPECT_EQ(connections(ras).names, Names{"isp"});
 }
 
 // Past 256 connections the backend asks for the room it needs, as the phonebook does.

@@ -57,6 +57,7 @@ int FolderReader::open(const std::string& path) {
 }
 
 void FolderReader::note(int error) {
+    lastError_ = error;
     if (error == EMFILE || error == ENFILE || error == ENOMEM || error == ENOBUFS) starved_ = true;
 }
 

@@ -26,6 +26,8 @@ class FolderReader {
     std::optional<std::string_view> readLink(const std::string& path, std::span<char> buffer);
 
     bool starved() const { return starved_; }
+    // The error of the last open, read or link that failed.
+    int lastError() const { return lastError_; }
 
   private:
     int open(const std::string& path);
@@ -33,6 +35,7 @@ class FolderReader {
 
     int folderFd_;
     bool starved_ = false;
+    int lastError_ = 0;
 };
 
 }  // namespace platform::linux_backend

@@ -16,12 +16,14 @@
 #include "platform/linux/file_descriptor.h"
 #include "platform/linux/folder_reader.h"
 #include "platform/linux/pppd_command_line.h"
+#include "platform/linux/process_events.h"
 
 namespace platform::linux_backend {
 namespace {
 
 constexpr std::string_view kPppd = "pppd";
 constexpr std::string_view kNetworkManager = "NetworkManager";
+constexpr std::string_view kMachineProcesses = "/proc";
 // How the kernel shows the program of a process whose file was removed or replaced since, as
 // an upgrade of the package does.
 constexpr std::string_view kDeleted = " (deleted)";
@@ -63,6 +65,8 @@ std::optional<std::array<unsigned long, Count>> statusNumbers(std::string_view s
 // The kernel's flag of a thread that has begun to exit (PF_EXITING): it never runs the program
 // again, and gives up its memory, its command line with it, before it becomes a zombie.
 constexpr unsigned int kExiting = 0x4;
+// The kernel's flag of a kernel thread (PF_KTHREAD).
+constexpr unsigned int kKernelThread = 0x00200000;
 
 struct StatLine {
     char state;
@@ -121,9 +125,26 @@ struct PppdProcesses::Seen {
 };
 
 PppdProcesses::PppdProcesses(std::filesystem::path procFolder)
-    : procFolder_(std::move(procFolder)) {}
+    : procFolder_(std::move(procFolder)) {
+    // The kernel's events are those of the machine's processes, which only its /proc shows.
+    if (procFolder_ == kMachineProcesses) events_ = std::make_unique<ProcessEvents>();
+}
 
-std::optional<std::vector<PppdProcess>> PppdProcesses::list() const {
+PppdProcesses::~PppdProcesses() = default;
+
+std::optional<std::vector<PppdProcess>> PppdProcesses::list() {
+    const bool changed = !events_ || events_->takeChanged();
+    if (!changed && lastList_) return lastList_;
+    lastList_ = scanFolder();
+    if (events_ && lastList_) {
+        std::vector<pid_t> pids;
+        for (const PppdProcess& pppd : *lastList_) pids.push_back(pppd.pid);
+        events_->watch(std::move(pids));
+    }
+    return lastList_;
+}
+
+std::optional<std::vector<PppdProcess>> PppdProcesses::scanFolder() {
     FileDescriptor procFd(::open(procFolder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!procFd.valid()) return std::nullopt;
     const std::unique_ptr<DIR, int (*)(DIR*)> proc(::fdopendir(procFd.get()), ::closedir);
@@ -131,6 +152,7 @@ std::optional<std::vector<PppdProcess>> PppdProcesses::list() const {
     procFd.release();
     FolderReader folder(::dirfd(proc.get()));
     std::vector<PppdProcess> pppds;
+    std::vector<pid_t> kernelThreads;
     for (;;) {
         errno = 0;
         const dirent* entry = ::readdir(proc.get());
@@ -140,7 +162,7 @@ std::optional<std::vector<PppdProcess>> PppdProcesses::list() const {
         }
         const std::optional<pid_t> pid = pidOf(entry->d_name);
         if (!pid) continue;
-        const std::optional<Seen> seen = seePppd(folder, *pid);
+        const std::optional<Seen> seen = look(folder, *pid, kernelThreads);
         if (!seen) continue;
         PppdProcess pppd{*pid, seen->stat.started,
                          argumentsOf(folder.read(fileOf(*pid, "cmdline")).value_or("")), false};
@@ -149,7 +171,27 @@ std::optional<std::vector<PppdProcess>> PppdProcesses::list() const {
         pppds.push_back(std::move(pppd));
     }
     if (folder.starved()) return std::nullopt;
+    std::ranges::sort(kernelThreads);
+    kernelThreads_ = std::move(kernelThreads);
     return pppds;
+}
+
+// A pid that was a kernel thread at the last scan and still runs no program is a kernel thread
+// still, or one that ended and left its pid to another kernel thread or to a process on its way
+// out: none of them is a pppd. A process that runs a program there now is looked at whole.
+std::optional<PppdProcesses::Seen> PppdProcesses::look(FolderReader& folder, pid_t pid,
+                                                       std::vector<pid_t>& kernelThreads) const {
+    if (std::ranges::binary_search(kernelThreads_, pid) && runsNoProgram(folder, pid)) {
+        kernelThreads.push_back(pid);
+        return std::nullopt;
+    }
+    if (isNamed(folder, pid, kPppd)) return seeRunningAsRoot(folder, pid);
+    std::array<char, PATH_MAX> buffer;
+    const std::optional<std::string_view> program = programName(folder, pid, buffer);
+    if (program == kPppd) return seeRunningAsRoot(folder, pid);
+    if (!program && folder.lastError() == ENOENT && isKernelThread(folder, pid))
+        kernelThreads.push_back(pid);
+    return std::nullopt;
 }
 
 bool PppdProcesses::isPppd(pid_t pid) const {
@@ -182,6 +224,19 @@ std::optional<PppdProcesses::Seen> PppdProcesses::seeRunningAsRoot(FolderReader&
     const bool ending = stat->state == 'Z' || (stat->flags & kExiting) != 0;
     if (ending && threadCount <= 1) return std::nullopt;
     return Seen{parent ? static_cast<pid_t>((*parent)[0]) : 0, *stat};
+}
+
+// The kernel shows no program for a process that has none: a kernel thread, or a process that
+// has given up its memory on its way out.
+bool PppdProcesses::runsNoProgram(FolderReader& folder, pid_t pid) {
+    std::array<char, PATH_MAX> buffer;
+    return !folder.readLink(fileOf(pid, "exe"), buffer) && folder.lastError() == ENOENT;
+}
+
+bool PppdProcesses::isKernelThread(FolderReader& folder, pid_t pid) {
+    const std::optional<std::string> line = folder.read(fileOf(pid, "stat"));
+    const std::optional<StatLine> stat = line ? readStatLine(*line) : std::nullopt;
+    return stat && (stat->flags & kKernelThread) != 0;
 }
 
 bool PppdProcesses::isNamed(FolderReader& folder, pid_t pid, std::string_view name) {
