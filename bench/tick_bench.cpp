@@ -195,8 +195,10 @@ BENCHMARK(BM_TickOnPppd)
     ->Arg(256)
     ->Unit(benchmark::kMicrosecond);
 
-// One listing of the active connections on this machine's real /proc: every call is a scan of
-// every process (the backend keeps no list between calls). Read only: nothing is hung up here.
+// One listing of the active connections on this machine's real /proc, read only: nothing is hung
+// up here. Every call is a scan of every process, but as root in the machine's own namespaces,
+// where the kernel's process events spare the scan while no process changes: run it under
+// `unshare --pid --fork --mount-proc` to measure the scan there.
 void BM_QueryRealProc(benchmark::State& state) {
     platform::linux_backend::PppRemoteAccess pppd("/nonexistent", "/proc");
     platform::RecordBuffer<platform::RasConnA> records;
