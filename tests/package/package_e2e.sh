@@ -106,8 +106,10 @@ for library in libqt6core6 libqt6gui6 libqt6widgets6 libqt6dbus6 libqt6network6 
     libstdc++6 qt6-qpa-plugins; do
     names_in Depends | grep -qxF "$library" || fail "Depends lacks $library: $(field Depends)"
 done
-names_in Recommends | grep -qxF fonts-liberation ||
-    fail "Recommends lacks fonts-liberation: $(field Recommends)"
+for recommended in fonts-liberation xdg-utils qt6-wayland; do
+    names_in Recommends | grep -qxF "$recommended" ||
+        fail "Recommends lacks $recommended: $(field Recommends)"
+done
 description=$(field Description)
 [[ $(head -n1 <<<"$description") == "Desktop guard for dial-up connections" ]] ||
     fail "summary is '$(head -n1 <<<"$description")'"
