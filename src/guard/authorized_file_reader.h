@@ -48,7 +48,9 @@ class AuthorizedFileReader {
     void skip() { ++position_; }
 
     int fd_ = -1;
-    std::array<char, 64 * 1024> buffer_{};
+    // Left uncleared: only what a read put there is looked at, and a reader is made at every
+    // check.
+    std::array<char, 64 * 1024> buffer_;
     std::size_t position_ = 0;
     std::size_t length_ = 0;
     std::size_t total_ = 0;
