@@ -4,13 +4,14 @@
 #include <linux/cn_proc.h>
 #include <linux/connector.h>
 #include <linux/netlink.h>
+#include <sys/random.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <random>
 #include <utility>
 
 namespace platform::linux_backend {
@@ -19,6 +20,14 @@ namespace {
 // Datagrams read by one system call; an event's datagram is under 128 bytes.
 constexpr std::size_t kBatch = 64;
 constexpr std::size_t kDatagramBytes = 256;
+
+// What tells this listener's answer from those of other listeners, which every listener gets.
+std::uint32_t newToken() {
+    std::uint32_t token = 0;
+    if (::getrandom(&token, sizeof token, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof token))
+        token = static_cast<std::uint32_t>(::getpid());
+    return token;
+}
 
 template <typename Value>
 Value copied(std::string_view bytes) {
@@ -83,7 +92,7 @@ void readMessage(std::string_view payload, std::uint32_t token, std::span<const 
 
 ProcessEvents::ProcessEvents()
     : socket_(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_CONNECTOR)),
-      token_(std::random_device{}()) {
+      token_(newToken()) {
     if (!socket_.valid()) return;
     sockaddr_nl address{};
     address.nl_family = AF_NETLINK;
