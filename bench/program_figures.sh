@@ -28,6 +28,7 @@
 # -DDIALSENTRY_BENCH=ON). Runs as root, which unshare needs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source tests/support/open_bus_config.sh
 [ "$(id -u)" -eq 0 ] || { echo "run as root: each program gets a process namespace" >&2; exit 1; }
 
 build=$(realpath "${1:-build-bench}")
@@ -64,17 +65,7 @@ start_display reference
 
 # A private bus with the NetworkManager mock; its configuration names no service folder, so
 # nothing real can be started on it.
-cat >"$work/bus.conf" <<EOF
-<busconfig>
-  <type>system</type>
-  <listen>unix:dir=$work</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow user="*"/><allow own="*"/><allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-  </policy>
-</busconfig>
-EOF
+write_open_bus_config "$work/bus.conf" system "unix:dir=$work"
 dbus-daemon --config-file="$work/bus.conf" --fork --print-address=1 --print-pid=1 >"$work/bus"
 pids+=("$(sed -n 2p "$work/bus")")
 private_bus=$(sed -n 1p "$work/bus")

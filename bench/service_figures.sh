@@ -18,6 +18,7 @@
 # Runs as root, as the service does.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source tests/support/open_bus_config.sh
 [ "$(id -u)" -eq 0 ] || { echo "run as root, as the service runs" >&2; exit 1; }
 
 build=$(realpath "${1:-build-bench}")
@@ -40,17 +41,7 @@ load() { cut -d ' ' -f 1-3 /proc/loadavg; }
 echo "load average at start: $(load)"
 
 # A private bus whose configuration names no service folder, so nothing real can start on it.
-cat >"$work/bus.conf" <<CONF
-<busconfig>
-  <type>system</type>
-  <listen>unix:dir=$work</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow user="*"/><allow own="*"/><allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-  </policy>
-</busconfig>
-CONF
+write_open_bus_config "$work/bus.conf" system "unix:dir=$work"
 dbus-daemon --config-file="$work/bus.conf" --fork --print-address=1 --print-pid=1 >"$work/bus"
 pids+=("$(sed -n 2p "$work/bus")")
 DBUS_SYSTEM_BUS_ADDRESS=$(sed -n 1p "$work/bus")

@@ -19,15 +19,9 @@ source "$(dirname "${BASH_SOURCE[0]}")/service_harness.sh"
 require_root
 require_tools dbus-daemon gdbus setpriv stdbuf
 
-start_system_bus
-start_mock networkmanager
-start_mock polkitd
-start_mock logind
-add_device
-casa=$(add_profile Casa)
+start_mocked_machine
 caffe=$(add_profile 'Caffè')
 intruso=$(add_profile Intruso)
-make_service_folders
 list="$config_dir/authorized"
 printf '# Connessioni ammesse\r\nCasa\r\n# Intruso\nCaffè\n\nUfficio' >"$list"
 chmod 644 "$list"

@@ -16,13 +16,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/service_harness.sh"
 require_root
 require_tools dbus-daemon gdbus setpriv stdbuf
 
-start_system_bus
-start_mock networkmanager
-start_mock polkitd
-start_mock logind
-add_device
-casa=$(add_profile Casa)
-make_service_folders
+start_mocked_machine
 start_service
 monitor_signals "$work/nobody-signals.log" as_nobody
 

@@ -137,6 +137,19 @@ power_offs() {
         -m org.freedesktop.DBus.Mock.GetMethodCalls PowerOffWithFlags
 }
 
+# start_mocked_machine: what most tests give the service: the private system bus with the mocks of
+# NetworkManager (one device, and the profile Casa, its path in $casa), polkitd and logind, and
+# the service's folders.
+start_mocked_machine() {
+    start_system_bus
+    start_mock networkmanager
+    start_mock polkitd
+    start_mock logind
+    add_device
+    casa=$(add_profile Casa)
+    make_service_folders
+}
+
 # The folders systemd would give the service: the configuration folder root's and 0755, as
 # ConfigurationDirectoryMode= makes it; the state folder 0700.
 make_service_folders() {

@@ -19,13 +19,7 @@ require_tools dbus-daemon gdbus stdbuf
 faketime_library=$(ls /usr/lib/*/faketime/libfaketime.so.1 2>/dev/null | head -n1)
 [[ -n $faketime_library ]] || fail "libfaketime is missing (package faketime)"
 
-start_system_bus
-start_mock networkmanager
-start_mock polkitd
-start_mock logind
-add_device
-casa=$(add_profile Casa)
-make_service_folders
+start_mocked_machine
 printf '%s\n' disconnect-enabled=yes disconnect-time=10:30 shutdown-enabled=yes \
     shutdown-time=10:31 >"$state_dir/schedules"
 

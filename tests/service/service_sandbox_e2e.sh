@@ -46,13 +46,7 @@ refused=$("${sandbox[@]}" /usr/bin/python3 -c 'import mmap; mmap.mmap(-1, 4096, 
 echo "the sandbox refuses a call of @resources, an IP socket and writable code"
 
 # --- The service inside it.
-start_system_bus
-start_mock networkmanager
-start_mock polkitd
-start_mock logind
-add_device
-casa=$(add_profile Casa)
-make_service_folders
+start_mocked_machine
 /usr/bin/python3 -u -c '
 import socket, sys
 listener = socket.socket(socket.AF_UNIX, socket.SOCK_DGRAM)

@@ -1,22 +1,14 @@
 # SPDX-License-Identifier: MIT
 # Sourced by the end-to-end test scripts, which define fail(), wait_until() (wait_until.sh),
 # $work and the array children.
+source "$(dirname "${BASH_SOURCE[0]}")/open_bus_config.sh"
+
 # start_mock_network_manager: a system bus of the test's own, which can start nothing and which
 # any user of the test may reach, carrying python3-dbusmock's NetworkManager;
 # DBUS_SYSTEM_BUS_ADDRESS leads to it from then on. The program then guards that mock, and never
 # the machine's real connections or processes.
 start_mock_network_manager() {
-    cat >"$work/bus.conf" <<CONF
-<busconfig>
-  <type>system</type>
-  <listen>unix:tmpdir=/tmp</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow user="*"/><allow own="*"/><allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-  </policy>
-</busconfig>
-CONF
+    write_open_bus_config "$work/bus.conf" system unix:tmpdir=/tmp
     dbus-daemon --config-file="$work/bus.conf" --nofork --print-address=1 >"$work/bus" \
         2>"$work/bus.log" &
     children+=($!)

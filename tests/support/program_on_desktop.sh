@@ -17,6 +17,7 @@
 # no_icon, tray_empty), clicks and the icon's menu (click_on, menu_item); in the record
 # (record_in, last_record_is); and in the runtime folder (no_instance_files).
 source "$(dirname "${BASH_SOURCE[0]}")/wait_until.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/open_bus_config.sh"
 
 readonly caption=' Quorvel - Dialsentry'
 # The service's harness, sourced first by a test of both, has set it already.
@@ -52,17 +53,8 @@ start_desktop() {
 # address in $session_address; the programs reach it only through a wrapper that sets
 # DBUS_SESSION_BUS_ADDRESS.
 start_session_bus() {
-    [[ -f $work/session.conf ]] || cat >"$work/session.conf" <<CONF
-<busconfig>
-  <type>session</type>
-  <listen>unix:dir=$work</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow user="*"/><allow own="*"/><allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-  </policy>
-</busconfig>
-CONF
+    [[ -f $work/session.conf ]] ||
+        write_open_bus_config "$work/session.conf" session "unix:dir=$work"
     rm -f "$work/session"
     dbus-daemon --config-file="$work/session.conf" --nofork --print-address=1 \
         >"$work/session" 2>/dev/null &

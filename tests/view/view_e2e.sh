@@ -28,13 +28,7 @@ require_tools dbus-daemon gdbus setpriv stdbuf Xvfb trayer xdotool xwininfo
 readonly disconnect_box=(156 223)
 readonly shutdown_box=(156 244)
 
-start_system_bus
-start_mock networkmanager
-start_mock logind
-start_mock polkitd
-add_device
-add_profile Casa >/dev/null
-make_service_folders
+start_mocked_machine
 start_service
 
 start_desktop
