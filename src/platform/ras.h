@@ -82,17 +82,37 @@ class RemoteAccess {
     // is. A failed enumeration is blind by its own result.
     virtual std::uint32_t RasGetBlindSpot() { return kRasSuccess; }
 
-    // Where the service tells entries apart beyond their names (NetworkManager's profile UUIDs):
-    // the identity of each entry of the last RasEnumEntriesA, in the same order, and the identity
-    // of the profile behind an active connection of the last RasEnumConnectionsA. Empty where
-    // names are all the service has. A connection with an identity that no entry had is never
-    // authorized, whatever its name: a pppd started with options no peer holds, or a profile
-    // made after the snapshot under an old name.
+    // What an entry dials and runs, beyond its name: its dial identity, which changes when and
+    // only when what the entry dials or runs changes (a peer's files and chat scripts, a
+    // profile's UUID and the settings that decide its far end). The identity of each entry of
+    // the last RasEnumEntriesA, in the same order, and the identity, as it stands now, of the
+    // entry behind an active connection of the last RasEnumConnectionsA. Empty where names are
+    // all the service has. A connection with an identity that no authorized entry had at the
+    // snapshot is never authorized, whatever its name: a pppd started with options no peer
+    // holds, a rewritten peer, a profile made after the snapshot under an old name or updated
+    // to dial elsewhere.
     virtual std::vector<std::string> RasGetEntryIdentities() { return {}; }
     virtual std::string RasGetConnectionIdentity(RasHandle connection) {
         static_cast<void>(connection);
         return {};
     }
+
+    // What an entry dials, for people to read: its number, or where it has none its APN, gateway
+    // or peer ("0212345678", "APN web.example", "vpn.example.com"); never a secret. For each entry
+    // of the last RasEnumEntriesA, in the same order, and for the entry behind an active
+    // connection of the last RasEnumConnectionsA as it stands now. Empty where nothing can be
+    // read.
+    virtual std::vector<std::string> entryDials() { return {}; }
+    virtual std::string connectionDial(RasHandle connection) {
+        static_cast<void>(connection);
+        return {};
+    }
+
+    // Asks to be told, on the program's thread, whenever an entry may have changed what it dials
+    // (a peer or a file it reads rewritten, a profile updated or added), so that a rewritten
+    // entry is noticed when it is written, not only when it is dialed. A service that cannot tell
+    // never calls back.
+    virtual void onEntriesChanged(std::function<void()> changed) { static_cast<void>(changed); }
 };
 
 }  // namespace platform
