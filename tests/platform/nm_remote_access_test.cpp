@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <QDBusObjectPath>
 #include <chrono>
 #include <functional>
 #include <iterator>
@@ -313,17 +314,37 @@ TEST_F(NmRemoteAccessTest, HungServiceFailsAndIsLeftAloneForThePause) {
     EXPECT_EQ(namesOf(enumConnections(unpaused)), std::vector<std::string>{"Home"});
 }
 
-// Two profiles of one name are two entries, told apart by their UUIDs, in the phonebook's order.
+// The identities of the phonebook's entries, in its order.
+std::vector<std::string> entryIdentities(platform::RemoteAccess& ras) {
+    EXPECT_EQ(enumEntries(ras).result, platform::kRasSuccess);
+    return ras.RasGetEntryIdentities();
+}
+
+// Two profiles of one name, and of the same settings, are two entries told apart by their UUIDs,
+// in the phonebook's order; a service that comes back with the same profiles gives the same
+// identities.
 TEST_F(NmRemoteAccessTest, EachEntryIsIdentifiedByItsProfilesUuid) {
-    nm_->addProfile(QStringLiteral("Casa"), QStringLiteral("gsm"), uuid(1));
-    nm_->addProfile(QStringLiteral("Casa Wi-Fi"), QStringLiteral("802-11-wireless"), uuid(2));
-    nm_->addProfile(QStringLiteral("Tunnel"), QStringLiteral("vpn"), uuid(3));
-    nm_->addProfile(QStringLiteral("Casa"), QStringLiteral("gsm"), uuid(4));
+    const auto addProfiles = [this] {
+        nm_->addProfile(QStringLiteral("Casa"), QStringLiteral("gsm"), uuid(1));
+        nm_->addProfile(QStringLiteral("Casa Wi-Fi"), QStringLiteral("802-11-wireless"), uuid(2));
+        nm_->addProfile(QStringLiteral("Tunnel"), QStringLiteral("vpn"), uuid(3));
+        nm_->addProfile(QStringLiteral("Casa"), QStringLiteral("gsm"), uuid(4));
+    };
+    addProfiles();
     NmRemoteAccess ras(QDBusConnection::systemBus());
 
     EXPECT_EQ(enumEntries(ras).names, (std::vector<std::string>{"Casa", "Tunnel", "Casa"}));
-    EXPECT_EQ(ras.RasGetEntryIdentities(),
-              (std::vector<std::string>{text(uuid(1)), text(uuid(3)), text(uuid(4))}));
+    const std::vector<std::string> identities = ras.RasGetEntryIdentities();
+    ASSERT_EQ(identities.size(), 3u);
+    EXPECT_NE(identities[0], identities[1]);
+    EXPECT_NE(identities[0], identities[2]);
+    EXPECT_NE(identities[1], identities[2]);
+    for (const std::string& identity : identities) EXPECT_EQ(identity.size(), 64u) << identity;
+
+    stopService();
+    startService();
+    addProfiles();
+    EXPECT_EQ(entryIdentities(ras), identities);
 }
 
 // A profile that cannot be told from another is no entry: an empty UUID, or one that reads as
@@ -336,41 +357,59 @@ TEST_F(NmRemoteAccessTest, AProfileWithoutAUsableUuidIsLeftOut) {
     NmRemoteAccess ras(QDBusConnection::systemBus());
 
     EXPECT_EQ(enumEntries(ras).names, std::vector<std::string>{"Casa"});
-    EXPECT_EQ(ras.RasGetEntryIdentities(), std::vector<std::string>{text(uuid(1))});
+    ASSERT_EQ(ras.RasGetEntryIdentities().size(), 1u);
+    EXPECT_EQ(ras.RasGetEntryIdentities()[0].size(), 64u);
 }
 
-TEST_F(NmRemoteAccessTest, AConnectionIsIdentifiedByItsProfilesUuid) {
+// A connection has the identity of the entry of its profile, and of no other.
+TEST_F(NmRemoteAccessTest, AConnectionIsIdentifiedByItsProfile) {
     nm_->addEthernetDevice();
     nm_->activate(nm_->addProfile(QStringLiteral("Casa"), QStringLiteral("gsm"), uuid(1)));
     nm_->activate(nm_->addProfile(QStringLiteral("Casa"), QStringLiteral("gsm"), uuid(2)));
     NmRemoteAccess ras(QDBusConnection::systemBus());
+    const std::vector<std::string> entries = entryIdentities(ras);
+    ASSERT_EQ(entries.size(), 2u);
+    ASSERT_NE(entries[0], entries[1]);
 
     const Connections listed = enumConnections(ras);
 
     ASSERT_EQ(namesOf(listed), (std::vector<std::string>{"Casa", "Casa"}));
-    EXPECT_EQ(identitiesOf(ras, listed), (std::vector<std::string>{text(uuid(1)), text(uuid(2))}));
+    EXPECT_EQ(identitiesOf(ras, listed), entries);
     EXPECT_EQ(ras.RasGetConnectionIdentity(listed.active[1].handle + 1),
               platform::kUnlistedIdentity);
 }
 
-// The mirror follows the Uuid as it does the name; one that cannot be read identifies nothing.
-TEST_F(NmRemoteAccessTest, AConnectionsIdentityFollowsItsUuid) {
+// The mirror follows the connection's profile and Uuid as it does the name: a Uuid that cannot be
+// read, or that is not its profile's, identifies nothing.
+TEST_F(NmRemoteAccessTest, AConnectionsIdentityFollowsItsProfile) {
     nm_->addEthernetDevice();
-    const QString home =
-        nm_->activate(nm_->addProfile(QStringLiteral("Home"), QStringLiteral("gsm"), uuid(1)));
+    const QString homeProfile =
+        nm_->addProfile(QStringLiteral("Home"), QStringLiteral("gsm"), uuid(1));
+    const QString otherProfile =
+        nm_->addProfile(QStringLiteral("Other"), QStringLiteral("gsm"), uuid(2));
+    const QString home = nm_->activate(homeProfile);
     NmRemoteAccess ras(QDBusConnection::systemBus());
-    ASSERT_EQ(identitiesOf(ras, enumConnections(ras)), std::vector<std::string>{text(uuid(1))});
+    const std::vector<std::string> entries = entryIdentities(ras);
+    ASSERT_EQ(entries.size(), 2u);
+    ASSERT_EQ(identitiesOf(ras, enumConnections(ras)), std::vector<std::string>{entries[0]});
     const struct {
+        QString profile;
         QVariant uuid;
         std::string identity;
     } cases[] = {
-        {uuid(2), text(uuid(2))},
-        {QVariant::fromValue(qint32{7}), platform::kUnlistedIdentity},
-        {QStringLiteral(""), platform::kUnlistedIdentity},
-        {uuid(1), text(uuid(1))},
+        {otherProfile, uuid(2), entries[1]},
+        {otherProfile, uuid(1), platform::kUnlistedIdentity},
+        {homeProfile, uuid(2), platform::kUnlistedIdentity},
+        {homeProfile, QVariant::fromValue(qint32{7}), platform::kUnlistedIdentity},
+        {homeProfile, QStringLiteral(""), platform::kUnlistedIdentity},
+        {QStringLiteral("/org/freedesktop/NetworkManager/Settings/99"), uuid(1),
+         platform::kUnlistedIdentity},
+        {homeProfile, uuid(1), entries[0]},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.uuid.toString().toStdString());
+        SCOPED_TRACE((c.profile + u' ' + c.uuid.toString()).toStdString());
+        nm_->setActiveProperty(home, QStringLiteral("Connection"),
+                               QVariant::fromValue(QDBusObjectPath(c.profile)));
         nm_->setActiveProperty(home, QStringLiteral("Uuid"), c.uuid);
         const Connections listed = enumConnections(ras);
         EXPECT_EQ(namesOf(listed), std::vector<std::string>{"Home"});
@@ -411,12 +450,14 @@ TEST_F(NmRemoteAccessTest, OnlyANameTheRecordHoldsWholeIdentifiesItsConnection) 
     NmRemoteAccess ras(QDBusConnection::systemBus());
 
     EXPECT_EQ(enumEntries(ras).names.size(), std::size(cases));
-    EXPECT_EQ(ras.RasGetEntryIdentities(), uuids);
+    const std::vector<std::string> entries = ras.RasGetEntryIdentities();
+    ASSERT_EQ(entries.size(), std::size(cases));
     const std::vector<std::string> identities = identitiesOf(ras, enumConnections(ras));
     ASSERT_EQ(identities.size(), std::size(cases));
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].label);
-        EXPECT_EQ(identities[i], cases[i].whole ? uuids[i] : platform::kUnlistedIdentity);
+        EXPECT_NE(entries[i], platform::kUnlistedIdentity);
+        EXPECT_EQ(identities[i], cases[i].whole ? entries[i] : platform::kUnlistedIdentity);
     }
 }
 
@@ -499,7 +540,7 @@ TEST_F(NmRemoteAccessTest, AConnectionReadTooSlowlyBlindsTheListingUntilItIsRead
     EXPECT_EQ(paused.RasGetBlindSpot(), platform::kRasServiceUnavailable);
     const Connections read = enumConnections(resuming);
     EXPECT_EQ(namesOf(read), std::vector<std::string>{"Home"});
-    EXPECT_EQ(identitiesOf(resuming, read), std::vector<std::string>{text(uuid(1))});
+    EXPECT_EQ(identitiesOf(resuming, read), entryIdentities(resuming));
     EXPECT_EQ(resuming.RasGetBlindSpot(), platform::kRasSuccess);
 }
 
