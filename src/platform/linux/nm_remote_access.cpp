@@ -214,7 +214,10 @@ void NmRemoteAccess::onEntriesChanged(std::function<void()> changed) {
 
 // Profiles whose settings cannot be read (gone since the list was taken, or not visible to this
 // user) are left out: they are then not authorized. One the service does not describe in time
-// may be an authorized one, so the phonebook then fails rather than come back shorter.
+// may be an authorized one, so the phonebook then fails rather than come back shorter. The
+// mirror takes in the profiles it does not hold yet, so that a later update is told against
+// what the snapshot saw; those it holds it keeps, for their change signals may still be on the
+// way, and are to be told when they come.
 std::optional<std::vector<NmRemoteAccess::Profile>> NmRemoteAccess::profiles() {
     const QDBusMessage reply = query(QDBusMessage::createMethodCall(
         kService, kSettingsPath, kSettingsInterface, kListConnections));
@@ -227,7 +230,10 @@ std::optional<std::vector<NmRemoteAccess::Profile>> NmRemoteAccess::profiles() {
         const QDBusMessage settings =
             query(QDBusMessage::createMethodCall(kService, path, kProfileInterface, kGetSettings));
         if (isTimeout(settings)) return std::nullopt;
-        if (auto found = profileIn(settings)) listed.push_back(std::move(*found));
+        if (auto found = profileIn(settings)) {
+            profiles_.try_emplace(path, MirroredProfile{*found, true});
+            listed.push_back(std::move(*found));
+        }
     }
     return listed;
 }
@@ -338,6 +344,7 @@ bool NmRemoteAccess::readList() {
         return false;
     }
     if (reply.service() != owner_) {
+        if (!owner_.isEmpty()) profiles_.clear();  // another instance's
         owner_ = reply.service();
         active_.clear();
     }
@@ -364,8 +371,9 @@ void NmRemoteAccess::follow(const std::vector<QString>& paths) {
     active_ = std::move(next);
 }
 
-// One round trip: the connection's Id, Type, Uuid and Connection, and one more for its profile
-// when the mirror does not hold it yet. A connection whose Type cannot be read counts as Remote
+// One round trip: the connection's Id, Type, Uuid and Connection, and one more for its profile:
+// a profile updated just before it was dialed is judged as it is, even while the service's
+// Updated is still on its way. A connection whose Type cannot be read counts as Remote
 // Access, one whose Id cannot be read has an empty name, and one whose profile cannot be told has
 // no identity: it is judged, and fails. Nothing read before is kept when the service does not
 // answer: the read was made because something changed.
@@ -388,7 +396,7 @@ void NmRemoteAccess::read(Active& active) {
                              ? profile.value<QDBusObjectPath>().path()
                              : QString();
     if (active.answered && active.remoteAccess && !active.profilePath.isEmpty() &&
-        profileOf(active) == nullptr && readProfile(active.profilePath)) {
+        readProfile(active.profilePath)) {
         tellEntriesChangedLater();
     }
     identify(active);

@@ -46,11 +46,12 @@ namespace platform::linux_backend {
 // renamed, changes profile or ends is reported at once.
 //
 // The profiles behind them are mirrored too, each read (GetSettings, which never gives secrets)
-// when a connection first needs it, and again when the service says it was added or updated
-// (Settings.NewConnection, Settings.Connection.Updated) or forgets it when removed: a profile
-// updated to dial elsewhere changes its connection's identity at once, which is reported as a
-// change of the connection, and a Remote Access profile added or updated to another identity is
-// told to onEntriesChanged. The phonebook itself is always read afresh.
+// with the connection, whenever that is read, and again when the service says it was added or
+// updated (Settings.NewConnection, Settings.Connection.Updated), or forgotten when removed: a
+// profile updated to dial elsewhere changes its connection's identity at once, which is reported
+// as a change of the connection, and a Remote Access profile added or updated to another
+// identity is told to onEntriesChanged. The phonebook itself is always read afresh, and the
+// mirror takes in the profiles it does not hold yet from it.
 //
 // Every call blocks without running an event loop. A read gives up after callTimeout; once one
 // has timed out, reads are paused for hungServicePause and fail at once, so a hung service costs
