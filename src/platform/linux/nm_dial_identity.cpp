@@ -58,9 +58,10 @@ QList<Section> decidingSections(const QString& type) {
 // A setting by its place and, when the profile has it, its canonical form.
 void writeSetting(const NmProfileSettings& settings, const QString& section, const QString& key,
                   QByteArray& out) {
-    out += QByteArray::number((section + u'.' + key).toUtf8().size());
+    const QByteArray place = (section + u'.' + key).toUtf8();
+    out += QByteArray::number(place.size());
     out += ':';
-    out += (section + u'.' + key).toUtf8();
+    out += place;
     const auto found = settings.constFind(section);
     if (found == settings.cend() || !found->contains(key)) {
         out += '-';
