@@ -18,6 +18,8 @@ const QString kManagerInterface = QStringLiteral("org.freedesktop.NetworkManager
 const QString kSettingsPath = QStringLiteral("/org/freedesktop/NetworkManager/Settings");
 const QString kDevicePath = QStringLiteral("/org/freedesktop/NetworkManager/Devices/eth0");
 const QString kMockInterface = QStringLiteral("org.freedesktop.DBus.Mock");
+const QString kProfileInterface =
+    QStringLiteral("org.freedesktop.NetworkManager.Settings.Connection");
 
 QVariant objectPath(const QString& path) {
     return QVariant::fromValue(QDBusObjectPath(path));
@@ -58,12 +60,24 @@ QString NetworkManagerMock::addProfile(const Settings& settings) {
 
 // The template reads the connection section of every update.
 void NetworkManagerMock::updateProfile(const QString& profilePath, const Settings& settings) {
+    update(profilePath, QStringLiteral("Update"), settings);
+}
+
+void NetworkManagerMock::updateProfileUnsaved(const QString& profilePath,
+                                              const Settings& settings) {
+    call(profilePath, kMockInterface, QStringLiteral("AddMethod"),
+         {kProfileInterface, QStringLiteral("UpdateUnsaved"), QStringLiteral("a{sa{sv}}"),
+          QString(), QStringLiteral("self.ConnectionUpdate(self, args[0])")});
+    update(profilePath, QStringLiteral("UpdateUnsaved"), settings);
+}
+
+void NetworkManagerMock::update(const QString& profilePath, const QString& method,
+                                const Settings& settings) {
     Settings update = settings;
     update[QStringLiteral("connection")];
     QDBusArgument argument;
     argument << update;
-    call(profilePath, QStringLiteral("org.freedesktop.NetworkManager.Settings.Connection"),
-         QStringLiteral("Update"), {QVariant::fromValue(argument)});
+    call(profilePath, kProfileInterface, method, {QVariant::fromValue(argument)});
 }
 
 int NetworkManagerMock::profileCalls(const QString& profilePath, const QString& method) {

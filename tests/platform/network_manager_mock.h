@@ -30,6 +30,9 @@ class NetworkManagerMock {
     // Settings.Connection.Update, as a settings editor (or a dialer) calls it. The template
     // keeps every setting it is not given, and signals Updated.
     void updateProfile(const QString& profilePath, const Settings& settings);
+    // Settings.Connection.UpdateUnsaved, which the template lacks: made here as NetworkManager
+    // has it, an update that is not written to disk and signals Updated all the same.
+    void updateProfileUnsaved(const QString& profilePath, const Settings& settings);
     // The calls of that method the profile received, such as GetSecrets.
     int profileCalls(const QString& profilePath, const QString& method);
     QString activate(const QString& profilePath);  // the active connection's path
@@ -49,6 +52,7 @@ class NetworkManagerMock {
     void refuseDeactivation();
 
   private:
+    void update(const QString& profilePath, const QString& method, const Settings& settings);
     void delay(const QString& path, const QString& interface, const QString& method,
                const QString& inSignature, const QString& outSignature, const QString& answer,
                std::chrono::milliseconds delay);

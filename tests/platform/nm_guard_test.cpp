@@ -482,13 +482,21 @@ INSTANTIATE_TEST_SUITE_P(Changes, NmGuardProfileChangeTest, ::testing::ValuesIn(
                          [](const auto& tested) { return std::string(tested.param.label); });
 
 // The case as a dialer makes it: the user's own mobile profile rewritten in place through
-// Settings.Connection.Update to dial a premium number on another APN, then dialed.
-TEST_F(NmGuardTest, CasaRewrittenToAPremiumNumberIsHungUp) {
+// Settings.Connection.Update, or UpdateUnsaved which leaves the disk alone, to dial a premium
+// number on another APN, then dialed.
+class NmGuardRewriteTest : public NmGuardTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(NmGuardRewriteTest, CasaRewrittenToAPremiumNumberIsHungUp) {
     const QString casa = nm_->addProfile(nm_profiles::profile(kGsm, "Casa", kCasaUuid));
     load();
-    nm_->updateProfile(casa, {{kGsm,
+    const Settings premium = {{kGsm,
                                {{QStringLiteral("number"), QStringLiteral("0900666666")},
-                                {QStringLiteral("apn"), QStringLiteral("premium.example")}}}});
+                                {QStringLiteral("apn"), QStringLiteral("premium.example")}}}};
+    if (GetParam()) {
+        nm_->updateProfile(casa, premium);
+    } else {
+        nm_->updateProfileUnsaved(casa, premium);
+    }
     const QString active = nm_->activate(casa);
 
     tick();
@@ -497,5 +505,9 @@ TEST_F(NmGuardTest, CasaRewrittenToAPremiumNumberIsHungUp) {
     tick();
     EXPECT_EQ(harness.status, kNoConnection);
 }
+
+INSTANTIATE_TEST_SUITE_P(Updates, NmGuardRewriteTest, ::testing::Bool(), [](const auto& tested) {
+    return std::string(tested.param ? "Update" : "UpdateUnsaved");
+});
 
 }  // namespace
