@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/network_manager_mock.h"
 
+#include "platform/linux/bus_types.h"
+
 #include <gtest/gtest.h>
 
 #include <QDBusArgument>
@@ -32,8 +34,7 @@ QString pathResult(const QDBusMessage& reply) {
 }  // namespace
 
 NetworkManagerMock::NetworkManagerMock(QDBusConnection bus) : bus_(std::move(bus)) {
-    qDBusRegisterMetaType<QMap<QString, QString>>();
-    qDBusRegisterMetaType<QList<QVariantMap>>();
+    platform::linux_backend::BusTypes::prepare<QList<QVariantMap>>();
 }
 
 void NetworkManagerMock::addEthernetDevice() {

@@ -38,10 +38,11 @@ void sortNewestFirst(std::vector<PppdProcess>& pppds) {
 
 }  // namespace
 
-PppRemoteAccess::PppRemoteAccess(PppPlaces places, NetworkManagersPppds networkManagers)
+PppRemoteAccess::PppRemoteAccess(PppPlaces places, NetworkManagersPppds networkManagers,
+                                 MidStartRereads rereads)
     : places_(std::move(places)),
       networkManagers_(networkManagers),
-      processes_(places_.proc),
+      processes_(places_.proc, std::move(rereads)),
       links_(places_.netClass, places_.run) {}
 
 PppRemoteAccess::PppRemoteAccess(std::filesystem::path peersFolder,
