@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QMetaType>
 #include <string>
 
 namespace guard {
@@ -9,11 +10,18 @@ namespace guard {
 // taken: what it dialed then and what it dials now, for people, each empty where it could not be
 // read.
 struct EntryChange {
+    // When the identity was taken: at the start (the snapshot), or when the administrator's
+    // list was read; the entry stays refused until the next of the same.
+    enum class Since { Start, ListRead };
+
     std::string name;
     std::string dialBefore;
     std::string dialAfter;
+    Since since = Since::Start;
 
     friend bool operator==(const EntryChange&, const EntryChange&) = default;
 };
 
 }  // namespace guard
+
+Q_DECLARE_METATYPE(guard::EntryChange)

@@ -18,9 +18,11 @@ const std::string& at(const std::vector<std::string>& texts, std::size_t i) {
 void KnownEntries::take(const std::vector<std::string>& names,
                         const std::vector<std::string>& identities,
                         const std::vector<std::string>& dials,
-                        const std::unordered_set<std::string>& authorized) {
+                        const std::unordered_set<std::string>& authorized,
+                        EntryChange::Since since) {
     entries_.clear();
     told_.clear();
+    since_ = since;
     const bool identified = identities.size() == names.size();
     const bool dialed = dials.size() == names.size();
     for (std::size_t i = 0; i < names.size(); ++i) {
@@ -68,7 +70,7 @@ std::optional<EntryChange> KnownEntries::changeOf(const std::string& name,
         isTaken(name, identity)) {
         return std::nullopt;
     }
-    return EntryChange{name, dialOf(name), dial};
+    return EntryChange{name, dialOf(name), dial, since_};
 }
 
 std::vector<EntryChange> KnownEntries::changedSince(const std::vector<std::string>& names,
@@ -81,7 +83,7 @@ std::vector<EntryChange> KnownEntries::changedSince(const std::vector<std::strin
         if (!hasIdentity(names[i]) || isTaken(names[i], identities[i])) continue;
         changedNames.insert(names[i]);
         if (!told_[names[i]].insert(identities[i]).second) continue;
-        changes.push_back({names[i], dialOf(names[i]), at(dials, i)});
+        changes.push_back({names[i], dialOf(names[i]), at(dials, i), since_});
     }
     // A name whose every entry is back as it was taken is told again at its next change.
     std::erase_if(told_,

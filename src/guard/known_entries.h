@@ -25,11 +25,12 @@ class KnownEntries {
     };
 
     // Keeps the entries of `names` that `authorized` holds, with the identities and dials the
-    // service gave beside them (each list as long as `names`, or not told at all). Forgets what
-    // was kept and told before.
+    // service gave beside them (each list as long as `names`, or not told at all), taken
+    // `since` then. Forgets what was kept and told before.
     void take(const std::vector<std::string>& names, const std::vector<std::string>& identities,
               const std::vector<std::string>& dials,
-              const std::unordered_set<std::string>& authorized);
+              const std::unordered_set<std::string>& authorized,
+              EntryChange::Since since = EntryChange::Since::Start);
 
     // Whether a connection of `name` with `identity` is its entry as it was taken.
     bool authorizes(const std::string& name, const std::string& identity) const;
@@ -57,6 +58,7 @@ class KnownEntries {
     std::string dialOf(const std::string& name) const;
 
     std::map<std::string, std::vector<Entry>> entries_;
+    EntryChange::Since since_ = EntryChange::Since::Start;
     // The identities told as changes, for each name changed and not put back since.
     std::map<std::string, std::unordered_set<std::string>> told_;
 };

@@ -140,7 +140,9 @@ void Watch::EnumTelf() {
 // service gives them with the names just read.
 void Watch::keepEntries(const std::vector<std::string>& names,
                         const std::unordered_set<std::string>& authorized) {
-    known_.take(names, connections_.RasGetEntryIdentities(), connections_.entryDials(), authorized);
+    known_.take(names, connections_.RasGetEntryIdentities(), connections_.entryDials(), authorized,
+                list_.kind == AuthorizedList::Kind::Administrator ? EntryChange::Since::ListRead
+                                                                  : EntryChange::Since::Start);
 }
 
 // The service reports that an entry may have been rewritten: the phonebook is read again, only
@@ -150,11 +152,7 @@ void Watch::entriesMayHaveChanged() {
     const std::vector<std::string> names = readPhonebook(connections_);
     const std::vector<EntryChange> changes =
         known_.changedSince(names, connections_.RasGetEntryIdentities(), connections_.entryDials());
-    for (const EntryChange& change : changes) {
-        Q_EMIT entryChanged(QString::fromStdString(change.name),
-                            QString::fromStdString(change.dialBefore),
-                            QString::fromStdString(change.dialAfter));
-    }
+    for (const EntryChange& change : changes) Q_EMIT entryChanged(change);
     if (!changes.empty()) connectionMade();
 }
 

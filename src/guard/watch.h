@@ -119,9 +119,8 @@ class Watch final : public QObject {
     // An administrator's list was read with other names than before, or became (un)usable.
     void authorizedListChanged(const QStringList& names, guard::ListProblem problem);
     // An authorized entry dials or runs something else than when the list was taken: told once
-    // for each new identity, as soon as the service reports it. The dials are empty where they
-    // cannot be read.
-    void entryChanged(const QString& name, const QString& dialBefore, const QString& dialAfter);
+    // for each new identity, as soon as the service reports it.
+    void entryChanged(const guard::EntryChange& change);
     // A hang-up that is over: every connection it found is gone, or some failed.
     void hungUp(const guard::HangUpReport& report);
     // The scheduled power-off was requested, or its minute passed unseen; told once a minute for

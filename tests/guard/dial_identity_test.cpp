@@ -34,11 +34,8 @@ class DialIdentity : public ::testing::Test {
 
     guard::Watch& start() {
         guard::Watch& watch = harness.load();
-        QObject::connect(
-            &watch, &guard::Watch::entryChanged,
-            [this](const QString& name, const QString& before, const QString& after) {
-                told.push_back({name.toStdString(), before.toStdString(), after.toStdString()});
-            });
+        QObject::connect(&watch, &guard::Watch::entryChanged,
+                         [this](const Change& change) { told.push_back(change); });
         watch.checkNewConnections();
         return watch;
     }
@@ -239,11 +236,8 @@ class AdministratorsIdentities : public DialIdentity {
     }
     guard::Watch& startService() {
         guard::Watch& watch = harness.create();
-        QObject::connect(
-            &watch, &guard::Watch::entryChanged,
-            [this](const QString& name, const QString& before, const QString& after) {
-                told.push_back({name.toStdString(), before.toStdString(), after.toStdString()});
-            });
+        QObject::connect(&watch, &guard::Watch::entryChanged,
+                         [this](const Change& change) { told.push_back(change); });
         watch.start();
         return watch;
     }
@@ -255,12 +249,12 @@ TEST_F(AdministratorsIdentities, AChangeIsRefusedUntilTheAdministratorReloads) {
     write("Casa\n");
     guard::Watch& watch = startService();
     harness.ras.changeEntry("Casa", "id-casa-2", "0900666666");
-    EXPECT_EQ(told, (std::vector<Change>{{"Casa", "*99#", "0900666666"}}));
+    EXPECT_EQ(told, (std::vector<Change>{{"Casa", "*99#", "0900666666", Change::Since::ListRead}}));
     dial(1, "Casa");
     watch.tmrConn_Timer();
     EXPECT_EQ(harness.ras.hungUp(), Handles{1});
     ASSERT_EQ(harness.hangUps.size(), 1u);
-    EXPECT_EQ(harness.hangUps[0].changed.size(), 1u);
+    EXPECT_EQ(harness.hangUps[0].changed, told);
 
     watch.useList(harness.list);  // what SIGHUP does
     EXPECT_EQ(watch.knownEntries().dials(),
