@@ -91,10 +91,11 @@ std::vector<EntryChange> KnownEntries::changedSince(const std::vector<std::strin
     return changes;
 }
 
-std::map<std::string, std::string> KnownEntries::dials() const {
-    std::map<std::string, std::string> shown;
+QMap<QString, QString> KnownEntries::dials() const {
+    QMap<QString, QString> shown;
     for (const auto& [name, entries] : entries_) {
-        if (std::string dial = dialOf(name); !dial.empty()) shown.emplace(name, std::move(dial));
+        if (const std::string dial = dialOf(name); !dial.empty())
+            shown.insert(QString::fromStdString(name), QString::fromStdString(dial));
     }
     return shown;
 }

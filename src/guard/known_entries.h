@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QMap>
+#include <QString>
 #include <map>
 #include <optional>
 #include <string>
@@ -49,7 +51,7 @@ class KnownEntries {
 
     // What each name taken dials, where that could be read; the dials of entries called alike
     // joined, each once.
-    std::map<std::string, std::string> dials() const;
+    QMap<QString, QString> dials() const;
     const std::map<std::string, std::vector<Entry>>& entries() const { return entries_; }
 
   private:

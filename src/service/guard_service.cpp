@@ -25,16 +25,19 @@ QString stepKey(record::Episode::Step step) {
 }  // namespace
 
 GuardService::GuardService(guard::Watch& watch, QString backend, record::EventLog& log,
-                           SchedulesFile& schedules, PolkitAuthority& polkit, QDBusConnection bus,
+                           SchedulesFile& schedules, IdentitiesFile& identities,
+                           PolkitAuthority& polkit, QDBusConnection bus,
                            std::function<QDateTime()> now)
     : watch_(watch),
       backend_(std::move(backend)),
       log_(log),
       schedules_(schedules),
+      identities_(identities),
       polkit_(polkit),
       bus_(std::move(bus)),
       episodes_(std::move(now)) {
     qDBusRegisterMetaType<QList<uint>>();
+    qDBusRegisterMetaType<QMap<QString, QString>>();
     new Dialsentry1Adaptor(this);
     connectWatch();
     connectEpisodes();
@@ -75,6 +78,14 @@ QVariantMap GuardService::busReport(const guard::HangUpReport& report, const QSt
         reasons << guard::resultText(failure.result);
         reasonCodes << failure.result;
     }
+    QStringList changed;
+    QStringList dialsBefore;
+    QStringList dialsAfter;
+    for (const guard::EntryChange& change : report.changed) {
+        changed << QString::fromStdString(change.name);
+        dialsBefore << QString::fromStdString(change.dialBefore);
+        dialsAfter << QString::fromStdString(change.dialAfter);
+    }
     return {
         {QStringLiteral("at"), QVariant::fromValue(report.at.toMSecsSinceEpoch())},
         {QStringLiteral("cause"), guard::hangUpCauseKey(report.cause)},
@@ -84,6 +95,9 @@ QVariantMap GuardService::busReport(const guard::HangUpReport& report, const QSt
         {QStringLiteral("found"), shown(report.found)},
         {QStringLiteral("hungUp"), shown(report.hungUp)},
         {QStringLiteral("notHungUp"), notHungUp},
+        {QStringLiteral("changed"), changed},
+        {QStringLiteral("dialsBefore"), dialsBefore},
+        {QStringLiteral("dialsAfter"), dialsAfter},
         {QStringLiteral("reasons"), reasons},
         {QStringLiteral("reasonCodes"), QVariant::fromValue(reasonCodes)},
         {QStringLiteral("episode"), episode},
@@ -125,10 +139,11 @@ void GuardService::connectWatch() {
     connect(&watch_, &guard::Watch::authorizedListChanged, this,
             [this](const QStringList& names, guard::ListProblem problem) {
                 log_.authorizedList(watch_.authorizedFilePath(), names, problem);
-                announce({QStringLiteral("AuthorizedNames"), QStringLiteral("ListProblem")});
+                entriesTaken({QStringLiteral("AuthorizedNames"), QStringLiteral("ListProblem")});
             });
-    connect(&watch_, &guard::Watch::entriesListed, this,
-            [this] { announce({QStringLiteral("AuthorizedNames")}); });
+    connect(&watch_, &guard::Watch::snapshotTaken, this,
+            [this] { entriesTaken({QStringLiteral("AuthorizedNames")}); });
+    connect(&watch_, &guard::Watch::entryChanged, this, &GuardService::entryChanged);
     connect(&watch_, &guard::Watch::powerOff, this, &GuardService::powerOff);
     connect(&watch_, &guard::Watch::powerOffSoon, this, [this](const QString& time) {
         Q_EMIT PowerOff(QStringLiteral("soon"), time, QString());
@@ -157,6 +172,24 @@ void GuardService::connectEpisodes() {
                 if (step == record::Episode::Step::Ended)
                     Q_EMIT TroubleEnded(QStringLiteral("blind"));
             });
+}
+
+// The list was taken afresh, and with it what its entries dial: kept beside the snapshot, and
+// told with the properties that changed.
+void GuardService::entriesTaken(const QStringList& properties) {
+    if (const QString failure = identities_.save(watch_.knownEntries()); !failure.isEmpty()) {
+        log_.snapshotNotSaved(QStringLiteral("Impossibile salvare le identità delle connessioni "
+                                             "autorizzate in %1: %2")
+                                  .arg(identities_.path(), failure));
+    }
+    announce(properties + QStringList{QStringLiteral("AuthorizedDials")});
+}
+
+void GuardService::entryChanged(const guard::EntryChange& change) {
+    log_.entryChanged(change);
+    Q_EMIT EntryChanged(QString::fromStdString(change.name),
+                        QString::fromStdString(change.dialBefore),
+                        QString::fromStdString(change.dialAfter));
 }
 
 // The state is told when it changes; the record and the episodes hear of every check.

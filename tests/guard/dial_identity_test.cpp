@@ -182,7 +182,7 @@ TEST_F(DialIdentity, OnlyTheChangedEntryCarriesTheReason) {
 TEST_F(DialIdentity, TheDialsOfTheSnapshotAreKept) {
     guard::Watch& watch = start();
     EXPECT_EQ(watch.knownEntries().dials(),
-              (std::map<std::string, std::string>{{"Casa", "*99#"}, {"Lavoro", "0212345678"}}));
+              (QMap<QString, QString>{{"Casa", "*99#"}, {"Lavoro", "0212345678"}}));
 }
 
 // Two profiles called alike: each one the snapshot had authorizes; a third under the name does
@@ -201,7 +201,7 @@ TEST(KnownEntries, EntriesCalledAlikeEachAuthorize) {
     EXPECT_EQ(known.changedSince({"Casa", "Casa"}, {"id-1", "id-2"}, {}), std::vector<Change>{});
     EXPECT_EQ(known.changedSince({"Casa", "Casa"}, {"id-1", "id-9"}, {"*99#", "0900"}),
               (std::vector<Change>{{"Casa", "*99#, *98#", "0900"}}));
-    EXPECT_EQ(known.dials(), (std::map<std::string, std::string>{{"Casa", "*99#, *98#"}}));
+    EXPECT_EQ(known.dials(), (QMap<QString, QString>{{"Casa", "*99#, *98#"}}));
 }
 
 // Where the service tells names only, nothing is ever a change.
@@ -257,8 +257,7 @@ TEST_F(AdministratorsIdentities, AChangeIsRefusedUntilTheAdministratorReloads) {
     EXPECT_EQ(harness.hangUps[0].changed, told);
 
     watch.useList(harness.list);  // what SIGHUP does
-    EXPECT_EQ(watch.knownEntries().dials(),
-              (std::map<std::string, std::string>{{"Casa", "0900666666"}}));
+    EXPECT_EQ(watch.knownEntries().dials(), (QMap<QString, QString>{{"Casa", "0900666666"}}));
     dial(2, "Casa");
     watch.tmrConn_Timer();
     EXPECT_EQ(harness.status, active("Casa"));
@@ -276,7 +275,7 @@ TEST_F(AdministratorsIdentities, AnEditOfTheNamesTakesTheIdentitiesAfresh) {
     watch.tmrConn_Timer();
     EXPECT_EQ(harness.status, active("Lavoro"));
     EXPECT_TRUE(harness.ras.hungUp().empty());
-    EXPECT_EQ(watch.knownEntries().dials().at("Lavoro"), "0900666666");
+    EXPECT_EQ(watch.knownEntries().dials().value("Lavoro"), "0900666666");
 }
 
 }  // namespace
