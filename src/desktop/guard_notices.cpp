@@ -43,16 +43,6 @@ QString refusedLine(const guard::HangUpReport& report) {
            quotedList(report.unauthorized);
 }
 
-bool isNumber(const std::string& dial) {
-    return !dial.empty() &&
-           dial.find_first_not_of("0123456789*#+-,.() WwPpTt") == std::string::npos;
-}
-
-bool dialsShown(const guard::EntryChange& change) {
-    return !change.dialBefore.empty() && !change.dialAfter.empty() &&
-           change.dialBefore != change.dialAfter;
-}
-
 // "«Casa» modificata dopo l'avvio: numero *99# → 0900666666", one line for each entry refused
 // for its change.
 QString changeLines(const guard::HangUpReport& report) {
@@ -60,7 +50,7 @@ QString changeLines(const guard::HangUpReport& report) {
     for (const guard::EntryChange& change : report.changed) {
         const QString name = QString::fromStdString(change.name);
         const bool start = change.since == guard::EntryChange::Since::Start;
-        if (!dialsShown(change)) {
+        if (!change.dialsDiffer()) {
             lines << (start ? QCoreApplication::translate("GuardNotices",
                                                           "«%1» modificata dopo l'avvio")
                             : QCoreApplication::translate(
@@ -68,7 +58,7 @@ QString changeLines(const guard::HangUpReport& report) {
                          .arg(name);
             continue;
         }
-        const bool numbers = isNumber(change.dialBefore) && isNumber(change.dialAfter);
+        const bool numbers = change.dialsAreNumbers();
         const char* text =
             start
                 ? (numbers
@@ -137,7 +127,7 @@ void GuardNotices::hungUp(const guard::HangUpReport& report) {
 void GuardNotices::entryChanged(const guard::EntryChange& change) {
     const bool start = change.since == guard::EntryChange::Since::Start;
     QString body;
-    if (dialsShown(change)) {
+    if (change.dialsDiffer()) {
         body = (start ? QCoreApplication::translate(
                             "GuardNotices",
                             "Ora compone %1 invece di %2: sarà rifiutata fino al prossimo avvio.")

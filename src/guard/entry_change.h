@@ -19,6 +19,11 @@ struct EntryChange {
     std::string dialAfter;
     Since since = Since::Start;
 
+    // Whether the two dials say what changed: both read, and not the same.
+    bool dialsDiffer() const;
+    // Whether both are phone numbers (digits, the keypad's signs, pauses), not an APN or a host.
+    bool dialsAreNumbers() const;
+
     friend bool operator==(const EntryChange&, const EntryChange&) = default;
 };
 

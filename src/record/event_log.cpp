@@ -42,12 +42,6 @@ QString authorizedCount(int entryCount) {
     return QStringLiteral("%1 connessioni autorizzate").arg(entryCount);
 }
 
-// Only what a number is made of: digits, the keypad's signs, pauses and spaces.
-bool isNumber(const std::string& dial) {
-    return !dial.empty() &&
-           dial.find_first_not_of("0123456789*#+-,.() WwPpTt") == std::string::npos;
-}
-
 // "«Casa» modificata dopo l'avvio: numero *99# → 0900666666"; without the numbers when either
 // cannot be read or they are the same.
 QString changeSentence(const guard::EntryChange& change) {
@@ -55,12 +49,8 @@ QString changeSentence(const guard::EntryChange& change) {
                    (change.since == guard::EntryChange::Since::Start
                         ? QStringLiteral(" modificata dopo l'avvio")
                         : QStringLiteral(" modificata dopo la lettura dell'elenco"));
-    if (change.dialBefore.empty() || change.dialAfter.empty() ||
-        change.dialBefore == change.dialAfter) {
-        return text;
-    }
-    const bool numbers = isNumber(change.dialBefore) && isNumber(change.dialAfter);
-    return text + (numbers ? QStringLiteral(": numero ") : QStringLiteral(": ")) +
+    if (!change.dialsDiffer()) return text;
+    return text + (change.dialsAreNumbers() ? QStringLiteral(": numero ") : QStringLiteral(": ")) +
            QString::fromStdString(change.dialBefore) + QStringLiteral(" → ") +
            QString::fromStdString(change.dialAfter);
 }

@@ -17,6 +17,23 @@ QStringList shown(const std::vector<std::string>& names) {
     return list;
 }
 
+// The entries refused because they were rewritten, only in a report that has some: "changed",
+// with what each dialed then and dials now in "dialsBefore" and "dialsAfter".
+void addChanges(QVariantMap& map, const std::vector<guard::EntryChange>& changes) {
+    if (changes.empty()) return;
+    QStringList changed;
+    QStringList dialsBefore;
+    QStringList dialsAfter;
+    for (const guard::EntryChange& change : changes) {
+        changed << QString::fromStdString(change.name);
+        dialsBefore << QString::fromStdString(change.dialBefore);
+        dialsAfter << QString::fromStdString(change.dialAfter);
+    }
+    map.insert(QStringLiteral("changed"), changed);
+    map.insert(QStringLiteral("dialsBefore"), dialsBefore);
+    map.insert(QStringLiteral("dialsAfter"), dialsAfter);
+}
+
 QString stepKey(record::Episode::Step step) {
     return step == record::Episode::Step::Changed ? QStringLiteral("changed")
                                                   : QStringLiteral("started");
@@ -78,15 +95,7 @@ QVariantMap GuardService::busReport(const guard::HangUpReport& report, const QSt
         reasons << guard::resultText(failure.result);
         reasonCodes << failure.result;
     }
-    QStringList changed;
-    QStringList dialsBefore;
-    QStringList dialsAfter;
-    for (const guard::EntryChange& change : report.changed) {
-        changed << QString::fromStdString(change.name);
-        dialsBefore << QString::fromStdString(change.dialBefore);
-        dialsAfter << QString::fromStdString(change.dialAfter);
-    }
-    return {
+    QVariantMap map{
         {QStringLiteral("at"), QVariant::fromValue(report.at.toMSecsSinceEpoch())},
         {QStringLiteral("cause"), guard::hangUpCauseKey(report.cause)},
         {QStringLiteral("late"), report.late},
@@ -95,13 +104,12 @@ QVariantMap GuardService::busReport(const guard::HangUpReport& report, const QSt
         {QStringLiteral("found"), shown(report.found)},
         {QStringLiteral("hungUp"), shown(report.hungUp)},
         {QStringLiteral("notHungUp"), notHungUp},
-        {QStringLiteral("changed"), changed},
-        {QStringLiteral("dialsBefore"), dialsBefore},
-        {QStringLiteral("dialsAfter"), dialsAfter},
         {QStringLiteral("reasons"), reasons},
         {QStringLiteral("reasonCodes"), QVariant::fromValue(reasonCodes)},
         {QStringLiteral("episode"), episode},
     };
+    addChanges(map, report.changed);
+    return map;
 }
 
 QString GuardService::ListSource() const {

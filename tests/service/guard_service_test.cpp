@@ -130,6 +130,7 @@ TEST_F(GuardServiceTest, TheHangUpSignalNamesTheRogue) {
     EXPECT_EQ(report.value("hungUp").toStringList(), (QStringList{"Casa", "Intruso"}));
     EXPECT_TRUE(report.value("interrupted").toBool());
     EXPECT_EQ(report.value("cause").toString(), "unauthorized");
+    EXPECT_FALSE(report.contains("changed"));  // no entry was rewritten
     ASSERT_EQ(stateChanged.size(), 1);
     EXPECT_EQ(stateChanged[0][0].toString(), "interrupted");
     const QVariant last = serviceProperty(QStringLiteral("LastHangUp"));
