@@ -64,13 +64,12 @@ bool KnownEntries::authorizes(const std::string& name, const std::string& identi
 }
 
 std::optional<EntryChange> KnownEntries::changeOf(const std::string& name,
-                                                  const std::string& identity,
-                                                  const std::string& dial) const {
+                                                  const std::string& identity) const {
     if (!hasIdentity(name) || identity.empty() || identity == platform::kUnlistedIdentity ||
         isTaken(name, identity)) {
         return std::nullopt;
     }
-    return EntryChange{name, dialOf(name), dial, since_};
+    return EntryChange{name, dialOf(name), {}, since_};
 }
 
 std::vector<EntryChange> KnownEntries::changedSince(const std::vector<std::string>& names,

@@ -37,11 +37,11 @@ class KnownEntries {
     // Whether a connection of `name` with `identity` is its entry as it was taken.
     bool authorizes(const std::string& name, const std::string& identity) const;
 
-    // The change that makes an authorized entry's connection of `identity` refused: none when
-    // the entry is unknown or had no identity, when the identity is the one taken, or when it is
-    // one that no entry describes (a connection of its own, not a change of the entry).
-    std::optional<EntryChange> changeOf(const std::string& name, const std::string& identity,
-                                        const std::string& dial) const;
+    // The change that makes an authorized entry's connection of `identity` refused, with what
+    // the entry dialed (what it dials now is the connection's to tell): none when the entry is
+    // unknown or had no identity, when the identity is the one taken, or when it is one that no
+    // entry describes (a connection of its own, not a change of the entry).
+    std::optional<EntryChange> changeOf(const std::string& name, const std::string& identity) const;
 
     // The entries whose identity in this listing of the phonebook differs from the one taken and
     // was not told yet. An entry no longer listed has not changed.

@@ -426,9 +426,9 @@ std::vector<std::string> Watch::unauthorizedNames(const std::vector<Listed>& act
 // Why an authorized name's connection is refused, when it is its entry rewritten; what it
 // dials now is asked only then.
 std::optional<EntryChange> Watch::entryChange(const Listed& connection) {
-    if (!known_.changeOf(connection.name, connection.identity, {})) return std::nullopt;
-    return known_.changeOf(connection.name, connection.identity,
-                           connections_.connectionDial(connection.handle));
+    std::optional<EntryChange> change = known_.changeOf(connection.name, connection.identity);
+    if (change) change->dialAfter = connections_.connectionDial(connection.handle);
+    return change;
 }
 
 void Watch::readAuthorizedFile(std::unordered_map<std::string_view, bool>& names) {

@@ -196,8 +196,8 @@ TEST(KnownEntries, EntriesCalledAlikeEachAuthorize) {
     EXPECT_FALSE(known.authorizes("Casa", "id-3"));
     EXPECT_FALSE(known.authorizes("Altro", "id-3"));  // not authorized by the list
     EXPECT_TRUE(known.authorizes("Altro", ""));       // names only: the list decides
-    EXPECT_EQ(known.changeOf("Casa", "id-9", "0900"), (Change{"Casa", "*99#, *98#", "0900"}));
-    EXPECT_FALSE(known.changeOf("Altro", "id-9", "0900"));
+    EXPECT_EQ(known.changeOf("Casa", "id-9"), (Change{"Casa", "*99#, *98#", ""}));
+    EXPECT_FALSE(known.changeOf("Altro", "id-9"));
     EXPECT_EQ(known.changedSince({"Casa", "Casa"}, {"id-1", "id-2"}, {}), std::vector<Change>{});
     EXPECT_EQ(known.changedSince({"Casa", "Casa"}, {"id-1", "id-9"}, {"*99#", "0900"}),
               (std::vector<Change>{{"Casa", "*99#, *98#", "0900"}}));
@@ -209,7 +209,7 @@ TEST(KnownEntries, NamesOnlyTellNoChange) {
     guard::KnownEntries known;
     known.take({"Casa"}, {}, {}, {"Casa"});
     EXPECT_TRUE(known.authorizes("Casa", ""));
-    EXPECT_FALSE(known.changeOf("Casa", "id-1", ""));
+    EXPECT_FALSE(known.changeOf("Casa", "id-1"));
     EXPECT_TRUE(known.changedSince({"Casa"}, {"id-1"}, {}).empty());
 }
 
