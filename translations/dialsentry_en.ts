@@ -152,6 +152,50 @@ Hung up with it: </translation>
         <source>Il servizio dialsentryd non risponde: le connessioni non sono sorvegliate finché non riparte.</source>
         <translation>The dialsentryd service does not answer: the connections are not guarded until it runs again.</translation>
     </message>
+    <message>
+        <source>«%1» modificata dopo l&apos;avvio</source>
+        <translation>“%1” changed after the start</translation>
+    </message>
+    <message>
+        <source>«%1» modificata dopo la lettura dell&apos;elenco</source>
+        <translation>“%1” changed after the list was read</translation>
+    </message>
+    <message>
+        <source>«%1» modificata dopo l&apos;avvio: numero %2 → %3</source>
+        <translation>“%1” changed after the start: number %2 → %3</translation>
+    </message>
+    <message>
+        <source>«%1» modificata dopo l&apos;avvio: %2 → %3</source>
+        <translation>“%1” changed after the start: %2 → %3</translation>
+    </message>
+    <message>
+        <source>«%1» modificata dopo la lettura dell&apos;elenco: numero %2 → %3</source>
+        <translation>“%1” changed after the list was read: number %2 → %3</translation>
+    </message>
+    <message>
+        <source>«%1» modificata dopo la lettura dell&apos;elenco: %2 → %3</source>
+        <translation>“%1” changed after the list was read: %2 → %3</translation>
+    </message>
+    <message>
+        <source>Ora compone %1 invece di %2: sarà rifiutata fino al prossimo avvio.</source>
+        <translation>It now dials %1 instead of %2: it will be refused until the next start.</translation>
+    </message>
+    <message>
+        <source>Ora compone %1 invece di %2: sarà rifiutata finché l&apos;amministratore non ricarica l&apos;elenco.</source>
+        <translation>It now dials %1 instead of %2: it will be refused until the administrator reloads the list.</translation>
+    </message>
+    <message>
+        <source>Compone o esegue altro: sarà rifiutata fino al prossimo avvio.</source>
+        <translation>It dials or runs something else: it will be refused until the next start.</translation>
+    </message>
+    <message>
+        <source>Compone o esegue altro: sarà rifiutata finché l&apos;amministratore non ricarica l&apos;elenco.</source>
+        <translation>It dials or runs something else: it will be refused until the administrator reloads the list.</translation>
+    </message>
+    <message>
+        <source>Connessione autorizzata modificata: «%1»</source>
+        <translation>Authorized connection changed: “%1”</translation>
+    </message>
 </context>
 <context>
     <name>desktop</name>
@@ -347,6 +391,10 @@ Hung up with it: </translation>
     <message>
         <source>Elenco delle connessioni autorizzate: %1</source>
         <translation>List of the authorized connections: %1</translation>
+    </message>
+    <message>
+        <source>Compone: %1</source>
+        <translation>Dials: %1</translation>
     </message>
 </context>
 <context>
@@ -605,6 +653,10 @@ Hung up with it: </translation>
     <message>
         <source>Impossibile leggere il registro degli eventi.</source>
         <translation>Cannot read the record of events.</translation>
+    </message>
+    <message>
+        <source>Voce modificata</source>
+        <translation>Entry changed</translation>
     </message>
 </context>
 <context>

@@ -27,6 +27,10 @@ GuardReports::GuardReports(guard::Watch& watch, record::EventLog& log,
                 log_.blind(reason, step, attempts);
                 notices_.blind(reason, step);
             });
+    connect(&watch, &guard::Watch::entryChanged, this, [this](const guard::EntryChange& change) {
+        log_.entryChanged(change);
+        notices_.entryChanged(change);
+    });
     connect(&watch, &guard::Watch::powerOff, this, [this](const guard::PowerOffReport& report) {
         log_.powerOff(report);
         notices_.powerOff(report);

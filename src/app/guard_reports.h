@@ -12,8 +12,9 @@
 namespace app {
 
 // Tells the record of events and the desktop what the guard does: the start's snapshot, every
-// hang-up, each episode of failed hang-ups or of blindness once (see record::Episodes), the
-// scheduled power-off's outcome and the minute before it.
+// hang-up, each authorized entry rewritten since (once for each change the guard reports), each
+// episode of failed hang-ups or of blindness once (see record::Episodes), the scheduled power-off's
+// outcome and the minute before it.
 class GuardReports final : public QObject {
     Q_OBJECT
   public:

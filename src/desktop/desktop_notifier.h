@@ -22,7 +22,7 @@ namespace desktop {
 class DesktopNotifier final : public QObject {
     Q_OBJECT
   public:
-    enum class Topic { HangUp, HangUpFailure, Blind, PowerOff, Service };
+    enum class Topic { HangUp, HangUpFailure, Blind, PowerOff, Service, EntryChanged };
     enum class Urgency : uchar { Low = 0, Normal = 1, Critical = 2 };
 
     struct Notice {

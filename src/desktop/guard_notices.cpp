@@ -43,6 +43,41 @@ QString refusedLine(const guard::HangUpReport& report) {
            quotedList(report.unauthorized);
 }
 
+// "«Casa» modificata dopo l'avvio: numero *99# → 0900666666", one line for each entry refused
+// for its change.
+QString changeLines(const guard::HangUpReport& report) {
+    QStringList lines;
+    for (const guard::EntryChange& change : report.changed) {
+        const QString name = QString::fromStdString(change.name);
+        const bool start = change.since == guard::EntryChange::Since::Start;
+        if (!change.dialsDiffer()) {
+            lines << (start ? QCoreApplication::translate("GuardNotices",
+                                                          "«%1» modificata dopo l'avvio")
+                            : QCoreApplication::translate(
+                                  "GuardNotices", "«%1» modificata dopo la lettura dell'elenco"))
+                         .arg(name);
+            continue;
+        }
+        const bool numbers = change.dialsAreNumbers();
+        const char* text =
+            start
+                ? (numbers
+                       ? QT_TRANSLATE_NOOP("GuardNotices",
+                                           "«%1» modificata dopo l'avvio: numero %2 → %3")
+                       : QT_TRANSLATE_NOOP("GuardNotices", "«%1» modificata dopo l'avvio: %2 → %3"))
+                : (numbers ? QT_TRANSLATE_NOOP("GuardNotices",
+                                               "«%1» modificata dopo la lettura dell'elenco: "
+                                               "numero %2 → %3")
+                           : QT_TRANSLATE_NOOP("GuardNotices",
+                                               "«%1» modificata dopo la lettura dell'elenco: "
+                                               "%2 → %3"));
+        lines << QCoreApplication::translate("GuardNotices", text)
+                     .arg(name, QString::fromStdString(change.dialBefore),
+                          QString::fromStdString(change.dialAfter));
+    }
+    return lines.join(u'\n');
+}
+
 QString failures(const guard::HangUpReport& report) {
     QStringList lines;
     for (const guard::HangUpFailure& failure : report.failed) {
@@ -76,6 +111,7 @@ void GuardNotices::hungUp(const guard::HangUpReport& report) {
         return;
     }
     QString body = refusedLine(report);
+    if (!report.changed.empty()) body += u'\n' + changeLines(report);
     const std::vector<std::string> others = besides(report.hungUp, report.unauthorized);
     if (!others.empty()) {
         body += (others.size() == 1
@@ -86,6 +122,35 @@ void GuardNotices::hungUp(const guard::HangUpReport& report) {
     notifier_.show(Topic::HangUp,
                    {QCoreApplication::translate("GuardNotices", "CONNESSIONE INTERROTTA!"), body,
                     Urgency::Normal, QStringLiteral("network.disconnected")});
+}
+
+void GuardNotices::entryChanged(const guard::EntryChange& change) {
+    const bool start = change.since == guard::EntryChange::Since::Start;
+    QString body;
+    if (change.dialsDiffer()) {
+        body = (start ? QCoreApplication::translate(
+                            "GuardNotices",
+                            "Ora compone %1 invece di %2: sarà rifiutata fino al prossimo avvio.")
+                      : QCoreApplication::translate("GuardNotices",
+                                                    "Ora compone %1 invece di %2: sarà rifiutata "
+                                                    "finché l'amministratore non ricarica "
+                                                    "l'elenco."))
+                   .arg(QString::fromStdString(change.dialAfter),
+                        QString::fromStdString(change.dialBefore));
+    } else {
+        body = start ? QCoreApplication::translate(
+                           "GuardNotices",
+                           "Compone o esegue altro: sarà rifiutata fino al prossimo avvio.")
+                     : QCoreApplication::translate("GuardNotices",
+                                                   "Compone o esegue altro: sarà rifiutata "
+                                                   "finché l'amministratore non ricarica "
+                                                   "l'elenco.");
+    }
+    notifier_.show(
+        Topic::EntryChanged,
+        {QCoreApplication::translate("GuardNotices", "Connessione autorizzata modificata: «%1»")
+             .arg(QString::fromStdString(change.name)),
+         body, Urgency::Critical, QStringLiteral("network.error")});
 }
 
 void GuardNotices::hangUpFailure(const guard::HangUpReport& report, record::Episode::Step step) {

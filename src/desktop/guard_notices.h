@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "desktop/desktop_notifier.h"
+#include "guard/entry_change.h"
 #include "guard/hang_up_report.h"
 #include "guard/power_off_report.h"
 #include "record/episode.h"
@@ -21,6 +22,8 @@ class GuardNotices {
     explicit GuardNotices(DesktopNotifier& notifier) : notifier_(notifier) {}
 
     void hungUp(const guard::HangUpReport& report);
+    // An authorized entry was rewritten: told once for each change the guard reports.
+    void entryChanged(const guard::EntryChange& change);
     void hangUpFailure(const guard::HangUpReport& report, record::Episode::Step step);
     void blind(std::uint32_t reason, record::Episode::Step step);
     void powerOffSoon(const QString& time);

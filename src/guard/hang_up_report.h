@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "guard/authorized_file_reader.h"
+#include "guard/entry_change.h"
 #include "platform/ras.h"
 
 namespace guard {
@@ -32,11 +33,12 @@ struct HangUpFailure {
 struct HangUpReport {
     HangUpCause cause = HangUpCause::Unauthorized;
     QDateTime at;
-    std::vector<std::string> unauthorized;             // the names no line authorizes
-    std::vector<std::string> found;                    // every active connection listed
-    std::vector<std::string> hungUp;                   // those gone
-    std::vector<HangUpFailure> failed;                 // those the service did not hang up
-    std::vector<std::string> pending;                  // asked to end, and still listed
+    std::vector<std::string> unauthorized;  // the names no line authorizes
+    std::vector<EntryChange> changed;       // of those, the entries refused for dialing otherwise
+    std::vector<std::string> found;         // every active connection listed
+    std::vector<std::string> hungUp;        // those gone
+    std::vector<HangUpFailure> failed;      // those the service did not hang up
+    std::vector<std::string> pending;       // asked to end, and still listed
     std::uint32_t listResult = platform::kRasSuccess;  // the enumeration's own result
     ListProblem listProblem = ListProblem::None;       // why the list authorized nothing
     bool late = false;  // the scheduled minute passed unseen; carried out at the next check

@@ -33,10 +33,6 @@ QString fileIn(const QString& folder) {
     return folder + QLatin1Char('/') + QLatin1String(kAuthorizedFileName);
 }
 
-std::string profileKey(const std::string& name, const std::string& identity) {
-    return name + '\0' + identity;
-}
-
 QStringList shown(const std::vector<std::string>& names) {
     QStringList list;
     for (const std::string& name : names) list << QString::fromStdString(name);
@@ -67,6 +63,12 @@ void carryOver(const HangUpReport& earlier, HangUpReport& report) {
             unauthorized.push_back(name);
     }
     report.unauthorized = std::move(unauthorized);
+    std::vector<EntryChange> changed = earlier.changed;
+    for (EntryChange& change : report.changed) {
+        if (std::find(changed.begin(), changed.end(), change) == changed.end())
+            changed.push_back(std::move(change));
+    }
+    report.changed = std::move(changed);
     report.hungUp.insert(report.hungUp.begin(), earlier.hungUp.begin(), earlier.hungUp.end());
 }
 
@@ -114,7 +116,7 @@ void Watch::watchAdministratorList() {
 
 void Watch::EnumTelf() {
     const std::vector<std::string> names = readPhonebook(connections_);
-    keepProfiles(names, {names.begin(), names.end()});
+    keepEntries(names, {names.begin(), names.end()});
     authorizedFilePath_ = fileIn(
         isPrivateProgramFolder(runtime_.appPath()) ? runtime_.appPath() : runtime_.userDataPath());
     if (names.empty()) {
@@ -134,17 +136,24 @@ void Watch::EnumTelf() {
     Q_EMIT snapshotTaken(authorizedFilePath_, static_cast<int>(names.size()));
 }
 
-// The identities of the phonebook's entries whose names are authorized, as the service gives
-// them with the names just read.
-void Watch::keepProfiles(const std::vector<std::string>& names,
-                         const std::unordered_set<std::string>& authorized) {
-    knownProfiles_.clear();
-    const std::vector<std::string> identities = connections_.RasGetEntryIdentities();
-    if (identities.size() != names.size()) return;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (!identities[i].empty() && authorized.contains(names[i]))
-            knownProfiles_.insert(profileKey(names[i], identities[i]));
-    }
+// The identities and dials of the phonebook's entries whose names are authorized, as the
+// service gives them with the names just read.
+void Watch::keepEntries(const std::vector<std::string>& names,
+                        const std::unordered_set<std::string>& authorized) {
+    known_.take(names, connections_.RasGetEntryIdentities(), connections_.entryDials(), authorized,
+                list_.kind == AuthorizedList::Kind::Administrator ? EntryChange::Since::ListRead
+                                                                  : EntryChange::Since::Start);
+}
+
+// The service reports that an entry may have been rewritten: the phonebook is read again, only
+// to compare; the list and its file stay as they were taken. A connection of a changed entry is
+// refused at once.
+void Watch::entriesMayHaveChanged() {
+    const std::vector<std::string> names = readPhonebook(connections_);
+    const std::vector<EntryChange> changes =
+        known_.changedSince(names, connections_.RasGetEntryIdentities(), connections_.entryDials());
+    for (const EntryChange& change : changes) Q_EMIT entryChanged(change);
+    if (!changes.empty()) connectionMade();
 }
 
 // Writes the list to its place. When the program's folder fails (a full disk), the user's data
@@ -188,7 +197,7 @@ void Watch::readAdministratorList() {
     administratorNames_ = std::move(names);
     listProblem_ = problem;
     authorizedNames_ = listed;
-    keepProfiles(readPhonebook(connections_), administratorNames_);
+    keepEntries(readPhonebook(connections_), administratorNames_);
     Q_EMIT authorizedListChanged(authorizedNames_, listProblem_);
 }
 
@@ -321,6 +330,7 @@ void Watch::tmrConn_Timer() {
 
 void Watch::checkNewConnections() {
     connections_.RasConnectionNotification([this] { connectionMade(); });
+    connections_.onEntriesChanged([this] { entriesMayHaveChanged(); });
 }
 
 void Watch::connectionMade() {
@@ -364,12 +374,14 @@ Status Watch::checkActiveConnections() {
     const std::uint32_t blindSpot =
         listResult != platform::kRasSuccess ? listResult : connections_.RasGetBlindSpot();
     if (!active.empty()) {
-        std::vector<std::string> unauthorized = unauthorizedNames(active);
+        std::vector<EntryChange> changed;
+        std::vector<std::string> unauthorized = unauthorizedNames(active, changed);
         if (!unauthorized.empty()) {
             std::vector<platform::RasHandle> pending;
             HangUpReport report = hangUpAll(pending);
             report.at = runtime_.now();
             report.unauthorized = std::move(unauthorized);
+            report.changed = std::move(changed);
             report.listProblem = listProblem_;
             status = report.interrupted()
                          ? Status{Status::Kind::Interrupted, {}, 0}
@@ -385,9 +397,10 @@ Status Watch::checkActiveConnections() {
 }
 
 // The names of the active connections that are not authorized: a name no line holds, an empty
-// name, or a profile the snapshot did not have. Every line is read; a list that cannot be used
-// authorizes nothing.
-std::vector<std::string> Watch::unauthorizedNames(const std::vector<Listed>& active) {
+// name, or an entry that dials otherwise than when the list was taken (those go to `changed`
+// too). Every line is read; a list that cannot be used authorizes nothing.
+std::vector<std::string> Watch::unauthorizedNames(const std::vector<Listed>& active,
+                                                  std::vector<EntryChange>& changed) {
     std::unordered_map<std::string_view, bool> authorized;
     for (const Listed& connection : active) authorized.emplace(connection.name, false);
     if (list_.kind == AuthorizedList::Kind::Snapshot) {
@@ -398,10 +411,24 @@ std::vector<std::string> Watch::unauthorizedNames(const std::vector<Listed>& act
     }
     std::vector<std::string> refused;
     for (const Listed& connection : active) {
-        if (!authorized.at(connection.name) || !isKnownProfile(connection))
+        if (!authorized.at(connection.name)) {
             refused.push_back(connection.name);
+        } else if (!known_.authorizes(connection.name, connection.identity)) {
+            refused.push_back(connection.name);
+            std::optional<EntryChange> change = entryChange(connection);
+            if (change && std::find(changed.begin(), changed.end(), *change) == changed.end())
+                changed.push_back(std::move(*change));
+        }
     }
     return refused;
+}
+
+// Why an authorized name's connection is refused, when it is its entry rewritten; what it
+// dials now is asked only then.
+std::optional<EntryChange> Watch::entryChange(const Listed& connection) {
+    std::optional<EntryChange> change = known_.changeOf(connection.name, connection.identity);
+    if (change) change->dialAfter = connections_.connectionDial(connection.handle);
+    return change;
 }
 
 void Watch::readAuthorizedFile(std::unordered_map<std::string_view, bool>& names) {
@@ -419,11 +446,6 @@ void Watch::readAuthorizedFile(std::unordered_map<std::string_view, bool>& names
         if (!text || text->empty()) continue;
         if (const auto name = names.find(*text); name != names.end()) name->second = true;
     }
-}
-
-bool Watch::isKnownProfile(const Listed& connection) const {
-    return connection.identity.empty() ||
-           knownProfiles_.contains(profileKey(connection.name, connection.identity));
 }
 
 void Watch::checkSchedules() {

@@ -17,6 +17,7 @@
 
 #include "guard/authorized_list.h"
 #include "guard/hang_up_report.h"
+#include "guard/known_entries.h"
 #include "guard/power_off_report.h"
 #include "guard/status.h"
 #include "platform/forms_runtime.h"
@@ -41,9 +42,12 @@ namespace guard {
 // and a change reported meanwhile is checked as soon as the check ends.
 //
 // A connection is authorized when its name is a line of the list and, where the service tells
-// profiles apart beyond their names, its profile was one of the snapshot's. A hang-up is done
-// once the service no longer lists the connection: until then it is under way, and a connection
-// still listed kHangUpDeadline after it was first asked to end has not been hung up.
+// what an entry dials and runs beyond its name (its dial identity), its entry still has the
+// identity it had when the list was taken (see KnownEntries): a rewritten entry is refused until
+// the list is taken again, and authorized again once it is put back. An entry rewritten while
+// no connection uses it is told when the service reports it, once for each new identity. A hang-up
+// is done once the service no longer lists the connection: until then it is under way, and a
+// connection still listed kHangUpDeadline after it was first asked to end has not been hung up.
 class Watch final : public QObject {
     Q_OBJECT
   public:
@@ -100,6 +104,8 @@ class Watch final : public QObject {
     const Status& status() const { return status_; }
     // The names of the connections the last check found active.
     const QStringList& activeNames() const { return activeNames_; }
+    // The authorized entries as the list was last taken: identities and what each dials.
+    const KnownEntries& knownEntries() const { return known_; }
 
     void setHangUpDeadline(std::chrono::milliseconds deadline) { hangUpDeadline_ = deadline; }
 
@@ -112,6 +118,9 @@ class Watch final : public QObject {
     void snapshotNotSaved(const QString& message);
     // An administrator's list was read with other names than before, or became (un)usable.
     void authorizedListChanged(const QStringList& names, guard::ListProblem problem);
+    // An authorized entry dials or runs something else than when the list was taken: told once
+    // for each new identity, as soon as the service reports it.
+    void entryChanged(const guard::EntryChange& change);
     // A hang-up that is over: every connection it found is gone, or some failed.
     void hungUp(const guard::HangUpReport& report);
     // The scheduled power-off was requested, or its minute passed unseen; told once a minute for
@@ -142,11 +151,13 @@ class Watch final : public QObject {
     HangUpReport hangUpAll(std::vector<platform::RasHandle>& pending);
     void deliver(HangUpReport report, std::vector<platform::RasHandle> pending);
     void finishHangUpsUnderWay(const std::vector<Listed>& active);
-    std::vector<std::string> unauthorizedNames(const std::vector<Listed>& active);
+    std::vector<std::string> unauthorizedNames(const std::vector<Listed>& active,
+                                               std::vector<EntryChange>& changed);
+    std::optional<EntryChange> entryChange(const Listed& connection);
+    void entriesMayHaveChanged();
     void readAuthorizedFile(std::unordered_map<std::string_view, bool>& names);
-    bool isKnownProfile(const Listed& connection) const;
-    void keepProfiles(const std::vector<std::string>& names,
-                      const std::unordered_set<std::string>& authorized);
+    void keepEntries(const std::vector<std::string>& names,
+                     const std::unordered_set<std::string>& authorized);
     void watchAdministratorList();
     void readAdministratorList();
     bool isScheduledMinute(const QString& fieldText) const;
@@ -171,8 +182,7 @@ class Watch final : public QObject {
     QFileSystemWatcher listWatcher_;
     bool listMayHaveChanged_ = true;
     int checksSinceListRead_ = 0;
-    // The profiles of the snapshot, as name and identity joined by a zero byte.
-    std::unordered_set<std::string> knownProfiles_;
+    KnownEntries known_;
     Status status_;
     QStringList activeNames_;
     std::chrono::milliseconds hangUpDeadline_ = kHangUpDeadline;

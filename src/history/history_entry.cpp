@@ -91,6 +91,7 @@ constexpr EventName kEventNames[] = {
     {"blind", QT_TRANSLATE_NOOP("history", "Connessioni non verificabili")},
     {"still-blind", QT_TRANSLATE_NOOP("history", "Connessioni ancora non verificabili")},
     {"blind-over", QT_TRANSLATE_NOOP("history", "Connessioni di nuovo verificabili")},
+    {"entry-changed", QT_TRANSLATE_NOOP("history", "Voce modificata")},
     {"list", QT_TRANSLATE_NOOP("history", "Elenco dell'amministratore letto")},
     {"snapshot-not-saved", QT_TRANSLATE_NOOP("history", "Elenco non salvato")},
     {"settings-not-kept", QT_TRANSLATE_NOOP("history", "Orari non conservati")},
@@ -108,6 +109,14 @@ QString eventText(const HistoryEntry::Fields& fields) {
     }
     // An event of a later version, or an entry without one: its own words.
     return event.isEmpty() ? QCoreApplication::translate("history", "Evento") : event;
+}
+
+// What a rewritten entry dialed and dials now, "*99# → 0900666666", where both were read.
+QString dialChange(const HistoryEntry::Fields& fields) {
+    const QString before = valueOf(fields, "DIALSENTRY_DIAL_BEFORE");
+    const QString after = valueOf(fields, "DIALSENTRY_DIAL_AFTER");
+    if (before.isEmpty() || after.isEmpty()) return {};
+    return before + QStringLiteral(" → ") + after;
 }
 
 // The record keeps a reason in the program's own words; shown in the user's language where the
@@ -135,9 +144,11 @@ HistoryEntry HistoryEntry::fromFields(const Fields& fields, const QDateTime& tim
         entry.names = distinctShown(valuesOf(fields, "DIALSENTRY_HUNG_UP") +
                                     valuesOf(fields, "DIALSENTRY_NOT_HUNG_UP"));
     }
+    if (entry.names.isEmpty()) entry.names = distinctShown(valuesOf(fields, "DIALSENTRY_CHANGED"));
     QStringList reasons = distinctShown(valuesOf(fields, "DIALSENTRY_REASON"));
     for (QString& reason : reasons) reason = shownReason(reason);
     entry.reason = reasons.join(QStringLiteral("; "));
+    if (entry.reason.isEmpty()) entry.reason = dialChange(fields);
     const QList<QByteArray> message = valuesOf(fields, "MESSAGE");
     if (!message.isEmpty()) entry.message = shown(message.first(), kLongestMessage);
     return entry;

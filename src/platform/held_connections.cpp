@@ -72,4 +72,16 @@ std::string HeldConnections::RasGetConnectionIdentity(RasHandle connection) {
     return {};
 }
 
+std::vector<std::string> HeldConnections::entryDials() {
+    return service_.entryDials();
+}
+
+std::string HeldConnections::connectionDial(RasHandle connection) {
+    return service_.connectionDial(connection);
+}
+
+void HeldConnections::onEntriesChanged(std::function<void()> changed) {
+    service_.onEntriesChanged(std::move(changed));
+}
+
 }  // namespace platform

@@ -15,8 +15,10 @@ namespace platform {
 // The Remote Access service as one check of the watch sees it. While a hold is open, the active
 // connections are the list taken from the service when the hold opened, with each one's identity
 // and the listing's blind spot: every enumeration of the check is answered from that one list, so
-// its answers agree with each other and the service is asked once. The phonebook, hang-ups and
-// notifications always go to the live service. Without a hold every call goes through.
+// its answers agree with each other and the service is asked once. The phonebook (with what its
+// entries dial), hang-ups, notifications and what a connection dials always go to the live
+// service: the last is asked only of a connection being refused, after the listing it holds.
+// Without a hold every call goes through.
 class HeldConnections final : public RemoteAccess {
   public:
     // Holds one list from its construction to its end.
@@ -46,6 +48,9 @@ class HeldConnections final : public RemoteAccess {
     std::uint32_t RasGetBlindSpot() override;
     std::vector<std::string> RasGetEntryIdentities() override;
     std::string RasGetConnectionIdentity(RasHandle connection) override;
+    std::vector<std::string> entryDials() override;
+    std::string connectionDial(RasHandle connection) override;
+    void onEntriesChanged(std::function<void()> changed) override;
 
   private:
     struct List {

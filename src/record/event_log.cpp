@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "record/event_log.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "guard/status.h"
@@ -41,13 +42,50 @@ QString authorizedCount(int entryCount) {
     return QStringLiteral("%1 connessioni autorizzate").arg(entryCount);
 }
 
-// "«A» non autorizzata. " or "«A», «B» non autorizzate. ", so that the entry starts with them;
-// with an unusable list, why nothing was authorized.
+// "«Casa» modificata dopo l'avvio: numero *99# → 0900666666"; without the numbers when either
+// cannot be read or they are the same.
+QString changeSentence(const guard::EntryChange& change) {
+    QString text = quoted(QString::fromStdString(change.name)) +
+                   (change.since == guard::EntryChange::Since::Start
+                        ? QStringLiteral(" modificata dopo l'avvio")
+                        : QStringLiteral(" modificata dopo la lettura dell'elenco"));
+    if (!change.dialsDiffer()) return text;
+    return text + (change.dialsAreNumbers() ? QStringLiteral(": numero ") : QStringLiteral(": ")) +
+           QString::fromStdString(change.dialBefore) + QStringLiteral(" → ") +
+           QString::fromStdString(change.dialAfter);
+}
+
+void addChange(Fields& fields, const guard::EntryChange& change) {
+    fields.append({"DIALSENTRY_CHANGED", QString::fromStdString(change.name)});
+    if (change.dialBefore.empty() || change.dialAfter.empty()) return;
+    fields.append({"DIALSENTRY_DIAL_BEFORE", QString::fromStdString(change.dialBefore)});
+    fields.append({"DIALSENTRY_DIAL_AFTER", QString::fromStdString(change.dialAfter)});
+}
+
+// The refused names whose entry was not rewritten: those are told by their change.
+QStringList unchangedRefused(const guard::HangUpReport& report) {
+    QStringList names;
+    for (const std::string& name : report.unauthorized) {
+        if (std::none_of(report.changed.begin(), report.changed.end(),
+                         [&name](const guard::EntryChange& change) { return change.name == name; }))
+            names << QString::fromStdString(name);
+    }
+    return names;
+}
+
+// "«A» non autorizzata. " or "«A», «B» non autorizzate. ", and "«C» modificata dopo l'avvio:
+// ... . " for each entry refused for its change, so that the entry starts with them; with an
+// unusable list, why nothing was authorized.
 QString refusal(const guard::HangUpReport& report) {
     if (report.cause != guard::HangUpCause::Unauthorized) return {};
-    const QStringList names = shown(report.unauthorized);
-    QString text = quotedList(names) + (names.size() == 1 ? QStringLiteral(" non autorizzata. ")
-                                                          : QStringLiteral(" non autorizzate. "));
+    const QStringList names = unchangedRefused(report);
+    QString text;
+    if (!names.isEmpty()) {
+        text = quotedList(names) + (names.size() == 1 ? QStringLiteral(" non autorizzata. ")
+                                                      : QStringLiteral(" non autorizzate. "));
+    }
+    for (const guard::EntryChange& change : report.changed)
+        text += changeSentence(change) + QStringLiteral(". ");
     if (report.listProblem != guard::ListProblem::None) {
         text += QStringLiteral("Elenco delle connessioni autorizzate non utilizzabile: %1. ")
                     .arg(guard::listProblemText(report.listProblem));
@@ -80,6 +118,7 @@ Fields hangUpFields(const char* event, const guard::HangUpReport& report) {
     Fields fields{{"DIALSENTRY_EVENT", QString::fromLatin1(event)}};
     for (const QString& name : shown(report.unauthorized))
         fields.append({"DIALSENTRY_UNAUTHORIZED", name});
+    for (const guard::EntryChange& change : report.changed) addChange(fields, change);
     for (const QString& name : shown(report.found)) fields.append({"DIALSENTRY_CONNECTION", name});
     for (const QString& name : shown(report.hungUp)) fields.append({"DIALSENTRY_HUNG_UP", name});
     addFailures(fields, report.failed);
@@ -162,6 +201,20 @@ void EventLog::authorizedList(const QString& file, const QStringList& names,
                    {"DIALSENTRY_FILE", file},
                    {"DIALSENTRY_ENTRIES", QString::number(names.size())},
                    {"DIALSENTRY_LIST", guard::listProblemKey(problem)}},
+    });
+}
+
+void EventLog::entryChanged(const guard::EntryChange& change) {
+    Fields fields{{"DIALSENTRY_EVENT", QStringLiteral("entry-changed")}};
+    addChange(fields, change);
+    write_({
+        .priority = LogRecord::kWarning,
+        .message = changeSentence(change) +
+                   (change.since == guard::EntryChange::Since::Start
+                        ? QStringLiteral(". Sarà rifiutata fino al prossimo avvio.")
+                        : QStringLiteral(". Sarà rifiutata finché l'amministratore non ricarica "
+                                         "l'elenco.")),
+        .fields = fields,
     });
 }
 

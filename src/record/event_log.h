@@ -41,7 +41,11 @@ enum class NotStartedCause {
 //   list               the administrator's list was read: DIALSENTRY_FILE, DIALSENTRY_ENTRIES,
 //                      DIALSENTRY_LIST (ok, missing, unreadable or unsafe)
 //   hang-up, scheduled-hang-up, requested-hang-up (asked for on the system bus)
-//                      DIALSENTRY_UNAUTHORIZED (each name no line authorizes),
+//                      DIALSENTRY_UNAUTHORIZED (each name refused: no line authorizes it, or its
+//                      entry dials otherwise), DIALSENTRY_CHANGED (each of those refused because
+//                      its entry was rewritten after the list was taken), DIALSENTRY_DIAL_BEFORE
+//                      and DIALSENTRY_DIAL_AFTER (what it dialed then and dials now, for each
+//                      change where both could be read),
 //                      DIALSENTRY_CONNECTION (each active connection found),
 //                      DIALSENTRY_HUNG_UP (each one hung up), DIALSENTRY_LIST when the list could
 //                      not be used, DIALSENTRY_LATE=yes for a scheduled minute passed unseen
@@ -57,6 +61,9 @@ enum class NotStartedCause {
 //   blind, still-blind, blind-over
 //                      the guard cannot see every active connection: DIALSENTRY_REASON, and
 //                      DIALSENTRY_ATTEMPTS for the last two
+//   entry-changed      an authorized entry was rewritten after the list was taken, and will be
+//                      refused: DIALSENTRY_CHANGED, DIALSENTRY_DIAL_BEFORE and
+//                      DIALSENTRY_DIAL_AFTER where each could be read
 //   power-off          DIALSENTRY_TIME (HH:MM), DIALSENTRY_RESULT (accepted, refused or missed),
 //                      DIALSENTRY_REASON and DIALSENTRY_DETAIL (the system's words) when refused
 //   end                DIALSENTRY_CAUSE (exit-button, window-closed or signal), DIALSENTRY_SIGNAL
@@ -77,6 +84,8 @@ class EventLog {
     void settingsNotKept(const QString& message);
     // The administrator's list was read afresh.
     void authorizedList(const QString& file, const QStringList& names, guard::ListProblem problem);
+    // An authorized entry dials otherwise than when the list was taken.
+    void entryChanged(const guard::EntryChange& change);
     // Every connection a hang-up found is down.
     void hungUp(const guard::HangUpReport& report);
     // A step of an episode of failed hang-ups; `report` is its latest attempt.

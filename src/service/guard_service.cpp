@@ -16,6 +16,23 @@ QStringList shown(const std::vector<std::string>& names) {
     return list;
 }
 
+// The entries refused because they were rewritten, only in a report that has some: "changed",
+// with what each dialed then and dials now in "dialsBefore" and "dialsAfter".
+void addChanges(QVariantMap& map, const std::vector<guard::EntryChange>& changes) {
+    if (changes.empty()) return;
+    QStringList changed;
+    QStringList dialsBefore;
+    QStringList dialsAfter;
+    for (const guard::EntryChange& change : changes) {
+        changed << QString::fromStdString(change.name);
+        dialsBefore << QString::fromStdString(change.dialBefore);
+        dialsAfter << QString::fromStdString(change.dialAfter);
+    }
+    map.insert(QStringLiteral("changed"), changed);
+    map.insert(QStringLiteral("dialsBefore"), dialsBefore);
+    map.insert(QStringLiteral("dialsAfter"), dialsAfter);
+}
+
 QString stepKey(record::Episode::Step step) {
     return step == record::Episode::Step::Changed ? QStringLiteral("changed")
                                                   : QStringLiteral("started");
@@ -24,12 +41,14 @@ QString stepKey(record::Episode::Step step) {
 }  // namespace
 
 GuardService::GuardService(guard::Watch& watch, QString backend, record::EventLog& log,
-                           SchedulesFile& schedules, PolkitAuthority& polkit, QDBusConnection bus,
+                           SchedulesFile& schedules, IdentitiesFile& identities,
+                           PolkitAuthority& polkit, QDBusConnection bus,
                            std::function<QDateTime()> now)
     : watch_(watch),
       backend_(std::move(backend)),
       log_(log),
       schedules_(schedules),
+      identities_(identities),
       polkit_(polkit),
       bus_(std::move(bus)),
       episodes_(std::move(now)) {
@@ -73,7 +92,7 @@ QVariantMap GuardService::busReport(const guard::HangUpReport& report, const QSt
         reasons << guard::resultText(failure.result);
         reasonCodes << failure.result;
     }
-    return {
+    QVariantMap map{
         {QStringLiteral("at"), QVariant::fromValue(report.at.toMSecsSinceEpoch())},
         {QStringLiteral("cause"), guard::hangUpCauseKey(report.cause)},
         {QStringLiteral("late"), report.late},
@@ -86,6 +105,8 @@ QVariantMap GuardService::busReport(const guard::HangUpReport& report, const QSt
         {QStringLiteral("reasonCodes"), QVariant::fromValue(reasonCodes)},
         {QStringLiteral("episode"), episode},
     };
+    addChanges(map, report.changed);
+    return map;
 }
 
 QString GuardService::ListSource() const {
@@ -123,10 +144,11 @@ void GuardService::connectWatch() {
     connect(&watch_, &guard::Watch::authorizedListChanged, this,
             [this](const QStringList& names, guard::ListProblem problem) {
                 log_.authorizedList(watch_.authorizedFilePath(), names, problem);
-                announce({QStringLiteral("AuthorizedNames"), QStringLiteral("ListProblem")});
+                entriesTaken({QStringLiteral("AuthorizedNames"), QStringLiteral("ListProblem")});
             });
-    connect(&watch_, &guard::Watch::entriesListed, this,
-            [this] { announce({QStringLiteral("AuthorizedNames")}); });
+    connect(&watch_, &guard::Watch::snapshotTaken, this,
+            [this] { entriesTaken({QStringLiteral("AuthorizedNames")}); });
+    connect(&watch_, &guard::Watch::entryChanged, this, &GuardService::entryChanged);
     connect(&watch_, &guard::Watch::powerOff, this, &GuardService::powerOff);
     connect(&watch_, &guard::Watch::powerOffSoon, this, [this](const QString& time) {
         Q_EMIT PowerOff(QStringLiteral("soon"), time, QString());
@@ -155,6 +177,24 @@ void GuardService::connectEpisodes() {
                 if (step == record::Episode::Step::Ended)
                     Q_EMIT TroubleEnded(QStringLiteral("blind"));
             });
+}
+
+// The list was taken afresh, and with it what its entries dial: kept beside the snapshot, and
+// told with the properties that changed.
+void GuardService::entriesTaken(const QStringList& properties) {
+    if (const QString failure = identities_.save(watch_.knownEntries()); !failure.isEmpty()) {
+        log_.snapshotNotSaved(QStringLiteral("Impossibile salvare le identità delle connessioni "
+                                             "autorizzate in %1: %2")
+                                  .arg(identities_.path(), failure));
+    }
+    announce(properties + QStringList{QStringLiteral("AuthorizedDials")});
+}
+
+void GuardService::entryChanged(const guard::EntryChange& change) {
+    log_.entryChanged(change);
+    Q_EMIT EntryChanged(QString::fromStdString(change.name),
+                        QString::fromStdString(change.dialBefore),
+                        QString::fromStdString(change.dialAfter));
 }
 
 // The state is told when it changes; the record and the episodes hear of every check.

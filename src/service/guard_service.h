@@ -3,6 +3,7 @@
 
 #include <QDBusConnection>
 #include <QDBusContext>
+#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -11,6 +12,7 @@
 #include "guard/watch.h"
 #include "record/episodes.h"
 #include "record/event_log.h"
+#include "service/identities_file.h"
 #include "service/polkit_authority.h"
 #include "service/schedules_file.h"
 
@@ -19,6 +21,8 @@ namespace service {
 // The guard as a service of the whole machine: what it does goes to the record, once per
 // episode for what keeps failing, and it shows itself on the system bus as
 // it.quorvel.Dialsentry1 (see it.quorvel.Dialsentry1.xml; the adaptor is generated from it).
+// Each time the guard takes its list, what the authorized entries dial is kept in the state
+// folder (IdentitiesFile) and shown on the bus.
 // Anyone may read its properties and receive its signals. Its methods act only when polkit
 // authorizes the calling bus name: HangUpAll for it.quorvel.dialsentry.hang-up, SetSchedules for
 // it.quorvel.dialsentry.manage.
@@ -29,6 +33,7 @@ class GuardService final : public QObject, protected QDBusContext {
     Q_PROPERTY(QString ListFile READ ListFile)
     Q_PROPERTY(QString ListProblem READ ListProblem)
     Q_PROPERTY(QStringList AuthorizedNames READ AuthorizedNames)
+    Q_PROPERTY(QMap<QString, QString> AuthorizedDials READ AuthorizedDials)
     Q_PROPERTY(QStringList ActiveConnections READ ActiveConnections)
     Q_PROPERTY(QString State READ State)
     Q_PROPERTY(QString StateName READ StateName)
@@ -47,8 +52,8 @@ class GuardService final : public QObject, protected QDBusContext {
     static constexpr char kManageAction[] = "it.quorvel.dialsentry.manage";
 
     GuardService(guard::Watch& watch, QString backend, record::EventLog& log,
-                 SchedulesFile& schedules, PolkitAuthority& polkit, QDBusConnection bus,
-                 std::function<QDateTime()> now);
+                 SchedulesFile& schedules, IdentitiesFile& identities, PolkitAuthority& polkit,
+                 QDBusConnection bus, std::function<QDateTime()> now);
 
     // Exports the object and takes the name; false, with the reason, when either fails.
     bool publish(QString* error);
@@ -64,6 +69,8 @@ class GuardService final : public QObject, protected QDBusContext {
     QString ListFile() const { return watch_.authorizedFilePath(); }
     QString ListProblem() const { return guard::listProblemKey(watch_.listProblem()); }
     QStringList AuthorizedNames() const { return watch_.authorizedNames(); }
+    // What each authorized entry dials, where it could be read: name → "0212345678".
+    QMap<QString, QString> AuthorizedDials() const { return watch_.knownEntries().dials(); }
     QStringList ActiveConnections() const { return watch_.activeNames(); }
     QString State() const;
     QString StateName() const { return QString::fromStdString(watch_.status().name); }
@@ -86,11 +93,14 @@ class GuardService final : public QObject, protected QDBusContext {
     void HungUp(const QVariantMap& report);
     void TroubleEnded(const QString& kind);
     void PowerOff(const QString& kind, const QString& time, const QString& detail);
+    void EntryChanged(const QString& name, const QString& dialBefore, const QString& dialAfter);
 
   private:
     void connectWatch();
     void connectEpisodes();
     void checked(const guard::Status& status);
+    void entriesTaken(const QStringList& properties);
+    void entryChanged(const guard::EntryChange& change);
     void toldHangUp(const QVariantMap& report);
     void powerOff(const guard::PowerOffReport& report);
     void announce(const QStringList& properties);
@@ -99,6 +109,7 @@ class GuardService final : public QObject, protected QDBusContext {
     QString backend_;
     record::EventLog& log_;
     SchedulesFile& schedules_;
+    IdentitiesFile& identities_;
     PolkitAuthority& polkit_;
     QDBusConnection bus_;
     record::Episodes episodes_;

@@ -14,6 +14,7 @@
 #include "platform/linux/remote_access_choice.h"
 #include "record/event_log.h"
 #include "service/guard_service.h"
+#include "service/identities_file.h"
 #include "service/polkit_authority.h"
 #include "service/schedules_file.h"
 #include "service/service_paths.h"
@@ -83,8 +84,9 @@ int main(int argc, char* argv[]) {
     platform::linux_backend::LogindPower power(bus);
     guard::Watch watch(*ras, power, serviceRuntime(paths.state), listFor(paths));
     service::SchedulesFile schedules(paths.schedules());
+    service::IdentitiesFile identities(paths.identities());
     service::PolkitAuthority polkit(bus);
-    service::GuardService face(watch, backend, log, schedules, polkit, bus,
+    service::GuardService face(watch, backend, log, schedules, identities, polkit, bus,
                                [] { return QDateTime::currentDateTime(); });
     service::SystemdNotifier systemd;
     QObject::connect(&watch, &guard::Watch::statusChanged, [&systemd] { systemd.alive(); });

@@ -10,12 +10,14 @@ namespace service {
 // usual ones.
 struct ServicePaths {
     QString configuration;  // /etc/dialsentry: the administrator's list, which is only read
-    QString state;          // /var/lib/dialsentry: the snapshot and the schedules
+    QString state;          // /var/lib/dialsentry: the snapshot, its identities, the schedules
 
     static ServicePaths fromEnvironment();
 
     QString administratorsList() const { return configuration + QStringLiteral("/authorized"); }
     QString schedules() const { return state + QStringLiteral("/schedules"); }
+    // What the authorized entries dialed when the list was last taken.
+    QString identities() const { return state + QStringLiteral("/identities"); }
 };
 
 }  // namespace service

@@ -217,10 +217,7 @@ void frmMain::connectGuard() {
     connect(&guard_, &shell::GuardLink::statusChanged, this, &frmMain::showStatus);
     connect(&guard_, &shell::GuardLink::phonebookEmpty, this, &frmMain::showPhonebookEmpty);
     connect(&guard_, &shell::GuardLink::described, this, &frmMain::showDescription);
-    connect(&guard_, &shell::GuardLink::entriesListed, lstConn, [this](const QStringList& names) {
-        lstConn->clear();
-        lstConn->addItems(names);
-    });
+    connect(&guard_, &shell::GuardLink::entriesListed, this, &frmMain::showEntries);
     connect(&guard_, &shell::GuardLink::notice, this,
             [this](const QString& message) { services_.runtime.notice(message); });
     connect(&guard_, &shell::GuardLink::hungUp, this, &frmMain::showHangUp);
@@ -235,6 +232,19 @@ void frmMain::connectGuard() {
     connect(txtTime, &QLineEdit::textChanged, this, forward);
     connect(chkShut, &QCheckBox::toggled, this, forward);
     connect(txtShut, &QLineEdit::textChanged, this, forward);
+}
+
+// Each authorized name, with what it dials in its hover text where that is known.
+void frmMain::showEntries(const QStringList& names, const QMap<QString, QString>& dials) {
+    lstConn->clear();
+    lstConn->addItems(names);
+    for (int i = 0; i < lstConn->count(); ++i) {
+        QListWidgetItem* item = lstConn->item(i);
+        const QString dial = dials.value(item->text());
+        if (dial.isEmpty()) continue;
+        item->setToolTip(Qt::convertFromPlainText(
+            QCoreApplication::translate("frmMain", "Compone: %1").arg(dial)));
+    }
 }
 
 // Schedules set elsewhere, or put back after a refusal: each field follows its box, as a click

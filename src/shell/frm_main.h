@@ -152,6 +152,7 @@ class frmMain : public QWidget {
     void connectGuard();
     void showStatus(const guard::Status& status);
     void showHangUp(const guard::HangUpReport& report);
+    void showEntries(const QStringList& names, const QMap<QString, QString>& dials);
     void showSchedules(const guard::Watch::Schedule& disconnect,
                        const guard::Watch::Schedule& shutdown);
     void showGuardLost(bool lost);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -29,8 +30,8 @@ class GuardLink : public QObject {
   Q_SIGNALS:
     void statusChanged(const guard::Status& status);
     void phonebookEmpty();
-    // The authorized names, in place of those shown.
-    void entriesListed(const QStringList& names);
+    // The authorized names, in place of those shown, and what each dials where it is known.
+    void entriesListed(const QStringList& names, const QMap<QString, QString>& dials);
     // Something for the user to read, in a box the guard does not wait for.
     void notice(const QString& message);
     void hungUp(const guard::HangUpReport& report);

@@ -8,7 +8,9 @@ OwnGuard::OwnGuard(platform::RemoteAccess& ras, platform::Power& power,
     : watch_(ras, power, std::move(runtime)) {
     connect(&watch_, &guard::Watch::statusChanged, this, &GuardLink::statusChanged);
     connect(&watch_, &guard::Watch::phonebookEmpty, this, &GuardLink::phonebookEmpty);
-    connect(&watch_, &guard::Watch::entriesListed, this, &GuardLink::entriesListed);
+    connect(&watch_, &guard::Watch::entriesListed, this, [this](const QStringList& names) {
+        Q_EMIT entriesListed(names, watch_.knownEntries().dials());
+    });
     connect(&watch_, &guard::Watch::snapshotTaken, this,
             [this](const QString& path) { Q_EMIT described(QString(), path); });
     connect(&watch_, &guard::Watch::snapshotNotSaved, this, &GuardLink::notice);

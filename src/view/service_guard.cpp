@@ -30,8 +30,22 @@ guard::Status::Kind kindOf(const QString& state) {
     return guard::Status::Kind::None;
 }
 
+// What the service tells of each entry refused for its change; when it took its list, from
+// where its names come.
+std::vector<guard::EntryChange> changesOf(const QVariantMap& map, guard::EntryChange::Since since) {
+    const std::vector<std::string> changed = names(map.value(QStringLiteral("changed")));
+    const std::vector<std::string> before = names(map.value(QStringLiteral("dialsBefore")));
+    const std::vector<std::string> after = names(map.value(QStringLiteral("dialsAfter")));
+    std::vector<guard::EntryChange> changes;
+    for (std::size_t i = 0; i < changed.size(); ++i) {
+        changes.push_back({changed[i], i < before.size() ? before[i] : std::string(),
+                           i < after.size() ? after[i] : std::string(), since});
+    }
+    return changes;
+}
+
 // A hang-up as the service tells it, back in the guard's own form.
-guard::HangUpReport reportOf(const QVariantMap& map) {
+guard::HangUpReport reportOf(const QVariantMap& map, guard::EntryChange::Since since) {
     guard::HangUpReport report;
     report.at = QDateTime::fromMSecsSinceEpoch(map.value(QStringLiteral("at")).toLongLong());
     const QString cause = map.value(QStringLiteral("cause")).toString();
@@ -42,6 +56,7 @@ guard::HangUpReport reportOf(const QVariantMap& map) {
     report.unauthorized = names(map.value(QStringLiteral("unauthorized")));
     report.found = names(map.value(QStringLiteral("found")));
     report.hungUp = names(map.value(QStringLiteral("hungUp")));
+    report.changed = changesOf(map, since);
     const std::vector<std::string> notHungUp = names(map.value(QStringLiteral("notHungUp")));
     const auto codes = qdbus_cast<QList<uint>>(map.value(QStringLiteral("reasonCodes")));
     for (std::size_t i = 0; i < notHungUp.size(); ++i)
@@ -66,6 +81,7 @@ ServiceGuard::ServiceGuard(QDBusConnection bus, desktop::GuardNotices& notices, 
     connect(&proxy_, &Dialsentry1Proxy::HungUp, this, &ServiceGuard::hungUp);
     connect(&proxy_, &Dialsentry1Proxy::TroubleEnded, this, &ServiceGuard::troubleEnded);
     connect(&proxy_, &Dialsentry1Proxy::PowerOff, this, &ServiceGuard::powerOff);
+    connect(&proxy_, &Dialsentry1Proxy::EntryChanged, this, &ServiceGuard::entryChanged);
     bus_.connect(kName, kPath, kProperties, QStringLiteral("PropertiesChanged"), this,
                  SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
     connect(&watcher_, &QDBusServiceWatcher::serviceOwnerChanged, this,
@@ -100,10 +116,18 @@ void ServiceGuard::propertiesChanged(const QString& interface, const QVariantMap
     if (interface == kName) apply(changed);
 }
 
-// The names, the list's place and the schedules, from whichever of them `properties` holds.
+// The names and what they dial, the list's place and the schedules, from whichever of them
+// `properties` holds.
 void ServiceGuard::apply(const QVariantMap& properties) {
-    if (properties.contains(QStringLiteral("AuthorizedNames")))
-        Q_EMIT entriesListed(properties.value(QStringLiteral("AuthorizedNames")).toStringList());
+    listSource_ = properties.value(QStringLiteral("ListSource"), listSource_).toString();
+    const bool named = properties.contains(QStringLiteral("AuthorizedNames"));
+    const bool dialed = properties.contains(QStringLiteral("AuthorizedDials"));
+    if (named) names_ = properties.value(QStringLiteral("AuthorizedNames")).toStringList();
+    if (dialed) {
+        dials_ =
+            qdbus_cast<QMap<QString, QString>>(properties.value(QStringLiteral("AuthorizedDials")));
+    }
+    if (named || dialed) Q_EMIT entriesListed(names_, dials_);
     const bool described = properties.contains(QStringLiteral("Backend")) ||
                            properties.contains(QStringLiteral("ListFile"));
     backend_ = properties.value(QStringLiteral("Backend"), backend_).toString();
@@ -134,8 +158,13 @@ void ServiceGuard::stateChanged(const QString& state, const QString& name, uint 
     Q_EMIT statusChanged(status);
 }
 
+guard::EntryChange::Since ServiceGuard::since() const {
+    return listSource_ == QLatin1String("administrator") ? guard::EntryChange::Since::ListRead
+                                                         : guard::EntryChange::Since::Start;
+}
+
 void ServiceGuard::hungUp(const QVariantMap& map) {
-    const guard::HangUpReport report = reportOf(map);
+    const guard::HangUpReport report = reportOf(map, since());
     Q_EMIT GuardLink::hungUp(report);
     const QString episode = map.value(QStringLiteral("episode")).toString();
     if (episode.isEmpty()) {
@@ -166,6 +195,13 @@ void ServiceGuard::powerOff(const QString& kind, const QString& time, const QStr
                            .detail = detail,
                            .missed = kind == QLatin1String("missed")});
     }
+}
+
+// Told once for each change, as the service tells it once.
+void ServiceGuard::entryChanged(const QString& name, const QString& dialBefore,
+                                const QString& dialAfter) {
+    notices_.entryChanged(
+        {name.toStdString(), dialBefore.toStdString(), dialAfter.toStdString(), since()});
 }
 
 void ServiceGuard::ownerChanged(const QString& newOwner) {

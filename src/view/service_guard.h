@@ -3,6 +3,7 @@
 
 #include <QDBusConnection>
 #include <QDBusServiceWatcher>
+#include <QMap>
 #include <QVariantMap>
 #include <optional>
 
@@ -39,6 +40,9 @@ class ServiceGuard final : public shell::GuardLink {
     void hungUp(const QVariantMap& report);
     void troubleEnded(const QString& kind);
     void powerOff(const QString& kind, const QString& time, const QString& detail);
+    void entryChanged(const QString& name, const QString& dialBefore, const QString& dialAfter);
+    // When the service took the identities it refuses changes against.
+    guard::EntryChange::Since since() const;
     void ownerChanged(const QString& newOwner);
     void sendSchedules();
 
@@ -48,6 +52,9 @@ class ServiceGuard final : public shell::GuardLink {
     QDBusServiceWatcher watcher_;
     QString backend_;
     QString listFile_;
+    QString listSource_;
+    QStringList names_;
+    QMap<QString, QString> dials_;
     guard::Status status_;
     guard::HangUpReport lastFailure_;
     Schedule disconnect_;

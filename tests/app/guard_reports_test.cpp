@@ -163,6 +163,48 @@ TEST_F(GuardReportsTest, AHangUpNamesTheIntruderFirst) {
                                    "Interrotta con essa: «Casa»")});
 }
 
+// An authorized entry rewritten after the start is one record and one notification, however
+// many checks and reports follow; its connection, once dialed, is refused for its change.
+TEST_F(GuardReportsTest, ARewrittenEntryIsToldOnceAndItsConnectionRefusedForIt) {
+    harness.ras.entryIdentities = {"id-casa"};
+    harness.ras.entryDialTexts = {"*99#"};
+    harness.watch->EnumTelf();
+    harness.watch->checkNewConnections();
+    records.clear();
+
+    harness.ras.changeEntry("Casa", "id-casa-2", "0900666666");
+    checkFor(60);
+    harness.ras.entriesChanged();
+    ASSERT_EQ(events(), QStringList{"entry-changed"});
+    EXPECT_EQ(valuesOf(records[0], "DIALSENTRY_CHANGED"), QStringList{"Casa"});
+    EXPECT_EQ(valuesOf(records[0], "DIALSENTRY_DIAL_BEFORE"), QStringList{"*99#"});
+    EXPECT_EQ(valuesOf(records[0], "DIALSENTRY_DIAL_AFTER"), QStringList{"0900666666"});
+    EXPECT_EQ(records[0].message,
+              QStringLiteral("«Casa» modificata dopo l'avvio: numero *99# → 0900666666. Sarà "
+                             "rifiutata fino al prossimo avvio."));
+    EXPECT_EQ(waitForShown(1),
+              QStringList{QStringLiteral("Connessione autorizzata modificata: «Casa» | Ora compone "
+                                         "0900666666 invece di *99#: sarà rifiutata fino al "
+                                         "prossimo avvio.")});
+
+    harness.ras.connections = {{1, "Casa"}};
+    harness.ras.identities = {{1, "id-casa-2"}};
+    harness.ras.dials = {{1, "0900666666"}};
+    checkFor(1);
+    ASSERT_EQ(events(), (QStringList{"entry-changed", "hang-up"}));
+    EXPECT_EQ(valuesOf(records[1], "DIALSENTRY_UNAUTHORIZED"), QStringList{"Casa"});
+    EXPECT_EQ(valuesOf(records[1], "DIALSENTRY_CHANGED"), QStringList{"Casa"});
+    EXPECT_TRUE(records[1].message.startsWith(
+        QStringLiteral("«Casa» modificata dopo l'avvio: numero *99# → 0900666666. CONNESSIONE "
+                       "INTERROTTA!")))
+        << records[1].message.toStdString();
+    EXPECT_EQ(waitForShown(2).value(1),
+              QStringLiteral("CONNESSIONE INTERROTTA! | Non autorizzata: «Casa»\n«Casa» "
+                             "modificata dopo l'avvio: numero *99# → 0900666666"));
+    settle();
+    EXPECT_EQ(shown().size(), 2);
+}
+
 // A minute of a refused hang-up, retried every second, is one notification and one record; its
 // end is one more record, and the notification is withdrawn.
 TEST_F(GuardReportsTest, AMinuteOfARefusedHangUpIsToldOnce) {

@@ -47,6 +47,28 @@ std::string FakeRemoteAccess::RasGetConnectionIdentity(platform::RasHandle conne
     return identity == identities.end() ? std::string() : identity->second;
 }
 
+std::string FakeRemoteAccess::connectionDial(platform::RasHandle connection) {
+    const auto dial = dials.find(connection);
+    return dial == dials.end() ? std::string() : dial->second;
+}
+
+void FakeRemoteAccess::changeEntry(const std::string& name, const std::string& identity,
+                                   const std::string& dial) {
+    entryIdentities.resize(entries.size());
+    entryDialTexts.resize(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i] != name) continue;
+        entryIdentities[i] = identity;
+        entryDialTexts[i] = dial;
+    }
+    for (const platform::ActiveConnection& connection : connections) {
+        if (connection.name != name) continue;
+        identities[connection.handle] = identity;
+        dials[connection.handle] = dial;
+    }
+    if (entriesChanged) entriesChanged();
+}
+
 std::vector<platform::RasHandle> FakeRemoteAccess::hungUp() const {
     std::vector<platform::RasHandle> handles;
     for (const Call& call : calls) {

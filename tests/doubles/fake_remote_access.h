@@ -35,6 +35,9 @@ class FakeRemoteAccess final : public platform::RemoteAccess {
     // profile behind a connection.
     std::vector<std::string> entryIdentities;
     std::map<platform::RasHandle, std::string> identities;
+    // What each entry dials, in order, and what the entry behind a connection dials.
+    std::vector<std::string> entryDialTexts;
+    std::map<platform::RasHandle, std::string> dials;
 
     // Answers and hooks.
     std::optional<std::uint32_t> enumConnectionsFailure;  // answered with a count of 0
@@ -48,6 +51,8 @@ class FakeRemoteAccess final : public platform::RemoteAccess {
     std::vector<Call> calls;
     // What the program asked to have called when a connection is made; the test calls it.
     std::function<void()> connectionNotification;
+    // What the program asked to have called when an entry may have changed; see changeEntry.
+    std::function<void()> entriesChanged;
 
     std::uint32_t RasEnumEntriesA(const char* reserved, const char* phonebook,
                                   platform::RasEntryNameA* records, std::uint32_t* sizeInBytes,
@@ -61,6 +66,15 @@ class FakeRemoteAccess final : public platform::RemoteAccess {
     std::uint32_t RasGetBlindSpot() override { return blindSpot; }
     std::vector<std::string> RasGetEntryIdentities() override { return entryIdentities; }
     std::string RasGetConnectionIdentity(platform::RasHandle connection) override;
+    std::vector<std::string> entryDials() override { return entryDialTexts; }
+    std::string connectionDial(platform::RasHandle connection) override;
+    void onEntriesChanged(std::function<void()> changed) override {
+        entriesChanged = std::move(changed);
+    }
+
+    // Rewrites the entry `name` to dial `dial` under `identity`, as the system would, with every
+    // active connection of that name; then tells the program, if it asked, as a backend would.
+    void changeEntry(const std::string& name, const std::string& identity, const std::string& dial);
 
     std::vector<platform::RasHandle> hungUp() const;
     std::size_t count(Kind kind) const;

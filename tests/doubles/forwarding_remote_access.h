@@ -33,6 +33,13 @@ class ForwardingRemoteAccess : public platform::RemoteAccess {
     std::string RasGetConnectionIdentity(platform::RasHandle connection) override {
         return service_.RasGetConnectionIdentity(connection);
     }
+    std::vector<std::string> entryDials() override { return service_.entryDials(); }
+    std::string connectionDial(platform::RasHandle connection) override {
+        return service_.connectionDial(connection);
+    }
+    void onEntriesChanged(std::function<void()> changed) override {
+        service_.onEntriesChanged(std::move(changed));
+    }
 
   private:
     platform::RemoteAccess& service_;

@@ -317,6 +317,36 @@ TEST_F(Combined, IdentitiesComeFromEachSide) {
     EXPECT_EQ(ras_->RasGetConnectionIdentity(listing.handles[1]), platform::kUnlistedIdentity);
 }
 
+// What each entry dials follows its own side's entries, in the combined order; what a
+// connection dials is asked of the side that lists it.
+TEST_F(Combined, DialsComeFromEachSide) {
+    nm_->service.entries = {"Mobile", "Casa"};
+    nm_->service.entryDialTexts = {"*99#", "APN web.example"};
+    pppd_->service.entries = {"isp", "office"};
+    pppd_->service.entryDialTexts = {"0212345678"};  // a side that tells too few tells none
+    EXPECT_EQ(phonebook(*ras_), (Names{"Mobile", "Casa", "isp", "office"}));
+    EXPECT_EQ(ras_->entryDials(), (Names{"*99#", "APN web.example", "", ""}));
+
+    pppd_->service.entryDialTexts = {"0212345678", "0298765432"};
+    nm_->service.entryDialTexts.clear();
+    phonebook(*ras_);
+    EXPECT_EQ(ras_->entryDials(), (Names{"", "", "0212345678", "0298765432"}));
+    nm_->service.entryDialTexts = {"", ""};
+    pppd_->service.entryDialTexts.clear();
+    phonebook(*ras_);
+    EXPECT_TRUE(ras_->entryDials().empty());
+
+    nm_->service.connections = {{5, "Mobile"}};
+    nm_->service.dials = {{5, "*99#"}};
+    pppd_->service.connections = {{5, "isp"}};
+    pppd_->service.dials = {{5, "0900666666"}};
+    const Listing listing = list(*ras_);
+    ASSERT_EQ(listing.handles.size(), 2u);
+    EXPECT_EQ(ras_->connectionDial(listing.handles[0]), "*99#");
+    EXPECT_EQ(ras_->connectionDial(listing.handles[1]), "0900666666");
+    EXPECT_EQ(ras_->connectionDial(0xDEADBEEF), "");
+}
+
 TEST_F(Combined, ChangesOfEitherSideAreTold) {
     int told = 0;
     ras_->RasConnectionNotification([&told] { ++told; });
@@ -324,6 +354,15 @@ TEST_F(Combined, ChangesOfEitherSideAreTold) {
     ASSERT_TRUE(pppd_->service.connectionNotification);
     nm_->service.connectionNotification();
     pppd_->service.connectionNotification();
+    EXPECT_EQ(told, 2);
+
+    int entriesTold = 0;
+    ras_->onEntriesChanged([&entriesTold] { ++entriesTold; });
+    ASSERT_TRUE(nm_->service.entriesChanged);
+    ASSERT_TRUE(pppd_->service.entriesChanged);
+    nm_->service.entriesChanged();
+    pppd_->service.entriesChanged();
+    EXPECT_EQ(entriesTold, 2);
     EXPECT_EQ(told, 2);
 }
 

@@ -115,6 +115,75 @@ std::vector<EventCase> eventCases() {
           {"DIALSENTRY_CONNECTION", "Estranea"},
           {"DIALSENTRY_HUNG_UP", "Casa"},
           {"DIALSENTRY_HUNG_UP", "Estranea"}}},
+        {"HangUpOfAChangedEntry",
+         [](EventLog& log) {
+             guard::HangUpReport made =
+                 report({"Estranea", "Casa"}, {"Casa", "Estranea"}, {"Casa", "Estranea"});
+             made.changed = {{"Casa", "*99#", "0900666666", guard::EntryChange::Since::Start}};
+             log.hungUp(made);
+         },
+         4,
+         QStringLiteral("«Estranea» non autorizzata. «Casa» modificata dopo l'avvio: numero *99# "
+                        "→ 0900666666. CONNESSIONE INTERROTTA! Connessioni attive: «Casa», "
+                        "«Estranea». Interrotte: «Casa», «Estranea»."),
+         {{"DIALSENTRY_EVENT", "hang-up"},
+          {"DIALSENTRY_UNAUTHORIZED", "Estranea"},
+          {"DIALSENTRY_UNAUTHORIZED", "Casa"},
+          {"DIALSENTRY_CHANGED", "Casa"},
+          {"DIALSENTRY_DIAL_BEFORE", "*99#"},
+          {"DIALSENTRY_DIAL_AFTER", "0900666666"},
+          {"DIALSENTRY_CONNECTION", "Casa"},
+          {"DIALSENTRY_CONNECTION", "Estranea"},
+          {"DIALSENTRY_HUNG_UP", "Casa"},
+          {"DIALSENTRY_HUNG_UP", "Estranea"}}},
+        {"HangUpOfAChangedEntryWhoseDialsCannotBeRead",
+         [](EventLog& log) {
+             guard::HangUpReport made = report({"Casa"}, {"Casa"}, {"Casa"});
+             made.changed = {{"Casa", "", "0900666666", guard::EntryChange::Since::ListRead}};
+             log.hungUp(made);
+         },
+         4,
+         QStringLiteral("«Casa» modificata dopo la lettura dell'elenco. CONNESSIONE INTERROTTA! "
+                        "Connessioni attive: «Casa». Interrotte: «Casa»."),
+         {{"DIALSENTRY_EVENT", "hang-up"},
+          {"DIALSENTRY_UNAUTHORIZED", "Casa"},
+          {"DIALSENTRY_CHANGED", "Casa"},
+          {"DIALSENTRY_CONNECTION", "Casa"},
+          {"DIALSENTRY_HUNG_UP", "Casa"}}},
+        {"EntryChanged",
+         [](EventLog& log) {
+             log.entryChanged({"Casa", "*99#", "0900666666", guard::EntryChange::Since::Start});
+         },
+         4,
+         QStringLiteral("«Casa» modificata dopo l'avvio: numero *99# → 0900666666. Sarà "
+                        "rifiutata fino al prossimo avvio."),
+         {{"DIALSENTRY_EVENT", "entry-changed"},
+          {"DIALSENTRY_CHANGED", "Casa"},
+          {"DIALSENTRY_DIAL_BEFORE", "*99#"},
+          {"DIALSENTRY_DIAL_AFTER", "0900666666"}}},
+        {"EntryChangedToAnotherApn",
+         [](EventLog& log) {
+             log.entryChanged({"Mobile", "APN web.example", "APN premium.example",
+                               guard::EntryChange::Since::ListRead});
+         },
+         4,
+         QStringLiteral("«Mobile» modificata dopo la lettura dell'elenco: APN web.example → APN "
+                        "premium.example. Sarà rifiutata finché l'amministratore non ricarica "
+                        "l'elenco."),
+         {{"DIALSENTRY_EVENT", "entry-changed"},
+          {"DIALSENTRY_CHANGED", "Mobile"},
+          {"DIALSENTRY_DIAL_BEFORE", "APN web.example"},
+          {"DIALSENTRY_DIAL_AFTER", "APN premium.example"}}},
+        {"EntryChangedDialingTheSame",
+         [](EventLog& log) {
+             log.entryChanged({"Casa", "*99#", "*99#", guard::EntryChange::Since::Start});
+         },
+         4,
+         QStringLiteral("«Casa» modificata dopo l'avvio. Sarà rifiutata fino al prossimo avvio."),
+         {{"DIALSENTRY_EVENT", "entry-changed"},
+          {"DIALSENTRY_CHANGED", "Casa"},
+          {"DIALSENTRY_DIAL_BEFORE", "*99#"},
+          {"DIALSENTRY_DIAL_AFTER", "*99#"}}},
         {"HangUpWithAnUnusableList",
          [](EventLog& log) {
              guard::HangUpReport made = report({"Casa"}, {"Casa"}, {"Casa"});

@@ -10,10 +10,13 @@
 #include <QDBusMetaType>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDir>
+#include <QFileInfo>
 #include <QMetaProperty>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <optional>
 
 #include "doubles/watch_harness.h"
@@ -83,8 +86,8 @@ class GuardServiceTest : public ::testing::Test {
         allow({});
         harness.ras.entries = {"Casa"};
         harness.load();
-        face.emplace(*harness.watch, QStringLiteral("NetworkManager"), log, schedules, polkit,
-                     serviceConnection(), [this] { return harness.clock; });
+        face.emplace(*harness.watch, QStringLiteral("NetworkManager"), log, schedules, identities,
+                     polkit, serviceConnection(), [this] { return harness.clock; });
         QString error;
         EXPECT_TRUE(face->publish(&error)) << error.toStdString();
     }
@@ -98,6 +101,7 @@ class GuardServiceTest : public ::testing::Test {
     std::vector<record::LogRecord> records;
     record::EventLog log{[this](const record::LogRecord& record) { records.push_back(record); }};
     service::SchedulesFile schedules;
+    service::IdentitiesFile identities{state.filePath(QStringLiteral("identities"))};
     service::PolkitAuthority polkit{serviceConnection()};
     std::optional<service::GuardService> face;
 };
@@ -130,6 +134,7 @@ TEST_F(GuardServiceTest, TheHangUpSignalNamesTheRogue) {
     EXPECT_EQ(report.value("hungUp").toStringList(), (QStringList{"Casa", "Intruso"}));
     EXPECT_TRUE(report.value("interrupted").toBool());
     EXPECT_EQ(report.value("cause").toString(), "unauthorized");
+    EXPECT_FALSE(report.contains("changed"));  // no entry was rewritten
     ASSERT_EQ(stateChanged.size(), 1);
     EXPECT_EQ(stateChanged[0][0].toString(), "interrupted");
     const QVariant last = serviceProperty(QStringLiteral("LastHangUp"));
@@ -265,6 +270,109 @@ TEST_F(GuardServiceTest, EveryTypeTheServiceMarshalsWasPreparedBeforeItsBus) {
                   .toStdString(),
               "");
     EXPECT_FALSE(face->LastHangUp().value(QStringLiteral("reasonCodes")).isNull());
+}
+
+// What each authorized entry dials is a property, and is kept in the state folder beside the
+// snapshot each time the list is taken; entries whose dial cannot be read are left out.
+TEST_F(GuardServiceTest, WhatEachEntryDialsIsOnTheBusAndKept) {
+    harness.ras.entries = {"Casa", "Lavoro", "Muto"};
+    harness.ras.entryIdentities = {"id-casa", "id-lavoro", "id-muto"};
+    harness.ras.entryDialTexts = {"*99#", "APN web.example", ""};
+    harness.watch->EnumTelf();
+    const QMap<QString, QString> dials =
+        qdbus_cast<QMap<QString, QString>>(serviceProperty(QStringLiteral("AuthorizedDials")));
+    EXPECT_EQ(dials, (QMap<QString, QString>{{"Casa", "*99#"}, {"Lavoro", "APN web.example"}}));
+
+    QString problem;
+    const std::vector<service::IdentitiesFile::Row> kept = identities.load(&problem);
+    EXPECT_TRUE(problem.isEmpty()) << problem.toStdString();
+    EXPECT_EQ(kept,
+              (std::vector<service::IdentitiesFile::Row>{{"Casa", "id-casa", "*99#"},
+                                                         {"Lavoro", "id-lavoro", "APN web.example"},
+                                                         {"Muto", "id-muto", ""}}));
+}
+
+// A rewritten entry is one signal and one record, however often it is reported and checked; a
+// connection of it is hung up with its change in the report.
+TEST_F(GuardServiceTest, ARewrittenEntryIsSignalledAndRecordedOnce) {
+    harness.ras.entryIdentities = {"id-casa"};
+    harness.ras.entryDialTexts = {"*99#"};
+    harness.watch->EnumTelf();
+    harness.watch->checkNewConnections();
+    QSignalSpy changed(&*face, &service::GuardService::EntryChanged);
+    QSignalSpy hungUp(&*face, &service::GuardService::HungUp);
+    records.clear();
+
+    harness.ras.changeEntry("Casa", "id-casa-2", "0900666666");
+    for (int i = 0; i < 10; ++i) harness.watch->tmrConn_Timer();
+    harness.ras.entriesChanged();
+    ASSERT_EQ(changed.size(), 1);
+    EXPECT_EQ(changed[0], (QVariantList{"Casa", "*99#", "0900666666"}));
+    const auto isChange = [](const record::LogRecord& record) {
+        return record.fields.value(0).second == QLatin1String("entry-changed");
+    };
+    EXPECT_EQ(std::count_if(records.begin(), records.end(), isChange), 1);
+
+    harness.ras.connections = {{1, "Casa"}};
+    harness.ras.identities = {{1, "id-casa-2"}};
+    harness.ras.dials = {{1, "0900666666"}};
+    harness.watch->tmrConn_Timer();
+    ASSERT_EQ(hungUp.size(), 1);
+    const QVariantMap report = hungUp[0][0].toMap();
+    EXPECT_EQ(report.value("unauthorized").toStringList(), QStringList{"Casa"});
+    EXPECT_EQ(report.value("changed").toStringList(), QStringList{"Casa"});
+    EXPECT_EQ(report.value("dialsBefore").toStringList(), QStringList{"*99#"});
+    EXPECT_EQ(report.value("dialsAfter").toStringList(), QStringList{"0900666666"});
+}
+
+// Names and identities are outside input: whatever bytes they hold come back as they were.
+TEST(IdentitiesFile, KeepsAnyBytesAndRefusesWhatItDidNotWrite) {
+    QTemporaryDir folder;
+    const service::IdentitiesFile file(folder.filePath(QStringLiteral("identities")));
+    guard::KnownEntries entries;
+    entries.take({"Ta\tb\nc", "100%", "<b>x</b>"}, {"id\t1", "id\n2", ""}, {"*99#", "", "a b"},
+                 {"Ta\tb\nc", "100%", "<b>x</b>"});
+    ASSERT_EQ(file.save(entries), QString());
+    QString problem;
+    EXPECT_EQ(file.load(&problem),
+              (std::vector<service::IdentitiesFile::Row>{
+                  {"100%", "id\n2", ""}, {"<b>x</b>", "", "a b"}, {"Ta\tb\nc", "id\t1", "*99#"}}));
+    EXPECT_TRUE(problem.isEmpty());
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{"identities"});
+
+    for (const QByteArray& garbled :
+         {QByteArray("Casa\tid\t*99#\n"), QByteArray("# dialsentry identities 1\nCasa\tid\n")}) {
+        QFile written(file.path());
+        ASSERT_TRUE(written.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        written.write(garbled);
+        written.close();
+        problem.clear();
+        EXPECT_TRUE(file.load(&problem).empty());
+        EXPECT_FALSE(problem.isEmpty()) << garbled.toStdString();
+    }
+}
+
+// A link in its place is replaced, never followed: what it pointed to stays as it was.
+TEST(IdentitiesFile, ALinkInItsPlaceIsNeverFollowed) {
+    QTemporaryDir folder;
+    const QString elsewhere = folder.filePath(QStringLiteral("elsewhere"));
+    QFile target(elsewhere);
+    ASSERT_TRUE(target.open(QIODevice::WriteOnly));
+    target.write("untouched");
+    target.close();
+    const service::IdentitiesFile file(folder.filePath(QStringLiteral("identities")));
+    ASSERT_TRUE(QFile::link(elsewhere, file.path()));
+    QString problem;
+    EXPECT_TRUE(file.load(&problem).empty());
+    EXPECT_FALSE(problem.isEmpty());
+
+    guard::KnownEntries entries;
+    entries.take({"Casa"}, {"id"}, {"*99#"}, {"Casa"});
+    ASSERT_EQ(file.save(entries), QString());
+    EXPECT_FALSE(QFileInfo(file.path()).isSymLink());
+    EXPECT_EQ(doubles::fileBytes(elsewhere), QByteArray("untouched"));
+    problem.clear();
+    EXPECT_EQ(file.load(&problem).size(), 1u);
 }
 
 }  // namespace

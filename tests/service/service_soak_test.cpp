@@ -149,8 +149,8 @@ class ServiceSoak : public ::testing::Test {
         harness.ras.entries = {"Casa"};
         harness.onDoEvents = [] { QCoreApplication::processEvents(); };
         harness.load();
-        face.emplace(*harness.watch, QStringLiteral("pppd"), log, schedules, polkit, connection,
-                     [this] { return harness.clock; });
+        face.emplace(*harness.watch, QStringLiteral("pppd"), log, schedules, identities, polkit,
+                     connection, [this] { return harness.clock; });
         QString error;
         EXPECT_TRUE(face->publish(&error)) << error.toStdString();
         QObject::connect(&*face, &service::GuardService::HungUp, [this] { ++hungUpSignals; });
@@ -198,6 +198,7 @@ class ServiceSoak : public ::testing::Test {
     QHash<QString, int> recorded;
     record::EventLog log{[this](const record::LogRecord& record) { ++recorded[eventOf(record)]; }};
     service::SchedulesFile schedules;
+    service::IdentitiesFile identities{state.filePath(QStringLiteral("identities"))};
     service::PolkitAuthority polkit;
     std::optional<service::GuardService> face;
     int hungUpSignals = 0;

@@ -77,6 +77,24 @@ TEST_F(MarkupName, IsShownLiterallyInTheHoverTextOfTheLastHangUp) {
     EXPECT_TRUE(shown.toPlainText().startsWith(QStringLiteral("Ultima interruzione: ")));
 }
 
+// Each authorized entry's hover text says what it dials, as plain text; one whose dial cannot
+// be read has none.
+TEST(AuthorizedList, EachItemsHoverTextSaysWhatItDials) {
+    const Deadline deadline;
+    FormHarness harness;
+    harness.ras.entries = {"Casa", "Lavoro", "Muto"};
+    harness.ras.entryIdentities = {"id-casa", "id-lavoro", "id-muto"};
+    harness.ras.entryDialTexts = {"*99#", "APN <img src=\"/dev/zero\">", ""};
+    frmMain& form = harness.load();
+    ASSERT_EQ(form.lstConn->count(), 3);
+    QTextDocument shown;
+    shown.setHtml(form.lstConn->item(0)->toolTip());
+    EXPECT_EQ(shown.toPlainText(), QStringLiteral("Compone: *99#"));
+    shown.setHtml(form.lstConn->item(1)->toolTip());
+    EXPECT_EQ(shown.toPlainText(), QStringLiteral("Compone: APN <img src=\"/dev/zero\">"));
+    EXPECT_TRUE(form.lstConn->item(2)->toolTip().isEmpty());
+}
+
 TEST(StatusLine, ANotDoneHangUpFitsTheLabelAsTheOtherCaptionsDo) {
     FormHarness harness;
     const frmMain& form = harness.load();

@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QTest>
+#include <QTextDocumentFragment>
 #include <optional>
 
 #include "doubles/form_harness.h"
@@ -82,8 +83,8 @@ class ServiceView : public ::testing::Test {
     ~ServiceView() override { withdraw(); }
 
     void publish() {
-        face.emplace(*guardSide.watch, QStringLiteral("NetworkManager"), log, schedules, polkit,
-                     serviceConnection(), [this] { return guardSide.clock; });
+        face.emplace(*guardSide.watch, QStringLiteral("NetworkManager"), log, schedules, identities,
+                     polkit, serviceConnection(), [this] { return guardSide.clock; });
         QString error;
         EXPECT_TRUE(face->publish(&error)) << error.toStdString();
     }
@@ -100,6 +101,7 @@ class ServiceView : public ::testing::Test {
     doubles::WatchHarness guardSide;
     record::EventLog log{[](const record::LogRecord&) {}};
     service::SchedulesFile schedules;
+    service::IdentitiesFile identities{state.filePath(QStringLiteral("identities"))};
     service::PolkitAuthority polkit{serviceConnection()};
     std::optional<service::GuardService> face;
 
@@ -145,6 +147,40 @@ TEST_F(ServiceView, ARogueIsHungUpByTheServiceAndToldOnce) {
     EXPECT_TRUE(window.ras.calls.empty());
     EXPECT_TRUE(QTest::qWaitFor(
         [this] { return form().lblConn->toolTip().contains(QLatin1String("Intruso")); }, 10000));
+}
+
+// What each authorized entry dials reaches the window's hover texts as the service takes its
+// list; a rewritten entry is told once on the desktop, as the service tells it once.
+TEST_F(ServiceView, EachEntryShowsWhatItDialsAndAChangeIsToldOnce) {
+    EXPECT_TRUE(form().lstConn->item(0)->toolTip().isEmpty());
+    guardSide.ras.entries = {"Casa", "<b>Lavoro</b>"};
+    guardSide.ras.entryIdentities = {"id-casa", "id-lavoro"};
+    guardSide.ras.entryDialTexts = {"*99#", "APN <i>web</i>"};
+    guardSide.watch->EnumTelf();
+    guardSide.watch->checkNewConnections();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [this] {
+            return form().lstConn->count() == 2 && !form().lstConn->item(0)->toolTip().isEmpty();
+        },
+        10000));
+    EXPECT_EQ(QTextDocumentFragment::fromHtml(form().lstConn->item(0)->toolTip()).toPlainText(),
+              QStringLiteral("Compone: *99#"));
+    EXPECT_EQ(form().lstConn->item(1)->text(), QStringLiteral("<b>Lavoro</b>"));
+    EXPECT_EQ(QTextDocumentFragment::fromHtml(form().lstConn->item(1)->toolTip()).toPlainText(),
+              QStringLiteral("Compone: APN <i>web</i>"));
+
+    guardSide.ras.changeEntry("Casa", "id-casa-2", "0900666666");
+    guardSide.ras.entriesChanged();
+    guardSide.watch->tmrConn_Timer();
+    EXPECT_TRUE(QTest::qWaitFor([] { return notified().size() == 1; }, 10000));
+    QTest::qWait(300);
+    EXPECT_EQ(notified(), QStringList{"Connessione autorizzata modificata: «Casa»"});
+    const auto calls =
+        bus->methodCalls(kNotifications, kNotificationsPath, QStringLiteral("Notify"));
+    ASSERT_TRUE(calls && !calls->isEmpty());
+    EXPECT_EQ(calls->first().value(4).toString(),
+              QStringLiteral("Ora compone 0900666666 invece di *99#: sarà rifiutata fino al "
+                             "prossimo avvio."));
 }
 
 TEST_F(ServiceView, ASchedulesChangeReachesTheServiceWithPolkitsGrant) {

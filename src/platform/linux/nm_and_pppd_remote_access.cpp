@@ -14,43 +14,49 @@ std::uint32_t NmAndPppdRemoteAccess::RasEnumEntriesA(const char*, const char*,
                                                      std::uint32_t* sizeInBytes,
                                                      std::uint32_t* entryCount) {
     std::vector<std::string> names;
-    std::vector<std::string> identities;
+    Told told;
     std::uint32_t failure = kRasSuccess;
     std::size_t failed = 0;
     for (std::size_t side = 0; side < kSides; ++side) {
-        const std::uint32_t result = listEntries(side, names, identities);
+        const std::uint32_t result = listEntries(side, names, told);
         if (result == kRasSuccess) continue;
         if (failure == kRasSuccess) failure = result;
         ++failed;
     }
     entryIdentities_.clear();
+    entryDials_.clear();
     if (failed == kSides) {
         if (entryCount != nullptr) *entryCount = 0;
         return failure;
     }
-    if (std::any_of(identities.begin(), identities.end(),
-                    [](const std::string& identity) { return !identity.empty(); })) {
-        entryIdentities_ = std::move(identities);
-    }
+    const auto anyTold = [](const std::vector<std::string>& texts) {
+        return std::any_of(texts.begin(), texts.end(),
+                           [](const std::string& text) { return !text.empty(); });
+    };
+    if (anyTold(told.identities)) entryIdentities_ = std::move(told.identities);
+    if (anyTold(told.dials)) entryDials_ = std::move(told.dials);
     return fillEntryNames(names, entries, sizeInBytes, entryCount);
 }
 
-// A side that tells no identity for each of its entries tells none at all.
+// A side that tells no identity, or no dial, for each of its entries tells none at all.
 std::uint32_t NmAndPppdRemoteAccess::listEntries(std::size_t side, std::vector<std::string>& names,
-                                                 std::vector<std::string>& identities) {
+                                                 Told& told) {
     Side& service = sides_[side];
     const std::uint32_t result = service.entries.enumerate(
         [&service](RasEntryNameA* records, std::uint32_t* size, std::uint32_t* count) {
             return service.service->RasEnumEntriesA(nullptr, nullptr, records, size, count);
         });
     if (result != kRasSuccess) return result;
-    std::vector<std::string> told = service.service->RasGetEntryIdentities();
     const std::size_t count = service.entries.filled().size();
-    if (told.size() != count) told.assign(count, std::string());
+    const auto append = [count](std::vector<std::string> texts, std::vector<std::string>& to) {
+        if (texts.size() != count) texts.assign(count, std::string());
+        to.insert(to.end(), std::make_move_iterator(texts.begin()),
+                  std::make_move_iterator(texts.end()));
+    };
+    append(service.service->RasGetEntryIdentities(), told.identities);
+    append(service.service->entryDials(), told.dials);
     for (const RasEntryNameA& record : service.entries.filled())
         names.push_back(entryName(record.szEntryName));
-    identities.insert(identities.end(), std::make_move_iterator(told.begin()),
-                      std::make_move_iterator(told.end()));
     return kRasSuccess;
 }
 
@@ -121,6 +127,16 @@ std::string NmAndPppdRemoteAccess::RasGetConnectionIdentity(RasHandle connection
     const auto source = handles_.byHandle.find(connection);
     if (source == handles_.byHandle.end()) return {};
     return sides_[source->second.first].service->RasGetConnectionIdentity(source->second.second);
+}
+
+std::string NmAndPppdRemoteAccess::connectionDial(RasHandle connection) {
+    const auto source = handles_.byHandle.find(connection);
+    if (source == handles_.byHandle.end()) return {};
+    return sides_[source->second.first].service->connectionDial(source->second.second);
+}
+
+void NmAndPppdRemoteAccess::onEntriesChanged(std::function<void()> changed) {
+    for (Side& side : sides_) side.service->onEntriesChanged(changed);
 }
 
 void NmAndPppdRemoteAccess::RasConnectionNotification(std::function<void()> changed) {

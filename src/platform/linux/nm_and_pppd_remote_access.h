@@ -25,7 +25,8 @@ namespace platform::linux_backend {
 // NetworkManager's, then pppd's, each under a handle of this service's own that stays the same
 // while the connection is listed and never stands for the other side's. A side whose listing
 // fails does not hide what the other one lists: the listing answers what could be listed, and
-// the failing side's result is its blind spot. Either side's changes are reported.
+// the failing side's result is its blind spot. Either side's changes, of connections and of
+// entries, are reported.
 class NmAndPppdRemoteAccess final : public RemoteAccess {
   public:
     NmAndPppdRemoteAccess(std::unique_ptr<RemoteAccess> networkManager,
@@ -41,6 +42,9 @@ class NmAndPppdRemoteAccess final : public RemoteAccess {
     std::uint32_t RasGetBlindSpot() override { return blindSpot_; }
     std::vector<std::string> RasGetEntryIdentities() override { return entryIdentities_; }
     std::string RasGetConnectionIdentity(RasHandle connection) override;
+    std::vector<std::string> entryDials() override { return entryDials_; }
+    std::string connectionDial(RasHandle connection) override;
+    void onEntriesChanged(std::function<void()> changed) override;
 
   private:
     static constexpr std::size_t kSides = 2;           // NetworkManager, then pppd
@@ -57,14 +61,20 @@ class NmAndPppdRemoteAccess final : public RemoteAccess {
         RecordBuffer<RasConnA> connections;
     };
 
-    std::uint32_t listEntries(std::size_t side, std::vector<std::string>& names,
-                              std::vector<std::string>& identities);
+    // What one side's entries tell beside their names, each list as long as the names.
+    struct Told {
+        std::vector<std::string> identities;
+        std::vector<std::string> dials;
+    };
+
+    std::uint32_t listEntries(std::size_t side, std::vector<std::string>& names, Told& told);
     std::uint32_t listConnections(std::size_t side, std::vector<ActiveConnection>& connections,
                                   Handles& handles);
     RasHandle newHandle(const Handles& given);
 
     std::array<Side, kSides> sides_;
     std::vector<std::string> entryIdentities_;
+    std::vector<std::string> entryDials_;
     std::uint32_t blindSpot_ = kRasSuccess;
     Handles handles_;  // of the last listing
     RasHandle lastHandle_ = 0;
