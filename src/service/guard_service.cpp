@@ -207,8 +207,8 @@ QVariantMap GuardService::HangUpAll() {
 
 void GuardService::SetSchedules(bool disconnectEnabled, const QString& disconnectTime,
                                 bool shutdownEnabled, const QString& shutdownTime) {
-    const std::optional<QString> disconnect = schedule::readTimeText(disconnectTime);
-    const std::optional<QString> shutdown = schedule::readTimeText(shutdownTime);
+    const std::optional<QString> disconnect = schedule::readExactTimeText(disconnectTime);
+    const std::optional<QString> shutdown = schedule::readExactTimeText(shutdownTime);
     if (!disconnect || !shutdown) {
         sendErrorReply(QDBusError::InvalidArgs,
                        QStringLiteral("Orario non valido: «%1». Utilizzare il formato HH:MM.")

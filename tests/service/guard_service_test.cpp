@@ -151,7 +151,7 @@ TEST_F(GuardServiceTest, AFailingHangUpIsSignalledOncePerEpisode) {
 }
 
 TEST_F(GuardServiceTest, SchedulesAreSetOnlyWithPolkitsWordAndKept) {
-    const QVariantList wanted{true, QStringLiteral("22:30"), true, QStringLiteral("7:5")};
+    const QVariantList wanted{true, QStringLiteral("22:30"), true, QStringLiteral("07:05")};
     const QDBusMessage refused = callService(QStringLiteral("SetSchedules"), wanted);
     EXPECT_EQ(refused.errorName(), QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"));
     EXPECT_TRUE(refused.errorMessage().contains(QLatin1String("it.quorvel.dialsentry.manage")));
@@ -173,16 +173,26 @@ TEST_F(GuardServiceTest, SchedulesAreSetOnlyWithPolkitsWordAndKept) {
     EXPECT_EQ(harness.watch->shutdownSchedule(), (guard::Watch::Schedule{true, "07:05"}));
 }
 
-TEST_F(GuardServiceTest, AMalformedTimeIsInvalidArgs) {
+// Over the bus a time is exactly HH:MM; the window's own fields are more forgiving, and the
+// window hands the service its times as HH:MM.
+TEST_F(GuardServiceTest, AnythingButHHColonMMIsInvalidArgs) {
     allow({QStringLiteral("it.quorvel.dialsentry.manage")});
-    for (const QString& bad : {QStringLiteral("25:00"), QStringLiteral("12.30"), QStringLiteral(""),
-                               QStringLiteral("12:3x")}) {
-        const QDBusMessage reply = callService(QStringLiteral("SetSchedules"),
-                                               {false, bad, false, QStringLiteral("00:00")});
-        EXPECT_EQ(reply.errorName(), QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"))
-            << bad.toStdString();
+    for (const char* bad : {"25:00", "24:00", "12:60", "12.30", "", "12:3x", "1:00", "12:0", "7:5",
+                            "012:00", "12:000", " 12:00", "12:00 ", "12:\u0660\u0660"}) {
+        const QDBusMessage disconnect = callService(
+            QStringLiteral("SetSchedules"), {false, QString::fromUtf8(bad), false, "00:00"});
+        EXPECT_EQ(disconnect.errorName(), "org.freedesktop.DBus.Error.InvalidArgs") << bad;
+        const QDBusMessage shutdown = callService(QStringLiteral("SetSchedules"),
+                                                  {false, "00:00", false, QString::fromUtf8(bad)});
+        EXPECT_EQ(shutdown.errorName(), "org.freedesktop.DBus.Error.InvalidArgs") << bad;
     }
     EXPECT_FALSE(QFile::exists(schedules.path()));
+    for (const char* good : {"00:00", "23:59", "09:05"}) {
+        const QDBusMessage reply = callService(QStringLiteral("SetSchedules"),
+                                               {true, QString::fromUtf8(good), false, "00:00"});
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << good;
+        EXPECT_EQ(harness.watch->disconnectSchedule().time, QString::fromUtf8(good));
+    }
 }
 
 TEST_F(GuardServiceTest, HangUpAllActsOnlyWithPolkitsWord) {
