@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "service/guard_service.h"
 
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
+#include <QDBusReply>
 
 #include "dialsentry1_adaptor.h"
 #include "guard/status.h"
@@ -46,12 +48,36 @@ bool GuardService::publish(QString* error) {
                      .arg(QLatin1String(kPath), bus_.lastError().message());
         return false;
     }
-    if (!bus_.registerService(QLatin1String(kName))) {
+    const QString refusal = takeName();
+    if (!refusal.isEmpty()) {
         *error = QStringLiteral("impossibile prendere il nome %1: %2")
-                     .arg(QLatin1String(kName), bus_.lastError().message());
+                     .arg(QLatin1String(kName), refusal);
         return false;
     }
     return true;
+}
+
+// Empty once the name is ours; otherwise the bus's own refusal (its policy), or who holds the
+// name. The connection's registerService() alone tells neither.
+QString GuardService::takeName() {
+    QDBusConnectionInterface* bus = bus_.interface();
+    if (bus == nullptr) return bus_.lastError().message();
+    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply =
+        bus->registerService(QLatin1String(kName));
+    if (!reply.isValid())
+        return QStringLiteral("%1 (%2)").arg(reply.error().message(), reply.error().name());
+    // Asked again through the connection, which then counts the name as its own.
+    if (reply.value() == QDBusConnectionInterface::ServiceRegistered &&
+        bus_.registerService(QLatin1String(kName)))
+        return {};
+    const QDBusReply<QString> owner = bus->serviceOwner(QLatin1String(kName));
+    if (!owner.isValid() || owner.value().isEmpty())
+        return QStringLiteral("il bus non l'ha concesso");
+    const QDBusReply<uint> pid = bus->servicePid(owner.value());
+    return pid.isValid() ? QStringLiteral("lo possiede già %1 (processo %2)")
+                               .arg(owner.value())
+                               .arg(pid.value())
+                         : QStringLiteral("lo possiede già %1").arg(owner.value());
 }
 
 void GuardService::applyKeptSchedules() {

@@ -88,6 +88,7 @@ class GuardService final : public QObject, protected QDBusContext {
     void PowerOff(const QString& kind, const QString& time, const QString& detail);
 
   private:
+    QString takeName();
     void connectWatch();
     void connectEpisodes();
     void checked(const guard::Status& status);

@@ -224,4 +224,22 @@ TEST_F(GuardServiceTest, AGarbledSchedulesFileIsRefusedAndRecorded) {
     EXPECT_EQ(records.back().fields.value(0).second, QStringLiteral("settings-not-kept"));
 }
 
+// A second service on another connection cannot take the name, and says who holds it.
+TEST_F(GuardServiceTest, ANameHeldByAnotherIsRefusedWithItsOwner) {
+    QDBusConnection other =
+        QDBusConnection::connectToBus(bus->address(), QStringLiteral("second dialsentryd"));
+    service::GuardService second(*harness.watch, QStringLiteral("NetworkManager"), log, schedules,
+                                 polkit, other, [this] { return harness.clock; });
+    QString error;
+    EXPECT_FALSE(second.publish(&error));
+    const QString owner = serviceConnection().baseService();
+    EXPECT_EQ(error, QStringLiteral("impossibile prendere il nome %1: lo possiede già %2 "
+                                    "(processo %3)")
+                         .arg(kName, owner)
+                         .arg(QCoreApplication::applicationPid()))
+        << error.toStdString();
+    other.unregisterObject(kPath);
+    QDBusConnection::disconnectFromBus(QStringLiteral("second dialsentryd"));
+}
+
 }  // namespace
