@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
+#include <string_view>
 
 #include "platform/ras.h"
 
@@ -19,6 +20,9 @@ AuthorizedFileReader::~AuthorizedFileReader() {
 }
 
 namespace {
+
+// An editor's mark of UTF-8 at the very start of the file, which is no part of the first name.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 constexpr int kOpenFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;  // a FIFO never waits for a writer
 
@@ -77,10 +81,13 @@ bool AuthorizedFileReader::fill() {
         got = ::read(fd_, buffer_.data(), wanted);
     } while (got < 0 && errno == EINTR);
     // A read error ends the file: what was read so far is all there is.
+    const bool first = total_ == 0;
     position_ = 0;
     length_ = got > 0 ? static_cast<std::size_t>(got) : 0;
     total_ += length_;
-    return length_ > 0;
+    if (first && std::string_view(buffer_.data(), length_).starts_with(kByteOrderMark))
+        position_ = kByteOrderMark.size();
+    return position_ < length_;
 }
 
 std::optional<char> AuthorizedFileReader::peek() {

@@ -13,13 +13,14 @@
 
 namespace guard {
 
-// Reads a list of authorized connections line by line. A line ends at CR LF, at a CR alone or at
-// an LF alone, the terminator is not part of it, and a last line without one is still a line, so
-// a list saved by any editor reads the same. Memory stays bounded however long a line is: a line
-// longer than any entry name is consumed unstored. Only a regular file of at most kMaxFileBytes
-// is read, so a FIFO, a device, a folder or a huge file put in its place cannot block or flood
-// the watch; such a file counts as one that cannot be opened. A file that grows while it is read
-// ends at that size.
+// Reads a list of authorized connections line by line, the snapshot and an administrator's list
+// alike. A line ends at CR LF, at a CR alone or at an LF alone, the terminator is not part of it,
+// and a last line without one is still a line, so a list saved by any editor reads the same. A
+// UTF-8 byte-order mark at the start of the file is an editor's, not part of the first name. Memory
+// stays bounded however long a line is: a line longer than any entry name is consumed unstored.
+// Only a regular file of at most kMaxFileBytes is read, so a FIFO, a device, a folder or a huge
+// file put in its place cannot block or flood the watch; such a file counts as one that cannot be
+// opened. A file that grows while it is read ends at that size.
 class AuthorizedFileReader {
   public:
     // Far above any phonebook: 65,000 names of 256 bytes.

@@ -13,6 +13,7 @@
 #include "guard/authorized_file.h"
 #include "guard/authorized_file_reader.h"
 #include "guard/file_folder.h"
+#include "guard/name_text.h"
 #include "guard/phonebook.h"
 #include "schedule/generale_shutdown.h"
 #include "schedule/time_text.h"
@@ -35,12 +36,6 @@ QString fileIn(const QString& folder) {
 
 std::string profileKey(const std::string& name, const std::string& identity) {
     return name + '\0' + identity;
-}
-
-QStringList shown(const std::vector<std::string>& names) {
-    QStringList list;
-    for (const std::string& name : names) list << QString::fromStdString(name);
-    return list;
 }
 
 // The minute a time text names on the day of `day`.
@@ -129,7 +124,7 @@ void Watch::EnumTelf() {
                                         "Impossibile salvare le connessioni autorizzate in %1: %2")
                 .arg(QDir::toNativeSeparators(authorizedFilePath_), failure));
     }
-    authorizedNames_ = shown(names);
+    authorizedNames_ = nameTexts(names);
     Q_EMIT entriesListed(authorizedNames_);
     Q_EMIT snapshotTaken(authorizedFilePath_, static_cast<int>(names.size()));
 }
@@ -181,7 +176,7 @@ void Watch::readAdministratorList() {
     while (problem == ListProblem::None && !file.atEnd()) {
         const std::optional<std::string> line = file.readLine();
         if (!line || line->empty() || line->front() == '#') continue;
-        if (names.insert(*line).second) listed << QString::fromStdString(*line);
+        if (names.insert(*line).second) listed << nameText(*line);
     }
     if (listRead_ && names == administratorNames_ && problem == listProblem_) return;
     listRead_ = true;
@@ -359,7 +354,7 @@ Status Watch::checkActiveConnections() {
     const std::uint32_t listResult = listConnections();
     const std::vector<Listed> active = listed();
     activeNames_.clear();
-    for (const Listed& connection : active) activeNames_ << QString::fromStdString(connection.name);
+    for (const Listed& connection : active) activeNames_ << nameText(connection.name);
     finishHangUpsUnderWay(active);
     const std::uint32_t blindSpot =
         listResult != platform::kRasSuccess ? listResult : connections_.RasGetBlindSpot();

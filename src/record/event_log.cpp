@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "guard/name_text.h"
 #include "guard/status.h"
 
 namespace record {
@@ -14,12 +15,6 @@ QString quoted(const QString& name) {
     return QStringLiteral("«%1»").arg(name);
 }
 
-QStringList shown(const std::vector<std::string>& names) {
-    QStringList list;
-    for (const std::string& name : names) list << QString::fromStdString(name);
-    return list;
-}
-
 QString quotedList(const QStringList& names) {
     QStringList parts;
     for (const QString& name : names) parts << quoted(name);
@@ -29,7 +24,7 @@ QString quotedList(const QStringList& names) {
 QString failureList(const std::vector<guard::HangUpFailure>& failures) {
     QStringList parts;
     for (const guard::HangUpFailure& failure : failures) {
-        parts << QStringLiteral("%1 (%2)").arg(quoted(QString::fromStdString(failure.name)),
+        parts << QStringLiteral("%1 (%2)").arg(quoted(guard::nameText(failure.name)),
                                                guard::resultText(failure.result));
     }
     return parts.join(QStringLiteral(", "));
@@ -45,7 +40,7 @@ QString authorizedCount(int entryCount) {
 // with an unusable list, why nothing was authorized.
 QString refusal(const guard::HangUpReport& report) {
     if (report.cause != guard::HangUpCause::Unauthorized) return {};
-    const QStringList names = shown(report.unauthorized);
+    const QStringList names = guard::nameTexts(report.unauthorized);
     QString text = quotedList(names) + (names.size() == 1 ? QStringLiteral(" non autorizzata. ")
                                                           : QStringLiteral(" non autorizzate. "));
     if (report.listProblem != guard::ListProblem::None) {
@@ -60,9 +55,10 @@ QString refusal(const guard::HangUpReport& report) {
 QString outcome(const guard::HangUpReport& report) {
     QStringList sentences;
     if (!report.found.empty())
-        sentences << QStringLiteral("Connessioni attive: ") + quotedList(shown(report.found));
+        sentences << QStringLiteral("Connessioni attive: ") +
+                         quotedList(guard::nameTexts(report.found));
     if (!report.hungUp.empty())
-        sentences << QStringLiteral("Interrotte: ") + quotedList(shown(report.hungUp));
+        sentences << QStringLiteral("Interrotte: ") + quotedList(guard::nameTexts(report.hungUp));
     if (!report.failed.empty())
         sentences << QStringLiteral("Non interrotte: ") + failureList(report.failed);
     if (sentences.isEmpty()) return QStringLiteral("Nessuna connessione attiva.");
@@ -71,17 +67,19 @@ QString outcome(const guard::HangUpReport& report) {
 
 void addFailures(Fields& fields, const std::vector<guard::HangUpFailure>& failures) {
     for (const guard::HangUpFailure& failure : failures) {
-        fields.append({"DIALSENTRY_NOT_HUNG_UP", QString::fromStdString(failure.name)});
+        fields.append({"DIALSENTRY_NOT_HUNG_UP", guard::nameText(failure.name)});
         fields.append({"DIALSENTRY_REASON", guard::resultText(failure.result)});
     }
 }
 
 Fields hangUpFields(const char* event, const guard::HangUpReport& report) {
     Fields fields{{"DIALSENTRY_EVENT", QString::fromLatin1(event)}};
-    for (const QString& name : shown(report.unauthorized))
+    for (const QString& name : guard::nameTexts(report.unauthorized))
         fields.append({"DIALSENTRY_UNAUTHORIZED", name});
-    for (const QString& name : shown(report.found)) fields.append({"DIALSENTRY_CONNECTION", name});
-    for (const QString& name : shown(report.hungUp)) fields.append({"DIALSENTRY_HUNG_UP", name});
+    for (const QString& name : guard::nameTexts(report.found))
+        fields.append({"DIALSENTRY_CONNECTION", name});
+    for (const QString& name : guard::nameTexts(report.hungUp))
+        fields.append({"DIALSENTRY_HUNG_UP", name});
     addFailures(fields, report.failed);
     if (report.listProblem != guard::ListProblem::None)
         fields.append({"DIALSENTRY_LIST", guard::listProblemKey(report.listProblem)});

@@ -7,17 +7,12 @@
 #include <QDBusReply>
 
 #include "dialsentry1_adaptor.h"
+#include "guard/name_text.h"
 #include "guard/status.h"
 #include "schedule/time_text.h"
 
 namespace service {
 namespace {
-
-QStringList shown(const std::vector<std::string>& names) {
-    QStringList list;
-    for (const std::string& name : names) list << QString::fromStdString(name);
-    return list;
-}
 
 QString stepKey(record::Episode::Step step) {
     return step == record::Episode::Step::Changed ? QStringLiteral("changed")
@@ -97,7 +92,7 @@ QVariantMap GuardService::busReport(const guard::HangUpReport& report, const QSt
     QStringList reasons;
     QList<uint> reasonCodes;
     for (const guard::HangUpFailure& failure : report.failed) {
-        notHungUp << QString::fromStdString(failure.name);
+        notHungUp << guard::nameText(failure.name);
         reasons << guard::resultText(failure.result);
         reasonCodes << failure.result;
     }
@@ -106,9 +101,9 @@ QVariantMap GuardService::busReport(const guard::HangUpReport& report, const QSt
         {QStringLiteral("cause"), guard::hangUpCauseKey(report.cause)},
         {QStringLiteral("late"), report.late},
         {QStringLiteral("interrupted"), report.interrupted()},
-        {QStringLiteral("unauthorized"), shown(report.unauthorized)},
-        {QStringLiteral("found"), shown(report.found)},
-        {QStringLiteral("hungUp"), shown(report.hungUp)},
+        {QStringLiteral("unauthorized"), guard::nameTexts(report.unauthorized)},
+        {QStringLiteral("found"), guard::nameTexts(report.found)},
+        {QStringLiteral("hungUp"), guard::nameTexts(report.hungUp)},
         {QStringLiteral("notHungUp"), notHungUp},
         {QStringLiteral("reasons"), reasons},
         {QStringLiteral("reasonCodes"), QVariant::fromValue(reasonCodes)},

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include "guard/name_text.h"
 #include "guard/watch.h"
 #include "record/episodes.h"
 #include "record/event_log.h"
@@ -66,7 +67,7 @@ class GuardService final : public QObject, protected QDBusContext {
     QStringList AuthorizedNames() const { return watch_.authorizedNames(); }
     QStringList ActiveConnections() const { return watch_.activeNames(); }
     QString State() const;
-    QString StateName() const { return QString::fromStdString(watch_.status().name); }
+    QString StateName() const { return guard::nameText(watch_.status().name); }
     uint StateReason() const { return watch_.status().reason; }
     QString StateReasonText() const;
     QVariantMap LastHangUp() const { return lastHangUp_; }

@@ -85,6 +85,30 @@ TEST_F(AdministratorList, CommentsAndBothLineEndsAreRead) {
     EXPECT_EQ(harness.ras.hungUp(), Handles{3});
 }
 
+// One reader, one rule: CR LF, a lone CR and a lone LF each end a line, and a byte-order mark
+// at the start of the file is no part of the first name. The names listed are exactly those the
+// check authorizes, a mark inside the list included.
+TEST_F(AdministratorList, TheListedNamesAreThoseTheCheckAuthorizes) {
+    write(
+        "\xEF\xBB\xBF"
+        "Casa\rLavoro\r\n\xEF\xBB\xBFNuova\n");
+    guard::Watch& watch = start();
+    const QStringList listed{"Casa", "Lavoro", QChar(0xFEFF) + QStringLiteral("Nuova")};
+    EXPECT_EQ(watch.authorizedNames(), listed);
+
+    platform::RasHandle handle = 0;
+    for (const QString& name : listed) {
+        harness.ras.connections = {{++handle, name.toStdString()}};
+        watch.tmrConn_Timer();
+        EXPECT_EQ(harness.status, QStringLiteral("Connessione attiva: ") + name);
+    }
+    EXPECT_TRUE(harness.ras.hungUp().empty());
+    // "Nuova" without the mark is another name.
+    harness.ras.connections = {{++handle, "Nuova"}};
+    watch.tmrConn_Timer();
+    EXPECT_EQ(harness.ras.hungUp(), Handles{handle});
+}
+
 // An edit counts at the next check, and takes the profiles that carry the new names afresh:
 // the administrator's edit is a new snapshot.
 TEST_F(AdministratorList, AnEditCountsAtTheNextCheck) {

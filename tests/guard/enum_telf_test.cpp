@@ -56,6 +56,24 @@ INSTANTIATE_TEST_SUITE_P(Phonebooks, Snapshot,
                                            std::vector<std::string>{"Uffici\xC3\xB2",
                                                                     "caf\xC3\xA9 \xE2\x82\xAC"}));
 
+// A byte-order mark at the start of the file is an editor's: a first entry whose name starts
+// with one is written after an empty line, and still authorized; the list shows the mark.
+TEST(Snapshot, AFirstNameStartingWithAByteOrderMarkKeepsIt) {
+    WatchHarness harness;
+    const std::string marked = "\xEF\xBB\xBFisp";
+    harness.ras.entries = {marked, "Office"};
+    guard::Watch& watch = harness.load();
+    EXPECT_EQ(fileBytes(harness.appFile()), QByteArray("\r\n") + fileOf({marked, "Office"}));
+    EXPECT_EQ(harness.listed, (QStringList{QChar(0xFEFF) + QStringLiteral("isp"), "Office"}));
+
+    harness.ras.connections = {{1, marked}};
+    watch.tmrConn_Timer();
+    EXPECT_TRUE(harness.ras.hungUp().empty());
+    harness.ras.connections = {{2, "isp"}};
+    watch.tmrConn_Timer();
+    EXPECT_EQ(harness.ras.hungUp(), std::vector<platform::RasHandle>{2});
+}
+
 TEST(Snapshot, AsksTheServiceWithABufferOf256Records) {
     WatchHarness harness;
     harness.ras.entries = {"isp"};
