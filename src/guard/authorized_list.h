@@ -13,10 +13,11 @@ enum class ListProblem {
     Missing,     // there is no such file
     Unreadable,  // it cannot be opened, or it is no regular file of a sensible size
     Unsafe,      // someone other than its owner could change it (an administrator's list only)
+    NotSaved,    // the snapshot could not be written, and no list of an earlier run is there
 };
 
 // The problem in the words of the record and the hover text, and as a record's field value
-// ("missing", "unreadable", "unsafe"; "ok" for none).
+// ("missing", "unreadable", "unsafe", "not-saved"; "ok" for none).
 QString listProblemText(ListProblem problem);
 QString listProblemKey(ListProblem problem);
 

@@ -123,10 +123,12 @@ void Watch::EnumTelf() {
             QCoreApplication::translate("guard",
                                         "Impossibile salvare le connessioni autorizzate in %1: %2")
                 .arg(QDir::toNativeSeparators(authorizedFilePath_), failure));
+        listEarlierSnapshot();
+    } else {
+        authorizedNames_ = nameTexts(names);
     }
-    authorizedNames_ = nameTexts(names);
     Q_EMIT entriesListed(authorizedNames_);
-    Q_EMIT snapshotTaken(authorizedFilePath_, static_cast<int>(names.size()));
+    Q_EMIT snapshotTaken(authorizedFilePath_, static_cast<int>(authorizedNames_.size()));
 }
 
 // The identities of the phonebook's entries whose names are authorized, as the service gives
@@ -161,6 +163,20 @@ QString Watch::saveSnapshot(const std::vector<std::string>& names) {
         return {};
     }
     return failure.isEmpty() ? dataFailure : failure;
+}
+
+// A snapshot that could not be saved authorizes what the checks will read: the list an earlier
+// run left in its place, or nothing.
+void Watch::listEarlierSnapshot() {
+    authorizedNames_.clear();
+    AuthorizedFileReader file;
+    listProblem_ = file.open(authorizedFilePath_) ? ListProblem::None : ListProblem::NotSaved;
+    std::unordered_set<std::string> names;
+    while (listProblem_ == ListProblem::None && !file.atEnd()) {
+        const std::optional<std::string> line = file.readLine();
+        if (line && !line->empty() && names.insert(*line).second)
+            authorizedNames_ << nameText(*line);
+    }
 }
 
 // Read at every check. Comments and empty lines name nothing. When the names change, the
@@ -401,8 +417,11 @@ std::vector<std::string> Watch::unauthorizedNames(const std::vector<Listed>& act
 
 void Watch::readAuthorizedFile(std::unordered_map<std::string_view, bool>& names) {
     AuthorizedFileReader file;
-    listProblem_ = file.open(authorizedFilePath_) ? ListProblem::None : ListProblem::Unreadable;
-    if (listProblem_ != ListProblem::None) return;
+    if (!file.open(authorizedFilePath_)) {
+        if (listProblem_ != ListProblem::NotSaved) listProblem_ = ListProblem::Unreadable;
+        return;
+    }
+    listProblem_ = ListProblem::None;
     QElapsedTimer sinceEvents;
     for (int line = 0; !file.atEnd(); ++line) {
         if (line % kLinesPerClockRead == 0 &&

@@ -152,6 +152,7 @@ class Watch final : public QObject {
     bool isScheduledMinute(const QString& fieldText) const;
     bool passedUnseen(const QString& fieldText) const;
     QString saveSnapshot(const std::vector<std::string>& names);
+    void listEarlierSnapshot();
 
     platform::HeldConnections connections_;
     platform::Power& power_;

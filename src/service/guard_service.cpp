@@ -148,8 +148,9 @@ void GuardService::connectWatch() {
                 log_.authorizedList(watch_.authorizedFilePath(), names, problem);
                 announce({QStringLiteral("AuthorizedNames"), QStringLiteral("ListProblem")});
             });
-    connect(&watch_, &guard::Watch::entriesListed, this,
-            [this] { announce({QStringLiteral("AuthorizedNames")}); });
+    connect(&watch_, &guard::Watch::entriesListed, this, [this] {
+        announce({QStringLiteral("AuthorizedNames"), QStringLiteral("ListProblem")});
+    });
     connect(&watch_, &guard::Watch::powerOff, this, &GuardService::powerOff);
     connect(&watch_, &guard::Watch::powerOffSoon, this, [this](const QString& time) {
         Q_EMIT PowerOff(QStringLiteral("soon"), time, QString());

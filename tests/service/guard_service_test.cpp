@@ -242,4 +242,37 @@ TEST_F(GuardServiceTest, ANameHeldByAnotherIsRefusedWithItsOwner) {
     QDBusConnection::disconnectFromBus(QStringLiteral("second dialsentryd"));
 }
 
+// A state folder that cannot take the snapshot: nothing is authorized, and the bus says so
+// rather than listing the phonebook.
+TEST(UnsavedSnapshotOnTheBus, ListsNothingAndSaysWhy) {
+    QTemporaryDir state;
+    doubles::WatchHarness harness;
+    // A folder below a plain file can be written by nobody, not even root.
+    QFile plain(harness.appFile());
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    harness.appPath = harness.userDataPath = harness.appFile() + QStringLiteral("/state");
+    harness.ras.entries = {"Casa"};
+    harness.create();
+    std::vector<record::LogRecord> records;
+    record::EventLog log{
+        [&records](const record::LogRecord& record) { records.push_back(record); }};
+    service::SchedulesFile schedules(state.filePath(QStringLiteral("schedules")));
+    service::PolkitAuthority polkit{serviceConnection()};
+    service::GuardService face(*harness.watch, QStringLiteral("NetworkManager"), log, schedules,
+                               polkit, serviceConnection(), [&harness] { return harness.clock; });
+    QString error;
+    ASSERT_TRUE(face.publish(&error)) << error.toStdString();
+    harness.watch->start();
+
+    EXPECT_EQ(serviceProperty(QStringLiteral("AuthorizedNames")).toStringList(), QStringList());
+    EXPECT_EQ(serviceProperty(QStringLiteral("ListProblem")).toString(), "not-saved");
+    harness.ras.connections = {{1, "Casa"}};
+    harness.watch->tmrConn_Timer();
+    EXPECT_EQ(harness.ras.hungUp(), std::vector<platform::RasHandle>{1});
+    EXPECT_EQ(serviceProperty(QStringLiteral("ListProblem")).toString(), "not-saved");
+    serviceConnection().unregisterService(kName);
+    serviceConnection().unregisterObject(kPath);
+}
+
 }  // namespace
