@@ -32,8 +32,9 @@ bool ownedSafely(const struct stat& status, uid_t owner) {
 
 }  // namespace
 
-bool AuthorizedFileReader::open(const QString& path) {
-    return checkAndKeep(::open(QFile::encodeName(path).constData(), kOpenFlags), std::nullopt) ==
+bool AuthorizedFileReader::open(const QString& path, LinkInPlace link) {
+    const int flags = kOpenFlags | (link == LinkInPlace::Replaced ? O_NOFOLLOW : 0);
+    return checkAndKeep(::open(QFile::encodeName(path).constData(), flags), std::nullopt) ==
            ListProblem::None;
 }
 

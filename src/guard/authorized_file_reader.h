@@ -31,8 +31,8 @@ class AuthorizedFileReader {
     AuthorizedFileReader& operator=(const AuthorizedFileReader&) = delete;
     ~AuthorizedFileReader();
 
-    // The list the program wrote itself.
-    bool open(const QString& path);
+    // The list the program wrote itself; a link in its place is followed, or refused.
+    bool open(const QString& path, LinkInPlace link = LinkInPlace::Followed);
     // An administrator's list: used only while the file and its folder belong to `owner` (root)
     // and neither may be written by its group or by others, so that no one else can have put a
     // name in it.

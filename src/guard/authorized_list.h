@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include "guard/file_replacement.h"
+
 namespace guard {
 
 // Why a list of authorized connections cannot be used. Each one authorizes nothing.
@@ -36,14 +38,19 @@ QString listProblemKey(ListProblem problem);
 struct AuthorizedList {
     enum class Kind { Snapshot, Administrator };
 
-    static AuthorizedList snapshot() { return {Kind::Snapshot, {}, 0}; }
+    static AuthorizedList snapshot() { return {Kind::Snapshot, {}, 0, LinkInPlace::Followed}; }
+    // The service's: a link in its state folder is neither written through nor read.
+    static AuthorizedList serviceSnapshot() {
+        return {Kind::Snapshot, {}, 0, LinkInPlace::Replaced};
+    }
     static AuthorizedList administrator(const QString& path, uid_t owner = 0) {
-        return {Kind::Administrator, path, owner};
+        return {Kind::Administrator, path, owner, LinkInPlace::Replaced};
     }
 
     Kind kind = Kind::Snapshot;
     QString path;     // the administrator's list; the snapshot's place is chosen at its start
     uid_t owner = 0;  // who must own an administrator's list: root, but for tests
+    LinkInPlace snapshotLink = LinkInPlace::Followed;  // what a link in the snapshot's place is
 };
 
 }  // namespace guard

@@ -151,12 +151,12 @@ QString Watch::saveSnapshot(const std::vector<std::string>& names) {
     const QString dataFile = fileIn(runtime_.userDataPath());
     QString failure;
     if (authorizedFilePath_ != dataFile) {
-        failure = writeAuthorizedFile(authorizedFilePath_, names);
+        failure = writeAuthorizedFile(authorizedFilePath_, names, list_.snapshotLink);
         if (failure.isEmpty()) return {};
     }
     const QString dataFailure =
         makeUserDataFolder(runtime_.userDataPath())
-            ? writeAuthorizedFile(dataFile, names)
+            ? writeAuthorizedFile(dataFile, names, list_.snapshotLink)
             : QCoreApplication::translate("guard", "impossibile creare la cartella");
     if (dataFailure.isEmpty()) {
         authorizedFilePath_ = dataFile;
@@ -170,7 +170,8 @@ QString Watch::saveSnapshot(const std::vector<std::string>& names) {
 void Watch::listEarlierSnapshot() {
     authorizedNames_.clear();
     AuthorizedFileReader file;
-    listProblem_ = file.open(authorizedFilePath_) ? ListProblem::None : ListProblem::NotSaved;
+    listProblem_ = file.open(authorizedFilePath_, list_.snapshotLink) ? ListProblem::None
+                                                                      : ListProblem::NotSaved;
     std::unordered_set<std::string> names;
     while (listProblem_ == ListProblem::None && !file.atEnd()) {
         const std::optional<std::string> line = file.readLine();
@@ -417,7 +418,7 @@ std::vector<std::string> Watch::unauthorizedNames(const std::vector<Listed>& act
 
 void Watch::readAuthorizedFile(std::unordered_map<std::string_view, bool>& names) {
     AuthorizedFileReader file;
-    if (!file.open(authorizedFilePath_)) {
+    if (!file.open(authorizedFilePath_, list_.snapshotLink)) {
         if (listProblem_ != ListProblem::NotSaved) listProblem_ = ListProblem::Unreadable;
         return;
     }

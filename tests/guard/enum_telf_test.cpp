@@ -250,4 +250,43 @@ TEST(ProgramFolder, ALinkTheUserMadeInHisOwnFolderIsFollowed) {
     EXPECT_EQ(fileBytes(target), QByteArray("isp\r\n"));
 }
 
+// The service's snapshot never writes through a link planted in its folder, nor reads one: the
+// link gives way to the file, and what it led to stays as it was.
+TEST(ProgramFolder, TheServicesSnapshotReplacesALinkAndLeavesItsTargetAlone) {
+    WatchHarness harness;
+    harness.list = guard::AuthorizedList::serviceSnapshot();
+    harness.ras.entries = {"isp"};
+    const QString target = harness.appFolder() + QStringLiteral("/elsewhere.dat");
+    writeBytes(target, "precious\r\n");
+    ASSERT_TRUE(QFile::link(target, harness.appFile()));
+    guard::Watch& watch = harness.load();
+    EXPECT_EQ(fileBytes(target), QByteArray("precious\r\n"));
+    EXPECT_FALSE(QFileInfo(harness.appFile()).isSymLink());
+    EXPECT_EQ(fileBytes(harness.appFile()), QByteArray("isp\r\n"));
+
+    // A link planted after the start is not read: nothing it names is authorized.
+    ASSERT_TRUE(QFile::remove(harness.appFile()));
+    writeBytes(target, "rogue\r\n");
+    ASSERT_TRUE(QFile::link(target, harness.appFile()));
+    harness.ras.connections = {{1, "rogue"}};
+    watch.tmrConn_Timer();
+    EXPECT_EQ(harness.ras.hungUp(), std::vector<platform::RasHandle>{1});
+    EXPECT_EQ(watch.listProblem(), guard::ListProblem::Unreadable);
+}
+
+// The file keeps the permissions it had, and the write leaves nothing else behind.
+TEST(Snapshot, AReplacedFileKeepsItsModeAndLeavesNoTemporary) {
+    WatchHarness harness;
+    harness.ras.entries = {"isp"};
+    writeBytes(harness.appFile(), "old\r\n");
+    setMode(harness.appFile(), 0640);
+    harness.load();
+    EXPECT_EQ(fileBytes(harness.appFile()), QByteArray("isp\r\n"));
+    EXPECT_EQ(QFileInfo(harness.appFile()).permissions(), QFile::ReadOwner | QFile::WriteOwner |
+                                                              QFile::ReadGroup | QFile::ReadUser |
+                                                              QFile::WriteUser);
+    EXPECT_EQ(QDir(harness.appFolder()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{"Dialsentry.dat"});
+}
+
 }  // namespace

@@ -6,9 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QDBusArgument>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDir>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -273,6 +277,41 @@ TEST(UnsavedSnapshotOnTheBus, ListsNothingAndSaysWhy) {
     EXPECT_EQ(serviceProperty(QStringLiteral("ListProblem")).toString(), "not-saved");
     serviceConnection().unregisterService(kName);
     serviceConnection().unregisterObject(kPath);
+}
+
+// The schedules are never written or read through a link planted in the state folder, and a
+// FIFO put there does not hold the service.
+TEST(KeptSchedules, ALinkInTheirPlaceIsReplacedAndNeverRead) {
+    QTemporaryDir state;
+    const QString path = state.filePath(QStringLiteral("schedules"));
+    const QString target = state.filePath(QStringLiteral("elsewhere"));
+    {
+        QFile precious(target);
+        ASSERT_TRUE(precious.open(QIODevice::WriteOnly));
+        precious.write("disconnect-enabled=yes\ndisconnect-time=11:11\n");
+    }
+    ASSERT_TRUE(QFile::link(target, path));
+    const service::SchedulesFile schedules(path);
+    QString problem;
+    EXPECT_FALSE(schedules.load(&problem).disconnect.checked);
+    EXPECT_FALSE(problem.isEmpty());
+
+    EXPECT_EQ(schedules.save({{true, "22:30"}, {false, "00:00"}}), QString());
+    EXPECT_FALSE(QFileInfo(path).isSymLink());
+    QFile kept(target);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "disconnect-enabled=yes\ndisconnect-time=11:11\n");
+    problem.clear();
+    EXPECT_EQ(schedules.load(&problem).disconnect, (guard::Watch::Schedule{true, "22:30"}));
+    EXPECT_TRUE(problem.isEmpty()) << problem.toStdString();
+    EXPECT_EQ(QDir(state.path()).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{"elsewhere", "schedules"}));
+
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    problem.clear();
+    EXPECT_FALSE(schedules.load(&problem).disconnect.checked);
+    EXPECT_FALSE(problem.isEmpty());
 }
 
 }  // namespace
