@@ -327,6 +327,10 @@ HangUpReport Watch::hangUpOnRequest() {
     return report;
 }
 
+void Watch::tellHangUpsUnderWay() {
+    for (auto& [cause, underWay] : std::exchange(underWay_, {})) Q_EMIT hungUp(underWay.report);
+}
+
 void Watch::tmrConn_Timer() {
     if (!checking_) check();
 }

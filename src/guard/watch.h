@@ -80,6 +80,10 @@ class Watch final : public QObject {
     // told once the connections are gone. Answers what was asked and found at once.
     HangUpReport hangUpOnRequest();
 
+    // The run ends: every hang-up still under way is told as it stands, its connections asked to
+    // end and not yet gone among `pending`, so that what was found and asked is not lost.
+    void tellHangUpsUnderWay();
+
     // The tick of the watch timer: one check, unless one is running.
     void tmrConn_Timer();
     // From now on a change the service reports is checked at once.

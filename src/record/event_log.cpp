@@ -61,6 +61,10 @@ QString outcome(const guard::HangUpReport& report) {
         sentences << QStringLiteral("Interrotte: ") + quotedList(guard::nameTexts(report.hungUp));
     if (!report.failed.empty())
         sentences << QStringLiteral("Non interrotte: ") + failureList(report.failed);
+    if (!report.pending.empty()) {
+        sentences << QStringLiteral("Interruzione in corso al termine: ") +
+                         quotedList(guard::nameTexts(report.pending));
+    }
     if (sentences.isEmpty()) return QStringLiteral("Nessuna connessione attiva.");
     return sentences.join(QStringLiteral(". ")) + u'.';
 }
@@ -80,6 +84,8 @@ Fields hangUpFields(const char* event, const guard::HangUpReport& report) {
         fields.append({"DIALSENTRY_CONNECTION", name});
     for (const QString& name : guard::nameTexts(report.hungUp))
         fields.append({"DIALSENTRY_HUNG_UP", name});
+    for (const QString& name : guard::nameTexts(report.pending))
+        fields.append({"DIALSENTRY_PENDING", name});
     addFailures(fields, report.failed);
     if (report.listProblem != guard::ListProblem::None)
         fields.append({"DIALSENTRY_LIST", guard::listProblemKey(report.listProblem)});

@@ -105,6 +105,7 @@ QVariantMap GuardService::busReport(const guard::HangUpReport& report, const QSt
         {QStringLiteral("found"), guard::nameTexts(report.found)},
         {QStringLiteral("hungUp"), guard::nameTexts(report.hungUp)},
         {QStringLiteral("notHungUp"), notHungUp},
+        {QStringLiteral("pending"), guard::nameTexts(report.pending)},
         {QStringLiteral("reasons"), reasons},
         {QStringLiteral("reasonCodes"), QVariant::fromValue(reasonCodes)},
         {QStringLiteral("episode"), episode},

@@ -102,6 +102,7 @@ int main(int argc, char* argv[]) {
             return;
         }
         systemd.stopping();
+        watch.tellHangUpsUnderWay();
         log.ended(record::EndCause::Signal, desktop::TerminationSignals::name(signal));
         QCoreApplication::quit();
     });
