@@ -71,7 +71,19 @@ ListProblem AuthorizedFileReader::checkAndKeep(int fd, std::optional<uid_t> owne
         return problem;
     }
     fd_ = fd;
+    opened_ = status;
     return ListProblem::None;
+}
+
+bool AuthorizedFileReader::changedWhileRead() {
+    struct stat now {};
+    if (fd_ < 0 || ::fstat(fd_, &now) != 0) return fd_ >= 0;
+    const auto same = [](const timespec& a, const timespec& b) {
+        return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+    };
+    return now.st_size != opened_.st_size || !same(now.st_mtim, opened_.st_mtim) ||
+           !same(now.st_ctim, opened_.st_ctim) ||
+           (total_ < kMaxFileBytes && total_ != static_cast<std::size_t>(now.st_size));
 }
 
 bool AuthorizedFileReader::fill() {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <QString>
@@ -41,6 +42,9 @@ class AuthorizedFileReader {
     bool atEnd();
     // The next line, or nothing for a line too long to be an entry name.
     std::optional<std::string> readLine();
+    // Whether the file was written while it was read, or holds more than was read: what was
+    // read may be a write caught half-way.
+    bool changedWhileRead();
 
   private:
     ListProblem checkAndKeep(int fd, std::optional<uid_t> owner);
@@ -49,6 +53,7 @@ class AuthorizedFileReader {
     void skip() { ++position_; }
 
     int fd_ = -1;
+    struct stat opened_ {};
     // Left uncleared: only what a read put there is looked at, and a reader is made at every
     // check.
     std::array<char, 64 * 1024> buffer_;

@@ -72,9 +72,6 @@ Watch::Watch(platform::RemoteAccess& ras, platform::Power& power, platform::Form
     : connections_(ras), power_(power), runtime_(std::move(runtime)), list_(std::move(list)) {
     timer_.setInterval(kCheckEveryMs);
     connect(&timer_, &QTimer::timeout, this, &Watch::tmrConn_Timer);
-    const auto changed = [this] { listMayHaveChanged_ = true; };
-    connect(&listWatcher_, &QFileSystemWatcher::fileChanged, this, changed);
-    connect(&listWatcher_, &QFileSystemWatcher::directoryChanged, this, changed);
 }
 
 void Watch::start() {
@@ -88,8 +85,7 @@ void Watch::useList(const AuthorizedList& list) {
     listRead_ = false;
     listProblem_ = ListProblem::None;
     administratorNames_.clear();
-    if (!listWatcher_.files().isEmpty()) listWatcher_.removePaths(listWatcher_.files());
-    if (!listWatcher_.directories().isEmpty()) listWatcher_.removePaths(listWatcher_.directories());
+    listWatcher_.stop();
     if (list_.kind == AuthorizedList::Kind::Snapshot) {
         EnumTelf();
     } else {
@@ -97,14 +93,11 @@ void Watch::useList(const AuthorizedList& list) {
     }
 }
 
-// The folder tells of a list made, replaced or removed; the file of an edit or a change of its
-// owner or mode. A file replaced by an editor is a new file, watched afresh at its next reading.
-void Watch::watchAdministratorList() {
-    const QFileInfo file(list_.path);
-    if (!listWatcher_.directories().contains(file.absolutePath()))
-        listWatcher_.addPath(file.absolutePath());
-    if (file.exists() && !listWatcher_.files().contains(file.absoluteFilePath()))
-        listWatcher_.addPath(file.absoluteFilePath());
+// Read when the system told of a complete change, or a minute of checks went by; never while a
+// write of it is under way, which could show it empty or cut.
+bool Watch::administratorListDue() {
+    const bool due = listWatcher_.told() || ++checksSinceListRead_ >= kListReadEvery;
+    return due && listWatcher_.settled();
 }
 
 void Watch::EnumTelf() {
@@ -183,8 +176,8 @@ void Watch::listEarlierSnapshot() {
 // Read at every check. Comments and empty lines name nothing. When the names change, the
 // profiles that carry them are taken afresh: an edit is a new snapshot.
 void Watch::readAdministratorList() {
-    watchAdministratorList();
-    listMayHaveChanged_ = false;
+    listWatcher_.watch(list_.path);
+    listWatcher_.read();
     checksSinceListRead_ = 0;
     AuthorizedFileReader file;
     const ListProblem problem = file.openAdministrators(list_.path, list_.owner);
@@ -194,6 +187,11 @@ void Watch::readAdministratorList() {
         const std::optional<std::string> line = file.readLine();
         if (!line || line->empty() || line->front() == '#') continue;
         if (names.insert(*line).second) listed << nameText(*line);
+    }
+    // A write caught half-way is never acted on: the list in force stays until the next check.
+    if (problem == ListProblem::None && file.changedWhileRead()) {
+        listWatcher_.tell();
+        return;
     }
     if (listRead_ && names == administratorNames_ && problem == listProblem_) return;
     listRead_ = true;
@@ -351,10 +349,8 @@ void Watch::check() {
     {
         const QScopedValueRollback<bool> running(checking_, true);
         const platform::HeldConnections::Hold oneList(connections_);
-        if (list_.kind == AuthorizedList::Kind::Administrator &&
-            (listMayHaveChanged_ || ++checksSinceListRead_ >= kListReadEvery)) {
+        if (list_.kind == AuthorizedList::Kind::Administrator && administratorListDue())
             readAdministratorList();
-        }
         status_ = checkActiveConnections();
         checkSchedules();
         // Only a schedule needs the clock of the check before: an idle guard leaves the time zone

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <QDateTime>
-#include <QFileSystemWatcher>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -17,6 +16,7 @@
 
 #include "guard/authorized_list.h"
 #include "guard/hang_up_report.h"
+#include "guard/list_watcher.h"
 #include "guard/power_off_report.h"
 #include "guard/status.h"
 #include "platform/forms_runtime.h"
@@ -151,7 +151,7 @@ class Watch final : public QObject {
     bool isKnownProfile(const Listed& connection) const;
     void keepProfiles(const std::vector<std::string>& names,
                       const std::unordered_set<std::string>& authorized);
-    void watchAdministratorList();
+    bool administratorListDue();
     void readAdministratorList();
     bool isScheduledMinute(const QString& fieldText) const;
     bool passedUnseen(const QString& fieldText) const;
@@ -171,10 +171,10 @@ class Watch final : public QObject {
     std::unordered_set<std::string> administratorNames_;
     ListProblem listProblem_ = ListProblem::None;
     bool listRead_ = false;
-    // The administrator's list is read again when the system says it or its folder changed, and
-    // at least every kListReadEvery checks besides, in case a change was not told.
-    QFileSystemWatcher listWatcher_;
-    bool listMayHaveChanged_ = true;
+    // The administrator's list is read again when the system says a write of it or a change of
+    // its folder is complete, and at least every kListReadEvery checks besides, in case a change
+    // was not told; never while a write of it is under way.
+    ListWatcher listWatcher_;
     int checksSinceListRead_ = 0;
     // The profiles of the snapshot, as name and identity joined by a zero byte.
     std::unordered_set<std::string> knownProfiles_;
