@@ -22,18 +22,21 @@ constexpr std::uint32_t kWatched =
 
 }  // namespace
 
-ListWatcher::ListWatcher() : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
-    if (fd_ < 0) return;
-    notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
-    connect(notifier_, &QSocketNotifier::activated, this, &ListWatcher::takeEvents);
-}
+ListWatcher::ListWatcher() = default;
 
 ListWatcher::~ListWatcher() {
+    delete notifier_;  // before its descriptor is closed
     if (fd_ >= 0) ::close(fd_);
 }
 
+// The kernel's instance is made at the first list watched: a guard on the snapshot needs none.
 void ListWatcher::watch(const QString& file) {
-    if (fd_ < 0) return;
+    if (fd_ < 0) {
+        fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (fd_ < 0) return;
+        notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
+        connect(notifier_, &QSocketNotifier::activated, this, &ListWatcher::takeEvents);
+    }
     const QFileInfo info(file);
     fileName_ = QFile::encodeName(info.fileName());
     const int folder =
@@ -57,6 +60,7 @@ bool ListWatcher::settled() {
 }
 
 void ListWatcher::takeEvents() {
+    if (fd_ < 0) return;
     alignas(inotify_event) std::array<char, 4096> buffer;
     for (;;) {
         const ssize_t got = ::read(fd_, buffer.data(), buffer.size());

@@ -23,7 +23,7 @@ class ListWatcher final : public QObject {
   public:
     static constexpr std::chrono::milliseconds kWriteGrace{5000};
 
-    ListWatcher();
+    ListWatcher();  // watches nothing yet
     ~ListWatcher() override;
     ListWatcher(const ListWatcher&) = delete;
     ListWatcher& operator=(const ListWatcher&) = delete;
