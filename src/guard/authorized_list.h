@@ -33,7 +33,8 @@ QString listProblemKey(ListProblem problem);
 //   each edit is a new snapshot of the profiles that carry them.
 //
 // The snapshot is read afresh by every check that finds a connection; an administrator's list
-// whenever the system tells of a change to it or its folder, and at least once a minute besides.
+// whenever the system tells of a complete change to it or its folder (see ListWatcher), and at
+// least once a minute besides, never in the middle of a write.
 // Either way an edit counts within a second.
 struct AuthorizedList {
     enum class Kind { Snapshot, Administrator };
