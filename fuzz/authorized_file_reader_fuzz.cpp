@@ -30,9 +30,10 @@ void require(bool holds, const char* broken) {
 }
 
 // The lines of the file read the plain way: a line ends at CR LF, at a CR alone or at an LF
-// alone, the last one also without a terminator, and a line longer than an entry name is no name
-// at all.
+// alone, the last one also without a terminator, a line longer than an entry name is no name
+// at all, and a UTF-8 byte-order mark at the very start is an editor's, not part of a line.
 Lines linesOf(std::string_view bytes) {
+    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
     Lines lines;
     std::size_t start = 0;
     while (start < bytes.size()) {

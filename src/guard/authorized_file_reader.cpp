@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
+#include <string_view>
 
 #include "platform/ras.h"
 
@@ -20,6 +21,9 @@ AuthorizedFileReader::~AuthorizedFileReader() {
 
 namespace {
 
+// An editor's mark of UTF-8 at the very start of the file, which is no part of the first name.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 constexpr int kOpenFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;  // a FIFO never waits for a writer
 
 bool ownedSafely(const struct stat& status, uid_t owner) {
@@ -28,8 +32,9 @@ bool ownedSafely(const struct stat& status, uid_t owner) {
 
 }  // namespace
 
-bool AuthorizedFileReader::open(const QString& path) {
-    return checkAndKeep(::open(QFile::encodeName(path).constData(), kOpenFlags), std::nullopt) ==
+bool AuthorizedFileReader::open(const QString& path, LinkInPlace link) {
+    const int flags = kOpenFlags | (link == LinkInPlace::Replaced ? O_NOFOLLOW : 0);
+    return checkAndKeep(::open(QFile::encodeName(path).constData(), flags), std::nullopt) ==
            ListProblem::None;
 }
 
@@ -66,7 +71,19 @@ ListProblem AuthorizedFileReader::checkAndKeep(int fd, std::optional<uid_t> owne
         return problem;
     }
     fd_ = fd;
+    opened_ = status;
     return ListProblem::None;
+}
+
+bool AuthorizedFileReader::changedWhileRead() {
+    struct stat now {};
+    if (fd_ < 0 || ::fstat(fd_, &now) != 0) return fd_ >= 0;
+    const auto same = [](const timespec& a, const timespec& b) {
+        return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+    };
+    return now.st_size != opened_.st_size || !same(now.st_mtim, opened_.st_mtim) ||
+           !same(now.st_ctim, opened_.st_ctim) ||
+           (total_ < kMaxFileBytes && total_ != static_cast<std::size_t>(now.st_size));
 }
 
 bool AuthorizedFileReader::fill() {
@@ -77,10 +94,13 @@ bool AuthorizedFileReader::fill() {
         got = ::read(fd_, buffer_.data(), wanted);
     } while (got < 0 && errno == EINTR);
     // A read error ends the file: what was read so far is all there is.
+    const bool first = total_ == 0;
     position_ = 0;
     length_ = got > 0 ? static_cast<std::size_t>(got) : 0;
     total_ += length_;
-    return length_ > 0;
+    if (first && std::string_view(buffer_.data(), length_).starts_with(kByteOrderMark))
+        position_ = kByteOrderMark.size();
+    return position_ < length_;
 }
 
 std::optional<char> AuthorizedFileReader::peek() {

@@ -13,6 +13,10 @@ QString listProblemText(ListProblem problem) {
             return QStringLiteral("il file non si può leggere");
         case ListProblem::Unsafe:
             return QStringLiteral("il file o la sua cartella non sono solo di root");
+        case ListProblem::NotSaved:
+            return QStringLiteral(
+                "la fotografia della rubrica non si è potuta salvare e non c'è un elenco "
+                "precedente");
     }
     return {};
 }
@@ -27,6 +31,8 @@ QString listProblemKey(ListProblem problem) {
             return QStringLiteral("unreadable");
         case ListProblem::Unsafe:
             return QStringLiteral("unsafe");
+        case ListProblem::NotSaved:
+            return QStringLiteral("not-saved");
     }
     return {};
 }

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include "guard/file_replacement.h"
+
 namespace guard {
 
 // Why a list of authorized connections cannot be used. Each one authorizes nothing.
@@ -13,10 +15,11 @@ enum class ListProblem {
     Missing,     // there is no such file
     Unreadable,  // it cannot be opened, or it is no regular file of a sensible size
     Unsafe,      // someone other than its owner could change it (an administrator's list only)
+    NotSaved,    // the snapshot could not be written, and no list of an earlier run is there
 };
 
 // The problem in the words of the record and the hover text, and as a record's field value
-// ("missing", "unreadable", "unsafe"; "ok" for none).
+// ("missing", "unreadable", "unsafe", "not-saved"; "ok" for none).
 QString listProblemText(ListProblem problem);
 QString listProblemKey(ListProblem problem);
 
@@ -30,19 +33,25 @@ QString listProblemKey(ListProblem problem);
 //   each edit is a new snapshot of the profiles that carry them.
 //
 // The snapshot is read afresh by every check that finds a connection; an administrator's list
-// whenever the system tells of a change to it or its folder, and at least once a minute besides.
+// whenever the system tells of a complete change to it or its folder (see ListWatcher), and at
+// least once a minute besides, never in the middle of a write.
 // Either way an edit counts within a second.
 struct AuthorizedList {
     enum class Kind { Snapshot, Administrator };
 
-    static AuthorizedList snapshot() { return {Kind::Snapshot, {}, 0}; }
+    static AuthorizedList snapshot() { return {Kind::Snapshot, {}, 0, LinkInPlace::Followed}; }
+    // The service's: a link in its state folder is neither written through nor read.
+    static AuthorizedList serviceSnapshot() {
+        return {Kind::Snapshot, {}, 0, LinkInPlace::Replaced};
+    }
     static AuthorizedList administrator(const QString& path, uid_t owner = 0) {
-        return {Kind::Administrator, path, owner};
+        return {Kind::Administrator, path, owner, LinkInPlace::Replaced};
     }
 
     Kind kind = Kind::Snapshot;
     QString path;     // the administrator's list; the snapshot's place is chosen at its start
     uid_t owner = 0;  // who must own an administrator's list: root, but for tests
+    LinkInPlace snapshotLink = LinkInPlace::Followed;  // what a link in the snapshot's place is
 };
 
 }  // namespace guard

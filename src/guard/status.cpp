@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 
+#include "guard/name_text.h"
 #include "platform/ras.h"
 
 namespace guard {
@@ -44,7 +45,7 @@ QString statusCaption(const Status& status) {
             return QCoreApplication::translate("guard", "Nessuna connessione attiva");
         case Status::Kind::Active:
             return QCoreApplication::translate("guard", "Connessione attiva: ") +
-                   QString::fromStdString(status.name);
+                   nameText(status.name);
         case Status::Kind::Interrupted:
             return QCoreApplication::translate("guard", "CONNESSIONE INTERROTTA!");
         case Status::Kind::NotInterrupted:

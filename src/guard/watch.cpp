@@ -13,6 +13,7 @@
 #include "guard/authorized_file.h"
 #include "guard/authorized_file_reader.h"
 #include "guard/file_folder.h"
+#include "guard/name_text.h"
 #include "guard/phonebook.h"
 #include "schedule/generale_shutdown.h"
 #include "schedule/time_text.h"
@@ -31,12 +32,6 @@ constexpr int kLinesPerClockRead = 256;
 
 QString fileIn(const QString& folder) {
     return folder + QLatin1Char('/') + QLatin1String(kAuthorizedFileName);
-}
-
-QStringList shown(const std::vector<std::string>& names) {
-    QStringList list;
-    for (const std::string& name : names) list << QString::fromStdString(name);
-    return list;
 }
 
 // The minute a time text names on the day of `day`.
@@ -79,9 +74,6 @@ Watch::Watch(platform::RemoteAccess& ras, platform::Power& power, platform::Form
     : connections_(ras), power_(power), runtime_(std::move(runtime)), list_(std::move(list)) {
     timer_.setInterval(kCheckEveryMs);
     connect(&timer_, &QTimer::timeout, this, &Watch::tmrConn_Timer);
-    const auto changed = [this] { listMayHaveChanged_ = true; };
-    connect(&listWatcher_, &QFileSystemWatcher::fileChanged, this, changed);
-    connect(&listWatcher_, &QFileSystemWatcher::directoryChanged, this, changed);
 }
 
 void Watch::start() {
@@ -95,8 +87,7 @@ void Watch::useList(const AuthorizedList& list) {
     listRead_ = false;
     listProblem_ = ListProblem::None;
     administratorNames_.clear();
-    if (!listWatcher_.files().isEmpty()) listWatcher_.removePaths(listWatcher_.files());
-    if (!listWatcher_.directories().isEmpty()) listWatcher_.removePaths(listWatcher_.directories());
+    listWatcher_.stop();
     if (list_.kind == AuthorizedList::Kind::Snapshot) {
         EnumTelf();
     } else {
@@ -104,14 +95,11 @@ void Watch::useList(const AuthorizedList& list) {
     }
 }
 
-// The folder tells of a list made, replaced or removed; the file of an edit or a change of its
-// owner or mode. A file replaced by an editor is a new file, watched afresh at its next reading.
-void Watch::watchAdministratorList() {
-    const QFileInfo file(list_.path);
-    if (!listWatcher_.directories().contains(file.absolutePath()))
-        listWatcher_.addPath(file.absolutePath());
-    if (file.exists() && !listWatcher_.files().contains(file.absoluteFilePath()))
-        listWatcher_.addPath(file.absoluteFilePath());
+// Read when the system told of a complete change, or a minute of checks went by; never while a
+// write of it is under way, which could show it empty or cut.
+bool Watch::administratorListDue() {
+    const bool due = listWatcher_.told() || ++checksSinceListRead_ >= kListReadEvery;
+    return due && listWatcher_.settled();
 }
 
 void Watch::EnumTelf() {
@@ -130,10 +118,12 @@ void Watch::EnumTelf() {
             QCoreApplication::translate("guard",
                                         "Impossibile salvare le connessioni autorizzate in %1: %2")
                 .arg(QDir::toNativeSeparators(authorizedFilePath_), failure));
+        listEarlierSnapshot();
+    } else {
+        authorizedNames_ = nameTexts(names);
     }
-    authorizedNames_ = shown(names);
     Q_EMIT entriesListed(authorizedNames_);
-    Q_EMIT snapshotTaken(authorizedFilePath_, static_cast<int>(names.size()));
+    Q_EMIT snapshotTaken(authorizedFilePath_, static_cast<int>(authorizedNames_.size()));
 }
 
 // The identities and dials of the phonebook's entries whose names are authorized, as the
@@ -163,12 +153,12 @@ QString Watch::saveSnapshot(const std::vector<std::string>& names) {
     const QString dataFile = fileIn(runtime_.userDataPath());
     QString failure;
     if (authorizedFilePath_ != dataFile) {
-        failure = writeAuthorizedFile(authorizedFilePath_, names);
+        failure = writeAuthorizedFile(authorizedFilePath_, names, list_.snapshotLink);
         if (failure.isEmpty()) return {};
     }
     const QString dataFailure =
         makeUserDataFolder(runtime_.userDataPath())
-            ? writeAuthorizedFile(dataFile, names)
+            ? writeAuthorizedFile(dataFile, names, list_.snapshotLink)
             : QCoreApplication::translate("guard", "impossibile creare la cartella");
     if (dataFailure.isEmpty()) {
         authorizedFilePath_ = dataFile;
@@ -177,11 +167,26 @@ QString Watch::saveSnapshot(const std::vector<std::string>& names) {
     return failure.isEmpty() ? dataFailure : failure;
 }
 
+// A snapshot that could not be saved authorizes what the checks will read: the list an earlier
+// run left in its place, or nothing.
+void Watch::listEarlierSnapshot() {
+    authorizedNames_.clear();
+    AuthorizedFileReader file;
+    listProblem_ = file.open(authorizedFilePath_, list_.snapshotLink) ? ListProblem::None
+                                                                      : ListProblem::NotSaved;
+    std::unordered_set<std::string> names;
+    while (listProblem_ == ListProblem::None && !file.atEnd()) {
+        const std::optional<std::string> line = file.readLine();
+        if (line && !line->empty() && names.insert(*line).second)
+            authorizedNames_ << nameText(*line);
+    }
+}
+
 // Read at every check. Comments and empty lines name nothing. When the names change, the
 // profiles that carry them are taken afresh: an edit is a new snapshot.
 void Watch::readAdministratorList() {
-    watchAdministratorList();
-    listMayHaveChanged_ = false;
+    listWatcher_.watch(list_.path);
+    listWatcher_.read();
     checksSinceListRead_ = 0;
     AuthorizedFileReader file;
     const ListProblem problem = file.openAdministrators(list_.path, list_.owner);
@@ -190,7 +195,12 @@ void Watch::readAdministratorList() {
     while (problem == ListProblem::None && !file.atEnd()) {
         const std::optional<std::string> line = file.readLine();
         if (!line || line->empty() || line->front() == '#') continue;
-        if (names.insert(*line).second) listed << QString::fromStdString(*line);
+        if (names.insert(*line).second) listed << nameText(*line);
+    }
+    // A write caught half-way is never acted on: the list in force stays until the next check.
+    if (problem == ListProblem::None && file.changedWhileRead()) {
+        listWatcher_.tell();
+        return;
     }
     if (listRead_ && names == administratorNames_ && problem == listProblem_) return;
     listRead_ = true;
@@ -324,6 +334,10 @@ HangUpReport Watch::hangUpOnRequest() {
     return report;
 }
 
+void Watch::tellHangUpsUnderWay() {
+    for (auto& [cause, underWay] : std::exchange(underWay_, {})) Q_EMIT hungUp(underWay.report);
+}
+
 void Watch::tmrConn_Timer() {
     if (!checking_) check();
 }
@@ -345,10 +359,8 @@ void Watch::check() {
     {
         const QScopedValueRollback<bool> running(checking_, true);
         const platform::HeldConnections::Hold oneList(connections_);
-        if (list_.kind == AuthorizedList::Kind::Administrator &&
-            (listMayHaveChanged_ || ++checksSinceListRead_ >= kListReadEvery)) {
+        if (list_.kind == AuthorizedList::Kind::Administrator && administratorListDue())
             readAdministratorList();
-        }
         status_ = checkActiveConnections();
         checkSchedules();
         // Only a schedule needs the clock of the check before: an idle guard leaves the time zone
@@ -369,7 +381,7 @@ Status Watch::checkActiveConnections() {
     const std::uint32_t listResult = listConnections();
     const std::vector<Listed> active = listed();
     activeNames_.clear();
-    for (const Listed& connection : active) activeNames_ << QString::fromStdString(connection.name);
+    for (const Listed& connection : active) activeNames_ << nameText(connection.name);
     finishHangUpsUnderWay(active);
     const std::uint32_t blindSpot =
         listResult != platform::kRasSuccess ? listResult : connections_.RasGetBlindSpot();
@@ -433,8 +445,11 @@ std::optional<EntryChange> Watch::entryChange(const Listed& connection) {
 
 void Watch::readAuthorizedFile(std::unordered_map<std::string_view, bool>& names) {
     AuthorizedFileReader file;
-    listProblem_ = file.open(authorizedFilePath_) ? ListProblem::None : ListProblem::Unreadable;
-    if (listProblem_ != ListProblem::None) return;
+    if (!file.open(authorizedFilePath_, list_.snapshotLink)) {
+        if (listProblem_ != ListProblem::NotSaved) listProblem_ = ListProblem::Unreadable;
+        return;
+    }
+    listProblem_ = ListProblem::None;
     QElapsedTimer sinceEvents;
     for (int line = 0; !file.atEnd(); ++line) {
         if (line % kLinesPerClockRead == 0 &&

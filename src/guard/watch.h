@@ -2,7 +2,6 @@
 #pragma once
 
 #include <QDateTime>
-#include <QFileSystemWatcher>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -18,6 +17,7 @@
 #include "guard/authorized_list.h"
 #include "guard/hang_up_report.h"
 #include "guard/known_entries.h"
+#include "guard/list_watcher.h"
 #include "guard/power_off_report.h"
 #include "guard/status.h"
 #include "platform/forms_runtime.h"
@@ -83,6 +83,10 @@ class Watch final : public QObject {
     // Hangs up every active connection at someone's request, as a check would: the report is
     // told once the connections are gone. Answers what was asked and found at once.
     HangUpReport hangUpOnRequest();
+
+    // The run ends: every hang-up still under way is told as it stands, its connections asked to
+    // end and not yet gone among `pending`, so that what was found and asked is not lost.
+    void tellHangUpsUnderWay();
 
     // The tick of the watch timer: one check, unless one is running.
     void tmrConn_Timer();
@@ -158,11 +162,12 @@ class Watch final : public QObject {
     void readAuthorizedFile(std::unordered_map<std::string_view, bool>& names);
     void keepEntries(const std::vector<std::string>& names,
                      const std::unordered_set<std::string>& authorized);
-    void watchAdministratorList();
+    bool administratorListDue();
     void readAdministratorList();
     bool isScheduledMinute(const QString& fieldText) const;
     bool passedUnseen(const QString& fieldText) const;
     QString saveSnapshot(const std::vector<std::string>& names);
+    void listEarlierSnapshot();
 
     platform::HeldConnections connections_;
     platform::Power& power_;
@@ -177,10 +182,10 @@ class Watch final : public QObject {
     std::unordered_set<std::string> administratorNames_;
     ListProblem listProblem_ = ListProblem::None;
     bool listRead_ = false;
-    // The administrator's list is read again when the system says it or its folder changed, and
-    // at least every kListReadEvery checks besides, in case a change was not told.
-    QFileSystemWatcher listWatcher_;
-    bool listMayHaveChanged_ = true;
+    // The administrator's list is read again when the system says a write of it or a change of
+    // its folder is complete, and at least every kListReadEvery checks besides, in case a change
+    // was not told; never while a write of it is under way.
+    ListWatcher listWatcher_;
     int checksSinceListRead_ = 0;
     KnownEntries known_;
     Status status_;

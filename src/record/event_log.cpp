@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "guard/name_text.h"
 #include "guard/status.h"
 
 namespace record {
@@ -15,12 +16,6 @@ QString quoted(const QString& name) {
     return QStringLiteral("«%1»").arg(name);
 }
 
-QStringList shown(const std::vector<std::string>& names) {
-    QStringList list;
-    for (const std::string& name : names) list << QString::fromStdString(name);
-    return list;
-}
-
 QString quotedList(const QStringList& names) {
     QStringList parts;
     for (const QString& name : names) parts << quoted(name);
@@ -30,7 +25,7 @@ QString quotedList(const QStringList& names) {
 QString failureList(const std::vector<guard::HangUpFailure>& failures) {
     QStringList parts;
     for (const guard::HangUpFailure& failure : failures) {
-        parts << QStringLiteral("%1 (%2)").arg(quoted(QString::fromStdString(failure.name)),
+        parts << QStringLiteral("%1 (%2)").arg(quoted(guard::nameText(failure.name)),
                                                guard::resultText(failure.result));
     }
     return parts.join(QStringLiteral(", "));
@@ -45,7 +40,7 @@ QString authorizedCount(int entryCount) {
 // "«Casa» modificata dopo l'avvio: numero *99# → 0900666666"; without the numbers when either
 // cannot be read or they are the same.
 QString changeSentence(const guard::EntryChange& change) {
-    QString text = quoted(QString::fromStdString(change.name)) +
+    QString text = quoted(guard::nameText(change.name)) +
                    (change.since == guard::EntryChange::Since::Start
                         ? QStringLiteral(" modificata dopo l'avvio")
                         : QStringLiteral(" modificata dopo la lettura dell'elenco"));
@@ -56,7 +51,7 @@ QString changeSentence(const guard::EntryChange& change) {
 }
 
 void addChange(Fields& fields, const guard::EntryChange& change) {
-    fields.append({"DIALSENTRY_CHANGED", QString::fromStdString(change.name)});
+    fields.append({"DIALSENTRY_CHANGED", guard::nameText(change.name)});
     if (change.dialBefore.empty() || change.dialAfter.empty()) return;
     fields.append({"DIALSENTRY_DIAL_BEFORE", QString::fromStdString(change.dialBefore)});
     fields.append({"DIALSENTRY_DIAL_AFTER", QString::fromStdString(change.dialAfter)});
@@ -68,7 +63,7 @@ QStringList unchangedRefused(const guard::HangUpReport& report) {
     for (const std::string& name : report.unauthorized) {
         if (std::none_of(report.changed.begin(), report.changed.end(),
                          [&name](const guard::EntryChange& change) { return change.name == name; }))
-            names << QString::fromStdString(name);
+            names << guard::nameText(name);
     }
     return names;
 }
@@ -98,29 +93,38 @@ QString refusal(const guard::HangUpReport& report) {
 QString outcome(const guard::HangUpReport& report) {
     QStringList sentences;
     if (!report.found.empty())
-        sentences << QStringLiteral("Connessioni attive: ") + quotedList(shown(report.found));
+        sentences << QStringLiteral("Connessioni attive: ") +
+                         quotedList(guard::nameTexts(report.found));
     if (!report.hungUp.empty())
-        sentences << QStringLiteral("Interrotte: ") + quotedList(shown(report.hungUp));
+        sentences << QStringLiteral("Interrotte: ") + quotedList(guard::nameTexts(report.hungUp));
     if (!report.failed.empty())
         sentences << QStringLiteral("Non interrotte: ") + failureList(report.failed);
+    if (!report.pending.empty()) {
+        sentences << QStringLiteral("Interruzione in corso al termine: ") +
+                         quotedList(guard::nameTexts(report.pending));
+    }
     if (sentences.isEmpty()) return QStringLiteral("Nessuna connessione attiva.");
     return sentences.join(QStringLiteral(". ")) + u'.';
 }
 
 void addFailures(Fields& fields, const std::vector<guard::HangUpFailure>& failures) {
     for (const guard::HangUpFailure& failure : failures) {
-        fields.append({"DIALSENTRY_NOT_HUNG_UP", QString::fromStdString(failure.name)});
+        fields.append({"DIALSENTRY_NOT_HUNG_UP", guard::nameText(failure.name)});
         fields.append({"DIALSENTRY_REASON", guard::resultText(failure.result)});
     }
 }
 
 Fields hangUpFields(const char* event, const guard::HangUpReport& report) {
     Fields fields{{"DIALSENTRY_EVENT", QString::fromLatin1(event)}};
-    for (const QString& name : shown(report.unauthorized))
+    for (const QString& name : guard::nameTexts(report.unauthorized))
         fields.append({"DIALSENTRY_UNAUTHORIZED", name});
     for (const guard::EntryChange& change : report.changed) addChange(fields, change);
-    for (const QString& name : shown(report.found)) fields.append({"DIALSENTRY_CONNECTION", name});
-    for (const QString& name : shown(report.hungUp)) fields.append({"DIALSENTRY_HUNG_UP", name});
+    for (const QString& name : guard::nameTexts(report.found))
+        fields.append({"DIALSENTRY_CONNECTION", name});
+    for (const QString& name : guard::nameTexts(report.hungUp))
+        fields.append({"DIALSENTRY_HUNG_UP", name});
+    for (const QString& name : guard::nameTexts(report.pending))
+        fields.append({"DIALSENTRY_PENDING", name});
     addFailures(fields, report.failed);
     if (report.listProblem != guard::ListProblem::None)
         fields.append({"DIALSENTRY_LIST", guard::listProblemKey(report.listProblem)});

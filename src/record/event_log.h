@@ -39,7 +39,7 @@ enum class NotStartedCause {
 //   snapshot-not-saved the snapshot of the phonebook could not be written (the message says why)
 //   settings-not-kept  the service's schedules could not be read or kept
 //   list               the administrator's list was read: DIALSENTRY_FILE, DIALSENTRY_ENTRIES,
-//                      DIALSENTRY_LIST (ok, missing, unreadable or unsafe)
+//                      DIALSENTRY_LIST (ok, missing, unreadable, unsafe or not-saved)
 //   hang-up, scheduled-hang-up, requested-hang-up (asked for on the system bus)
 //                      DIALSENTRY_UNAUTHORIZED (each name refused: no line authorizes it, or its
 //                      entry dials otherwise), DIALSENTRY_CHANGED (each of those refused because
@@ -47,8 +47,9 @@ enum class NotStartedCause {
 //                      and DIALSENTRY_DIAL_AFTER (what it dialed then and dials now, for each
 //                      change where both could be read),
 //                      DIALSENTRY_CONNECTION (each active connection found),
-//                      DIALSENTRY_HUNG_UP (each one hung up), DIALSENTRY_LIST when the list could
-//                      not be used, DIALSENTRY_LATE=yes for a scheduled minute passed unseen
+//                      DIALSENTRY_HUNG_UP (each one hung up), DIALSENTRY_PENDING (each one asked
+//                      to end and not yet gone when the run ended), DIALSENTRY_LIST when the list
+//                      could not be used, DIALSENTRY_LATE=yes for a scheduled minute passed unseen
 //   hang-up-failed     an episode of failed hang-ups starts: the same fields, and
 //                      DIALSENTRY_NOT_HUNG_UP and DIALSENTRY_REASON (each failure, paired by
 //                      order), DIALSENTRY_CAUSE (unauthorized, scheduled or requested)

@@ -37,6 +37,11 @@ std::optional<QString> readTimeText(QStringView text) {
         .arg(minute, 2, 10, QLatin1Char('0'));
 }
 
+std::optional<QString> readExactTimeText(QStringView text) {
+    if (text.size() != 5 || text[2] != u':') return std::nullopt;
+    return readTimeText(text);
+}
+
 QString timeText(QTime time) {
     return time.toString(QStringLiteral("hh:mm"));
 }

@@ -17,6 +17,10 @@ namespace schedule {
 // reads as no time at all: it never matches the clock and, at five characters, fails the check.
 std::optional<QString> readTimeText(QStringView text);
 
+// The reading of a time given from outside the window (over the bus): exactly two ASCII digits
+// of hour, ":", two of minute, 00-23 and 00-59. The window's fields keep readTimeText()'s rules.
+std::optional<QString> readExactTimeText(QStringView text);
+
 // The clock reduced to time text: "hh:mm", 24-hour, seconds dropped.
 QString timeText(QTime time);
 

@@ -1,20 +1,17 @@
 // SPDX-License-Identifier: MIT
 #include "service/guard_service.h"
 
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusReply>
 
 #include "dialsentry1_adaptor.h"
+#include "guard/name_text.h"
 #include "guard/status.h"
 #include "schedule/time_text.h"
 
 namespace service {
 namespace {
-
-QStringList shown(const std::vector<std::string>& names) {
-    QStringList list;
-    for (const std::string& name : names) list << QString::fromStdString(name);
-    return list;
-}
 
 // The entries refused because they were rewritten, only in a report that has some: "changed",
 // with what each dialed then and dials now in "dialsBefore" and "dialsAfter".
@@ -24,7 +21,7 @@ void addChanges(QVariantMap& map, const std::vector<guard::EntryChange>& changes
     QStringList dialsBefore;
     QStringList dialsAfter;
     for (const guard::EntryChange& change : changes) {
-        changed << QString::fromStdString(change.name);
+        changed << guard::nameText(change.name);
         dialsBefore << QString::fromStdString(change.dialBefore);
         dialsAfter << QString::fromStdString(change.dialAfter);
     }
@@ -63,12 +60,36 @@ bool GuardService::publish(QString* error) {
                      .arg(QLatin1String(kPath), bus_.lastError().message());
         return false;
     }
-    if (!bus_.registerService(QLatin1String(kName))) {
+    const QString refusal = takeName();
+    if (!refusal.isEmpty()) {
         *error = QStringLiteral("impossibile prendere il nome %1: %2")
-                     .arg(QLatin1String(kName), bus_.lastError().message());
+                     .arg(QLatin1String(kName), refusal);
         return false;
     }
     return true;
+}
+
+// Empty once the name is ours; otherwise the bus's own refusal (its policy), or who holds the
+// name. The connection's registerService() alone tells neither.
+QString GuardService::takeName() {
+    QDBusConnectionInterface* bus = bus_.interface();
+    if (bus == nullptr) return bus_.lastError().message();
+    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply =
+        bus->registerService(QLatin1String(kName));
+    if (!reply.isValid())
+        return QStringLiteral("%1 (%2)").arg(reply.error().message(), reply.error().name());
+    // Asked again through the connection, which then counts the name as its own.
+    if (reply.value() == QDBusConnectionInterface::ServiceRegistered &&
+        bus_.registerService(QLatin1String(kName)))
+        return {};
+    const QDBusReply<QString> owner = bus->serviceOwner(QLatin1String(kName));
+    if (!owner.isValid() || owner.value().isEmpty())
+        return QStringLiteral("il bus non l'ha concesso");
+    const QDBusReply<uint> pid = bus->servicePid(owner.value());
+    return pid.isValid() ? QStringLiteral("lo possiede già %1 (processo %2)")
+                               .arg(owner.value())
+                               .arg(pid.value())
+                         : QStringLiteral("lo possiede già %1").arg(owner.value());
 }
 
 void GuardService::applyKeptSchedules() {
@@ -88,7 +109,7 @@ QVariantMap GuardService::busReport(const guard::HangUpReport& report, const QSt
     QStringList reasons;
     QList<uint> reasonCodes;
     for (const guard::HangUpFailure& failure : report.failed) {
-        notHungUp << QString::fromStdString(failure.name);
+        notHungUp << guard::nameText(failure.name);
         reasons << guard::resultText(failure.result);
         reasonCodes << failure.result;
     }
@@ -97,10 +118,11 @@ QVariantMap GuardService::busReport(const guard::HangUpReport& report, const QSt
         {QStringLiteral("cause"), guard::hangUpCauseKey(report.cause)},
         {QStringLiteral("late"), report.late},
         {QStringLiteral("interrupted"), report.interrupted()},
-        {QStringLiteral("unauthorized"), shown(report.unauthorized)},
-        {QStringLiteral("found"), shown(report.found)},
-        {QStringLiteral("hungUp"), shown(report.hungUp)},
+        {QStringLiteral("unauthorized"), guard::nameTexts(report.unauthorized)},
+        {QStringLiteral("found"), guard::nameTexts(report.found)},
+        {QStringLiteral("hungUp"), guard::nameTexts(report.hungUp)},
         {QStringLiteral("notHungUp"), notHungUp},
+        {QStringLiteral("pending"), guard::nameTexts(report.pending)},
         {QStringLiteral("reasons"), reasons},
         {QStringLiteral("reasonCodes"), QVariant::fromValue(reasonCodes)},
         {QStringLiteral("episode"), episode},
@@ -146,8 +168,9 @@ void GuardService::connectWatch() {
                 log_.authorizedList(watch_.authorizedFilePath(), names, problem);
                 entriesTaken({QStringLiteral("AuthorizedNames"), QStringLiteral("ListProblem")});
             });
-    connect(&watch_, &guard::Watch::snapshotTaken, this,
-            [this] { entriesTaken({QStringLiteral("AuthorizedNames")}); });
+    connect(&watch_, &guard::Watch::snapshotTaken, this, [this] {
+        entriesTaken({QStringLiteral("AuthorizedNames"), QStringLiteral("ListProblem")});
+    });
     connect(&watch_, &guard::Watch::entryChanged, this, &GuardService::entryChanged);
     connect(&watch_, &guard::Watch::powerOff, this, &GuardService::powerOff);
     connect(&watch_, &guard::Watch::powerOffSoon, this, [this](const QString& time) {
@@ -192,7 +215,7 @@ void GuardService::entriesTaken(const QStringList& properties) {
 
 void GuardService::entryChanged(const guard::EntryChange& change) {
     log_.entryChanged(change);
-    Q_EMIT EntryChanged(QString::fromStdString(change.name),
+    Q_EMIT EntryChanged(guard::nameText(change.name),
                         QString::fromStdString(change.dialBefore),
                         QString::fromStdString(change.dialAfter));
 }
@@ -245,8 +268,8 @@ QVariantMap GuardService::HangUpAll() {
 
 void GuardService::SetSchedules(bool disconnectEnabled, const QString& disconnectTime,
                                 bool shutdownEnabled, const QString& shutdownTime) {
-    const std::optional<QString> disconnect = schedule::readTimeText(disconnectTime);
-    const std::optional<QString> shutdown = schedule::readTimeText(shutdownTime);
+    const std::optional<QString> disconnect = schedule::readExactTimeText(disconnectTime);
+    const std::optional<QString> shutdown = schedule::readExactTimeText(shutdownTime);
     if (!disconnect || !shutdown) {
         sendErrorReply(QDBusError::InvalidArgs,
                        QStringLiteral("Orario non valido: «%1». Utilizzare il formato HH:MM.")

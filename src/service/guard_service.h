@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include "guard/name_text.h"
 #include "guard/watch.h"
 #include "record/episodes.h"
 #include "record/event_log.h"
@@ -73,7 +74,7 @@ class GuardService final : public QObject, protected QDBusContext {
     QMap<QString, QString> AuthorizedDials() const { return watch_.knownEntries().dials(); }
     QStringList ActiveConnections() const { return watch_.activeNames(); }
     QString State() const;
-    QString StateName() const { return QString::fromStdString(watch_.status().name); }
+    QString StateName() const { return guard::nameText(watch_.status().name); }
     uint StateReason() const { return watch_.status().reason; }
     QString StateReasonText() const;
     QVariantMap LastHangUp() const { return lastHangUp_; }
@@ -96,6 +97,7 @@ class GuardService final : public QObject, protected QDBusContext {
     void EntryChanged(const QString& name, const QString& dialBefore, const QString& dialAfter);
 
   private:
+    QString takeName();
     void connectWatch();
     void connectEpisodes();
     void checked(const guard::Status& status);

@@ -32,7 +32,7 @@ constexpr char kUsage[] =
 guard::AuthorizedList listFor(const service::ServicePaths& paths) {
     return QFile::exists(paths.administratorsList())
                ? guard::AuthorizedList::administrator(paths.administratorsList())
-               : guard::AuthorizedList::snapshot();
+               : guard::AuthorizedList::serviceSnapshot();
 }
 
 // The guard's runtime in a service: no window and no events to let run in the middle of a
@@ -107,6 +107,7 @@ int main(int argc, char* argv[]) {
             return;
         }
         systemd.stopping();
+        watch.tellHangUpsUnderWay();
         log.ended(record::EndCause::Signal, desktop::TerminationSignals::name(signal));
         QCoreApplication::quit();
     });

@@ -1,10 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "service/schedules_file.h"
 
-#include <QFile>
-#include <QSaveFile>
-#include <QTextStream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <QFile>
+#include <QTextStream>
+#include <cerrno>
+
+#include "guard/file_replacement.h"
 #include "schedule/time_text.h"
 
 namespace service {
@@ -25,9 +30,16 @@ QString onOff(bool on) {
 
 SchedulesFile::Schedules SchedulesFile::load(QString* problem) const {
     Schedules schedules;
-    QFile file(path_);
-    if (!file.exists()) return schedules;
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kLongestFile) {
+    // Never through a link, and never waiting on a FIFO put in its place.
+    const int fd = ::open(QFile::encodeName(path_).constData(),
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) return schedules;
+    struct stat status {};
+    QFile file;
+    if (fd < 0 || ::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
+        status.st_size > kLongestFile ||
+        !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0 && !file.isOpen()) ::close(fd);
         *problem = QStringLiteral("impossibile leggere %1").arg(path_);
         return schedules;
     }
@@ -64,16 +76,14 @@ SchedulesFile::Schedules SchedulesFile::load(QString* problem) const {
 }
 
 QString SchedulesFile::save(const Schedules& schedules) const {
-    QSaveFile file(path_);
-    if (!file.open(QIODevice::WriteOnly)) return file.errorString();
-    QTextStream out(&file);
+    QString text;
+    QTextStream out(&text);
     out << kDisconnectEnabled << '=' << onOff(schedules.disconnect.checked) << '\n'
         << kDisconnectTime << '=' << schedules.disconnect.time << '\n'
         << kShutdownEnabled << '=' << onOff(schedules.shutdown.checked) << '\n'
         << kShutdownTime << '=' << schedules.shutdown.time << '\n';
     out.flush();
-    if (!file.commit()) return file.errorString();
-    return {};
+    return guard::replaceFile(path_, text.toUtf8(), guard::LinkInPlace::Replaced);
 }
 
 }  // namespace service

@@ -8,7 +8,8 @@
 namespace service {
 
 // The service's two schedules, kept in its state folder so that they survive a restart. Written
-// whole or not at all; a file that cannot be read, or holds a time that is no time, gives the
+// whole or not at all, never through a link (one in its place is replaced) and never read
+// through one; a file that cannot be read, or holds a time that is no time, gives the
 // design values (off, 00:00) and says why.
 class SchedulesFile {
   public:

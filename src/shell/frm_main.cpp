@@ -8,6 +8,7 @@
 #include <QScopedValueRollback>
 #include <QTextDocument>
 
+#include "guard/name_text.h"
 #include "history/history_window.h"
 #include "shell/control_font.h"
 #include "shell/designed_look.h"
@@ -306,8 +307,7 @@ QString frmMain::nothingToGuard() const {
 void frmMain::showHangUp(const guard::HangUpReport& report) {
     const std::vector<std::string>& names =
         report.cause == guard::HangUpCause::Unauthorized ? report.unauthorized : report.found;
-    QStringList shown;
-    for (const std::string& name : names) shown << QString::fromStdString(name);
+    const QStringList shown = guard::nameTexts(names);
     lastHangUp_ =
         (report.interrupted()
              ? QCoreApplication::translate("frmMain", "Ultima interruzione: %1 alle %2")

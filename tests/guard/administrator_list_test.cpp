@@ -3,6 +3,7 @@
 // while no one but its owner could have changed it.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
+#include <chrono>
+#include <string_view>
+#include <thread>
 
 #include "doubles/watch_harness.h"
 
@@ -83,6 +88,30 @@ TEST_F(AdministratorList, CommentsAndBothLineEndsAreRead) {
     harness.ras.connections = {{3, "#Lavoro"}};
     watch.tmrConn_Timer();
     EXPECT_EQ(harness.ras.hungUp(), Handles{3});
+}
+
+// One reader, one rule: CR LF, a lone CR and a lone LF each end a line, and a byte-order mark
+// at the start of the file is no part of the first name. The names listed are exactly those the
+// check authorizes, a mark inside the list included.
+TEST_F(AdministratorList, TheListedNamesAreThoseTheCheckAuthorizes) {
+    write(
+        "\xEF\xBB\xBF"
+        "Casa\rLavoro\r\n\xEF\xBB\xBFNuova\n");
+    guard::Watch& watch = start();
+    const QStringList listed{"Casa", "Lavoro", QChar(0xFEFF) + QStringLiteral("Nuova")};
+    EXPECT_EQ(watch.authorizedNames(), listed);
+
+    platform::RasHandle handle = 0;
+    for (const QString& name : listed) {
+        harness.ras.connections = {{++handle, name.toStdString()}};
+        watch.tmrConn_Timer();
+        EXPECT_EQ(harness.status, QStringLiteral("Connessione attiva: ") + name);
+    }
+    EXPECT_TRUE(harness.ras.hungUp().empty());
+    // "Nuova" without the mark is another name.
+    harness.ras.connections = {{++handle, "Nuova"}};
+    watch.tmrConn_Timer();
+    EXPECT_EQ(harness.ras.hungUp(), Handles{handle});
 }
 
 // An edit counts at the next check, and takes the profiles that carry the new names afresh:
@@ -178,6 +207,42 @@ TEST_F(AdministratorList, AMissingListFailsClosedAndAListPutRightCountsAgain) {
     watch.tmrConn_Timer();
     EXPECT_EQ(harness.status, active("Casa"));
     EXPECT_EQ(changes.back().second, guard::ListProblem::None);
+}
+
+// An administrator's editor writes the list in place, a byte at a time, while checks run (and a
+// minute of checks goes by): the list is acted on only once the write is complete, never on the
+// empty or cut file in between, and the authorized connection stays up throughout.
+TEST_F(AdministratorList, AListWrittenInPlaceSlowlyCountsOnlyWhenComplete) {
+    write("Casa\nLavoro\n");
+    guard::Watch& watch = start();
+    harness.ras.connections = {{1, "Casa"}};
+    harness.ras.identities = {{1, "uuid-casa"}};
+    std::atomic<bool> written = false;
+    std::thread editor([this, &written] {
+        const int fd = ::open(QFile::encodeName(file()).constData(), O_WRONLY | O_TRUNC);
+        for (const char c : std::string_view("Casa\nNuova\n")) {
+            EXPECT_EQ(::write(fd, &c, 1), 1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+        ::close(fd);
+        written = true;
+    });
+    int checks = 0;
+    while (!written) {
+        QCoreApplication::processEvents();
+        watch.tmrConn_Timer();
+        ++checks;
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    }
+    editor.join();
+    QTest::qWait(50);
+    watch.tmrConn_Timer();
+
+    EXPECT_GT(checks, 60);
+    EXPECT_TRUE(harness.ras.hungUp().empty());
+    ASSERT_EQ(changes.size(), 2u);
+    EXPECT_EQ(changes[1].first, (QStringList{"Casa", "Nuova"}));
+    EXPECT_EQ(harness.status, active("Casa"));
 }
 
 // Between changes the list is not read at every check; a change the system did not tell of is

@@ -63,7 +63,15 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"256_bytes_kept", std::string(256, 'n') + "\r\n", {std::string(256, 'n')}},
         ReadCase{
             "longer_line_unstored", "a\r\n" + kLongLine + "\r\nb\r\n", {"a", std::nullopt, "b"}},
-        ReadCase{"binary", std::string("\0\xff\r\n", 4), {std::string("\0\xff", 2)}}),
+        ReadCase{"binary", std::string("\0\xff\r\n", 4), {std::string("\0\xff", 2)}},
+        ReadCase{"byte_order_mark_is_an_editors", "\xEF\xBB\xBFisp\r\noffice", {"isp", "office"}},
+        ReadCase{"byte_order_mark_alone", "\xEF\xBB\xBF", {}},
+        ReadCase{"byte_order_mark_later_is_in_the_name",
+                 "isp\n\xEF\xBB\xBFoffice",
+                 {"isp", "\xEF\xBB\xBFoffice"}},
+        ReadCase{"two_byte_order_marks_keep_the_second",
+                 "\xEF\xBB\xBF\xEF\xBB\xBFisp",
+                 {"\xEF\xBB\xBFisp"}}),
     [](const auto& testInfo) { return std::string(testInfo.param.label); });
 
 TEST(ReadingLines, ACrLfSplitAcrossReadsIsOneTerminator) {

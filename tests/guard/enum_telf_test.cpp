@@ -56,6 +56,24 @@ INSTANTIATE_TEST_SUITE_P(Phonebooks, Snapshot,
                                            std::vector<std::string>{"Uffici\xC3\xB2",
                                                                     "caf\xC3\xA9 \xE2\x82\xAC"}));
 
+// A byte-order mark at the start of the file is an editor's: a first entry whose name starts
+// with one is written after an empty line, and still authorized; the list shows the mark.
+TEST(Snapshot, AFirstNameStartingWithAByteOrderMarkKeepsIt) {
+    WatchHarness harness;
+    const std::string marked = "\xEF\xBB\xBFisp";
+    harness.ras.entries = {marked, "Office"};
+    guard::Watch& watch = harness.load();
+    EXPECT_EQ(fileBytes(harness.appFile()), QByteArray("\r\n") + fileOf({marked, "Office"}));
+    EXPECT_EQ(harness.listed, (QStringList{QChar(0xFEFF) + QStringLiteral("isp"), "Office"}));
+
+    harness.ras.connections = {{1, marked}};
+    watch.tmrConn_Timer();
+    EXPECT_TRUE(harness.ras.hungUp().empty());
+    harness.ras.connections = {{2, "isp"}};
+    watch.tmrConn_Timer();
+    EXPECT_EQ(harness.ras.hungUp(), std::vector<platform::RasHandle>{2});
+}
+
 TEST(Snapshot, AsksTheServiceWithABufferOf256Records) {
     WatchHarness harness;
     harness.ras.entries = {"isp"};
@@ -230,6 +248,45 @@ TEST(ProgramFolder, ALinkTheUserMadeInHisOwnFolderIsFollowed) {
     harness.load();
     EXPECT_EQ(harness.watch->authorizedFilePath(), harness.appFile());
     EXPECT_EQ(fileBytes(target), QByteArray("isp\r\n"));
+}
+
+// The service's snapshot never writes through a link planted in its folder, nor reads one: the
+// link gives way to the file, and what it led to stays as it was.
+TEST(ProgramFolder, TheServicesSnapshotReplacesALinkAndLeavesItsTargetAlone) {
+    WatchHarness harness;
+    harness.list = guard::AuthorizedList::serviceSnapshot();
+    harness.ras.entries = {"isp"};
+    const QString target = harness.appFolder() + QStringLiteral("/elsewhere.dat");
+    writeBytes(target, "precious\r\n");
+    ASSERT_TRUE(QFile::link(target, harness.appFile()));
+    guard::Watch& watch = harness.load();
+    EXPECT_EQ(fileBytes(target), QByteArray("precious\r\n"));
+    EXPECT_FALSE(QFileInfo(harness.appFile()).isSymLink());
+    EXPECT_EQ(fileBytes(harness.appFile()), QByteArray("isp\r\n"));
+
+    // A link planted after the start is not read: nothing it names is authorized.
+    ASSERT_TRUE(QFile::remove(harness.appFile()));
+    writeBytes(target, "rogue\r\n");
+    ASSERT_TRUE(QFile::link(target, harness.appFile()));
+    harness.ras.connections = {{1, "rogue"}};
+    watch.tmrConn_Timer();
+    EXPECT_EQ(harness.ras.hungUp(), std::vector<platform::RasHandle>{1});
+    EXPECT_EQ(watch.listProblem(), guard::ListProblem::Unreadable);
+}
+
+// The file keeps the permissions it had, and the write leaves nothing else behind.
+TEST(Snapshot, AReplacedFileKeepsItsModeAndLeavesNoTemporary) {
+    WatchHarness harness;
+    harness.ras.entries = {"isp"};
+    writeBytes(harness.appFile(), "old\r\n");
+    setMode(harness.appFile(), 0640);
+    harness.load();
+    EXPECT_EQ(fileBytes(harness.appFile()), QByteArray("isp\r\n"));
+    EXPECT_EQ(QFileInfo(harness.appFile()).permissions(), QFile::ReadOwner | QFile::WriteOwner |
+                                                              QFile::ReadGroup | QFile::ReadUser |
+                                                              QFile::WriteUser);
+    EXPECT_EQ(QDir(harness.appFolder()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{"Dialsentry.dat"});
 }
 
 }  // namespace

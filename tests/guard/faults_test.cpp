@@ -222,6 +222,10 @@ TEST_P(FailedSnapshot, TheListOfTheEarlierRunStaysWholeAndIsGuardedBy) {
     EXPECT_EQ(fileBytes(listPath()), earlier);
     EXPECT_EQ(harness.notSaved.size(), 1);
     ASSERT_EQ(harness.watch->authorizedFilePath(), listPath());
+    // What is listed is what the checks authorize.
+    EXPECT_EQ(harness.watch->authorizedNames(), QStringList{"isp"});
+    EXPECT_EQ(harness.listed, QStringList{"isp"});
+    EXPECT_EQ(harness.watch->listProblem(), guard::ListProblem::None);
 
     guard::Watch& watch = *harness.watch;
     harness.ras.connections = {{1, "isp"}};
@@ -251,11 +255,18 @@ TEST(UnsavedSnapshot, NoFolderToWriteAndNoEarlierListAuthorizesNothing) {
     ASSERT_EQ(harness.notSaved.size(), 1);
     EXPECT_TRUE(harness.notSaved[0].contains(QStringLiteral("Dialsentry.dat")))
         << harness.notSaved[0].toStdString();
+    // Nothing is listed as authorized, and the list says why, before any connection and after.
+    EXPECT_TRUE(watch.authorizedNames().isEmpty());
+    EXPECT_TRUE(harness.listed.isEmpty());
+    EXPECT_EQ(watch.listProblem(), guard::ListProblem::NotSaved);
 
     harness.ras.connections = {{1, "isp"}};
     tick(watch);
     EXPECT_EQ(harness.status, kInterrupted);
     EXPECT_EQ(harness.ras.hungUp(), Handles{1});
+    EXPECT_EQ(watch.listProblem(), guard::ListProblem::NotSaved);
+    ASSERT_EQ(harness.hangUps.size(), 1u);
+    EXPECT_EQ(harness.hangUps[0].listProblem, guard::ListProblem::NotSaved);
 }
 
 // ---- The Remote Access service fails and comes back -------------------------------------------

@@ -95,4 +95,24 @@ TEST(HangUpOutcome, AConnectionGoneAtOnceIsToldInTheSameCheck) {
     EXPECT_EQ(harness.hangUps[0].hungUp, Names{"rogue"});
 }
 
+// The run ends while a hang-up is under way: what was found and asked is told as it stands, the
+// connection gone among those hung up, the other among those still ending; and told once.
+TEST_F(SlowToEnd, AHangUpUnderWayAtTheEndIsToldAsItStands) {
+    watch->tmrConn_Timer();
+    end(3);
+    watch->tmrConn_Timer();
+    ASSERT_TRUE(harness.hangUps.empty());
+
+    watch->tellHangUpsUnderWay();
+    ASSERT_EQ(harness.hangUps.size(), 1u);
+    const guard::HangUpReport& told = harness.hangUps[0];
+    EXPECT_EQ(told.unauthorized, Names{"rogue"});
+    EXPECT_EQ(told.found, (Names{"isp", "rogue"}));
+    EXPECT_EQ(told.hungUp, Names{"isp"});
+    EXPECT_EQ(told.pending, Names{"rogue"});
+    EXPECT_TRUE(told.failed.empty());
+    watch->tellHangUpsUnderWay();
+    EXPECT_EQ(harness.hangUps.size(), 1u);
+}
+
 }  // namespace

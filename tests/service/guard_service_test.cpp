@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QDBusArgument>
 #include <QDBusMetaType>
 #include <QDBusPendingCallWatcher>
@@ -160,7 +162,7 @@ TEST_F(GuardServiceTest, AFailingHangUpIsSignalledOncePerEpisode) {
 }
 
 TEST_F(GuardServiceTest, SchedulesAreSetOnlyWithPolkitsWordAndKept) {
-    const QVariantList wanted{true, QStringLiteral("22:30"), true, QStringLiteral("7:5")};
+    const QVariantList wanted{true, QStringLiteral("22:30"), true, QStringLiteral("07:05")};
     const QDBusMessage refused = callService(QStringLiteral("SetSchedules"), wanted);
     EXPECT_EQ(refused.errorName(), QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"));
     EXPECT_TRUE(refused.errorMessage().contains(QLatin1String("it.quorvel.dialsentry.manage")));
@@ -182,16 +184,26 @@ TEST_F(GuardServiceTest, SchedulesAreSetOnlyWithPolkitsWordAndKept) {
     EXPECT_EQ(harness.watch->shutdownSchedule(), (guard::Watch::Schedule{true, "07:05"}));
 }
 
-TEST_F(GuardServiceTest, AMalformedTimeIsInvalidArgs) {
+// Over the bus a time is exactly HH:MM; the window's own fields are more forgiving, and the
+// window hands the service its times as HH:MM.
+TEST_F(GuardServiceTest, AnythingButHHColonMMIsInvalidArgs) {
     allow({QStringLiteral("it.quorvel.dialsentry.manage")});
-    for (const QString& bad : {QStringLiteral("25:00"), QStringLiteral("12.30"), QStringLiteral(""),
-                               QStringLiteral("12:3x")}) {
-        const QDBusMessage reply = callService(QStringLiteral("SetSchedules"),
-                                               {false, bad, false, QStringLiteral("00:00")});
-        EXPECT_EQ(reply.errorName(), QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"))
-            << bad.toStdString();
+    for (const char* bad : {"25:00", "24:00", "12:60", "12.30", "", "12:3x", "1:00", "12:0", "7:5",
+                            "012:00", "12:000", " 12:00", "12:00 ", "12:\u0660\u0660"}) {
+        const QDBusMessage disconnect = callService(
+            QStringLiteral("SetSchedules"), {false, QString::fromUtf8(bad), false, "00:00"});
+        EXPECT_EQ(disconnect.errorName(), "org.freedesktop.DBus.Error.InvalidArgs") << bad;
+        const QDBusMessage shutdown = callService(QStringLiteral("SetSchedules"),
+                                                  {false, "00:00", false, QString::fromUtf8(bad)});
+        EXPECT_EQ(shutdown.errorName(), "org.freedesktop.DBus.Error.InvalidArgs") << bad;
     }
     EXPECT_FALSE(QFile::exists(schedules.path()));
+    for (const char* good : {"00:00", "23:59", "09:05"}) {
+        const QDBusMessage reply = callService(QStringLiteral("SetSchedules"),
+                                               {true, QString::fromUtf8(good), false, "00:00"});
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << good;
+        EXPECT_EQ(harness.watch->disconnectSchedule().time, QString::fromUtf8(good));
+    }
 }
 
 TEST_F(GuardServiceTest, HangUpAllActsOnlyWithPolkitsWord) {
@@ -373,6 +385,94 @@ TEST(IdentitiesFile, ALinkInItsPlaceIsNeverFollowed) {
     EXPECT_EQ(doubles::fileBytes(elsewhere), QByteArray("untouched"));
     problem.clear();
     EXPECT_EQ(file.load(&problem).size(), 1u);
+}
+
+// A second service on another connection cannot take the name, and says who holds it.
+TEST_F(GuardServiceTest, ANameHeldByAnotherIsRefusedWithItsOwner) {
+    QDBusConnection other =
+        QDBusConnection::connectToBus(bus->address(), QStringLiteral("second dialsentryd"));
+    service::GuardService second(*harness.watch, QStringLiteral("NetworkManager"), log, schedules,
+                                 identities, polkit, other, [this] { return harness.clock; });
+    QString error;
+    EXPECT_FALSE(second.publish(&error));
+    const QString owner = serviceConnection().baseService();
+    EXPECT_EQ(error, QStringLiteral("impossibile prendere il nome %1: lo possiede già %2 "
+                                    "(processo %3)")
+                         .arg(kName, owner)
+                         .arg(QCoreApplication::applicationPid()))
+        << error.toStdString();
+    other.unregisterObject(kPath);
+    QDBusConnection::disconnectFromBus(QStringLiteral("second dialsentryd"));
+}
+
+// A state folder that cannot take the snapshot: nothing is authorized, and the bus says so
+// rather than listing the phonebook.
+TEST(UnsavedSnapshotOnTheBus, ListsNothingAndSaysWhy) {
+    QTemporaryDir state;
+    doubles::WatchHarness harness;
+    // A folder below a plain file can be written by nobody, not even root.
+    QFile plain(harness.appFile());
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    harness.appPath = harness.userDataPath = harness.appFile() + QStringLiteral("/state");
+    harness.ras.entries = {"Casa"};
+    harness.create();
+    std::vector<record::LogRecord> records;
+    record::EventLog log{
+        [&records](const record::LogRecord& record) { records.push_back(record); }};
+    service::SchedulesFile schedules(state.filePath(QStringLiteral("schedules")));
+    service::IdentitiesFile identities(state.filePath(QStringLiteral("identities")));
+    service::PolkitAuthority polkit{serviceConnection()};
+    service::GuardService face(*harness.watch, QStringLiteral("NetworkManager"), log, schedules,
+                               identities, polkit, serviceConnection(),
+                               [&harness] { return harness.clock; });
+    QString error;
+    ASSERT_TRUE(face.publish(&error)) << error.toStdString();
+    harness.watch->start();
+
+    EXPECT_EQ(serviceProperty(QStringLiteral("AuthorizedNames")).toStringList(), QStringList());
+    EXPECT_EQ(serviceProperty(QStringLiteral("ListProblem")).toString(), "not-saved");
+    harness.ras.connections = {{1, "Casa"}};
+    harness.watch->tmrConn_Timer();
+    EXPECT_EQ(harness.ras.hungUp(), std::vector<platform::RasHandle>{1});
+    EXPECT_EQ(serviceProperty(QStringLiteral("ListProblem")).toString(), "not-saved");
+    serviceConnection().unregisterService(kName);
+    serviceConnection().unregisterObject(kPath);
+}
+
+// The schedules are never written or read through a link planted in the state folder, and a
+// FIFO put there does not hold the service.
+TEST(KeptSchedules, ALinkInTheirPlaceIsReplacedAndNeverRead) {
+    QTemporaryDir state;
+    const QString path = state.filePath(QStringLiteral("schedules"));
+    const QString target = state.filePath(QStringLiteral("elsewhere"));
+    {
+        QFile precious(target);
+        ASSERT_TRUE(precious.open(QIODevice::WriteOnly));
+        precious.write("disconnect-enabled=yes\ndisconnect-time=11:11\n");
+    }
+    ASSERT_TRUE(QFile::link(target, path));
+    const service::SchedulesFile schedules(path);
+    QString problem;
+    EXPECT_FALSE(schedules.load(&problem).disconnect.checked);
+    EXPECT_FALSE(problem.isEmpty());
+
+    EXPECT_EQ(schedules.save({{true, "22:30"}, {false, "00:00"}}), QString());
+    EXPECT_FALSE(QFileInfo(path).isSymLink());
+    QFile kept(target);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "disconnect-enabled=yes\ndisconnect-time=11:11\n");
+    problem.clear();
+    EXPECT_EQ(schedules.load(&problem).disconnect, (guard::Watch::Schedule{true, "22:30"}));
+    EXPECT_TRUE(problem.isEmpty()) << problem.toStdString();
+    EXPECT_EQ(QDir(state.path()).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{"elsewhere", "schedules"}));
+
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    problem.clear();
+    EXPECT_FALSE(schedules.load(&problem).disconnect.checked);
+    EXPECT_FALSE(problem.isEmpty());
 }
 
 }  // namespace

@@ -5,7 +5,8 @@
 # - a root-owned 0644 list is used instead of the snapshot: its names, written with comments, LF
 #   and CR LF line ends and UTF-8, are the authorized ones, and a profile the snapshot would have
 #   authorized is hung up;
-# - an edit counts within a second;
+# - an edit counts within a second, once it is complete: a list written in place slowly is never
+#   acted on half-written;
 # - a list that is group- or other-writable, owned by a user, in a folder others may write, or
 #   gone, authorizes nothing: every connection is hung up and ListProblem says why; put right,
 #   it counts again;
@@ -72,6 +73,24 @@ printf 'Casa\r\nCaffè\r\n' >"$list"
 written_state=$(config_state)
 wait_until 2 "Casa authorized again" property_is AuthorizedNames "['Casa', 'Caffè']"
 echo "an edit of the list counts within a second"
+
+# --- A list written in place, slowly, counts once the write is complete: never the empty or cut
+# file in between.
+connect "$casa" Casa
+expect_up Casa
+{
+    printf 'Ca'
+    sleep 1.2
+    printf 'sa\r\nCaf'
+    sleep 1.2
+    printf 'fè\r\nUfficio\r\n'
+} >"$list"
+written_state=$(config_state)
+is_active "$last_active" || fail "Casa was hung up while the list was written: $(hang_ups)"
+wait_until 2 "the list written in place counted" \
+    property_is AuthorizedNames "['Casa', 'Caffè', 'Ufficio']"
+expect_up Casa
+echo "a list written in place counts once the write is complete"
 
 # --- Unsafe lists fail closed, each put right after.
 nobody_uid=$(id -u nobody)

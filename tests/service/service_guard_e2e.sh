@@ -87,6 +87,29 @@ refusal=$(as_nobody gdbus call --system -d "$service_name" -o "$service_path" \
 service_owns_name || fail "the service lost its name"
 echo "the bus refuses an ordinary user the name and Set"
 
+# --- A service that cannot take its name says why: the bus's policy, or who holds it.
+name_refused() { # LOG REASON
+    grep -qF "dialsentryd: impossibile prendere il nome $service_name: $2" "$1" ||
+        fail "the refused name is told as: $(cat "$1")"
+}
+status=0
+CONFIGURATION_DIRECTORY="$config_dir" STATE_DIRECTORY="$work/nobody-state" \
+    bash "$without_journal" setpriv --reuid=nobody --regid=nogroup --clear-groups \
+    "$dialsentryd" >"$work/nobody-service.log" 2>&1 || status=$?
+((status == 1)) || fail "a service run by an ordinary user ended with $status"
+name_refused "$work/nobody-service.log" "Connection \""
+grep -qF "is not allowed to own the service \"$service_name\"" "$work/nobody-service.log" ||
+    fail "the bus's refusal is not told: $(cat "$work/nobody-service.log")"
+owner=$(gdbus call --system -d org.freedesktop.DBus -o /org/freedesktop/DBus \
+    -m org.freedesktop.DBus.GetNameOwner "$service_name" | sed -E "s/^\('(.*)',\)$/\1/")
+status=0
+CONFIGURATION_DIRECTORY="$config_dir" STATE_DIRECTORY="$work/second-state" \
+    bash "$without_journal" "$dialsentryd" >"$work/second-service.log" 2>&1 || status=$?
+((status == 1)) || fail "a second service ended with $status"
+name_refused "$work/second-service.log" "lo possiede già $owner (processo $service_pid)"
+service_owns_name || fail "the service lost its name to a second one"
+echo "a service that cannot take its name says why: the bus's policy, or who holds it"
+
 # --- HangUpAll: reaches the service, which asks polkit.
 activate "$casa" >/dev/null
 wait_until 10 "Casa seen active again" property_is ActiveConnections "['Casa']"

@@ -46,7 +46,7 @@ refusal=$(service_call SetSchedules true "'12:00'" true "'12:00'" 2>&1) &&
 huge=$(head -c 10000 /dev/zero | tr '\0' 9)
 for grant_it in no yes; do
     [[ $grant_it == yes ]] && grant it.quorvel.dialsentry.manage
-    for bad in 24:00 12:60 1200 '' ab:cd 12:345 12:00:00 ' 12:00' -1:30 '١٢:٣٠' "$huge:00"; do
+    for bad in 24:00 12:60 1:00 12:0 7:5 1200 '' ab:cd 12:345 12:00:00 ' 12:00' -1:30 '١٢:٣٠' "$huge:00"; do
         for place in disconnect shutdown; do
             # Quoted as GVariant text, so that gdbus takes each for the string it is.
             if [[ $place == disconnect ]]; then
