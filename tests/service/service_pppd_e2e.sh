@@ -59,7 +59,7 @@ wait "$isp" || isp_status=$?
 sleep 2.5 # two checks of the service
 alone=gone
 kill -0 "$isp" 2>/dev/null && alone=up
-kill -TERM "$service"
+kill -TERM "$service" 2>/dev/null || true # one that ended by itself tells its status below
 service_status=0
 wait "$service" || service_status=$?
 kill "$isp" 2>/dev/null || true
