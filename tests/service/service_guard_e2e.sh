@@ -65,10 +65,11 @@ done
     fail "the HungUp signal does not name both connections hung up: $signal"
 [[ $(property LastHangUp) == *"'unauthorized': <['Intruso']>"* ]] ||
     fail "LastHangUp is $(property LastHangUp)"
-grep -qF "$service_name.StateChanged ('interrupted'" "$work/nobody-signals.log" ||
-    fail "no StateChanged to interrupted reached an ordinary user"
-grep -qF "org.freedesktop.DBus.Properties.PropertiesChanged ('$service_name'" \
-    "$work/nobody-signals.log" || fail "no PropertiesChanged reached an ordinary user"
+wait_until 10 "StateChanged to interrupted for an ordinary user" grep -qF \
+    "$service_name.StateChanged ('interrupted'" "$work/nobody-signals.log"
+wait_until 10 "PropertiesChanged for an ordinary user" \
+    grep -qF "org.freedesktop.DBus.Properties.PropertiesChanged ('$service_name'" \
+    "$work/nobody-signals.log"
 grep -q '^<4>«Intruso» non autorizzata. CONNESSIONE INTERROTTA!' "$service_log" ||
     fail "the hang-up of Intruso is not recorded"
 echo "a connection made after the snapshot is hung up; HungUp names it, for anyone to hear"

@@ -43,14 +43,15 @@ echo "@2026-12-15 10:40:00" >"$clock"
 wait_until 10 "the late scheduled hang-up" is_gone "$casa_up"
 wait_until 10 "the record of the late hang-up" grep -qF \
     "Chiusura programmata delle connessioni, eseguita in ritardo" "$service_log"
-grep -F "$service_name.HungUp" "$work/signals.log" | grep -qF "'late': <true>" ||
-    fail "no HungUp says late: $(grep -F HungUp "$work/signals.log")"
+# The signals reach their monitor on a way of their own: one may come after the record.
+told_late() { grep -F "$service_name.HungUp" "$work/signals.log" | grep -qF "'late': <true>"; }
+wait_until 10 "HungUp that says late" told_late
 echo "a scheduled hang-up whose minute went by unseen is carried out at the next check, late"
 
 wait_until 10 "the record of the missed power-off" grep -qF \
     "Spegnimento computer alle 10:31 non eseguito" "$service_log"
-grep -qF "$service_name.PowerOff ('missed', '10:31'" "$work/signals.log" ||
-    fail "no PowerOff signal tells of the miss: $(grep -F PowerOff "$work/signals.log")"
+wait_until 10 "PowerOff signal that tells of the miss" grep -qF \
+    "$service_name.PowerOff ('missed', '10:31'" "$work/signals.log"
 sleep 2
 [[ $(power_offs) == "(@a(tav) [],)" ]] || fail "logind was asked to power off: $(power_offs)"
 (($(grep -cF "non eseguito" "$service_log") == 1)) || fail "the miss was recorded more than once"

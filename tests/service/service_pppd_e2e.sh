@@ -7,12 +7,13 @@
 # CAP_SYS_PTRACE), no new privileges, and the unit's system call rules (unit_sandbox, see
 # service_sandbox_e2e.sh).
 #
-# The service scans /proc and /etc/ppp/peers, so everything runs in a process and mount
-# namespace of the test's own: its /proc shows the test's processes only, never the machine's
-# (on which other tests' stand-in pppds may run), a temporary folder lies over /etc/ppp/peers (on
-# a copy-on-write layer over /etc, which stays untouched), and /run is empty (no pid file of the
-# machine's, no journal); that /proc holds the process folders alone, as the unit's ProcSubset=pid
-# makes it. The stand-in pppd is a binary named pppd, as the kernel must name it.
+# The service scans /proc and /etc/ppp/peers. The test runs through support/own_processes.sh,
+# whose empty /etc/ppp/peers is the test's own, and the peer isp is laid there. Everything then
+# runs in a process and mount namespace of the test's own: its /proc shows the test's processes
+# only, never the machine's (on which other tests' stand-in pppds may run), and /run is empty (no
+# pid file of the machine's, no journal); that /proc holds the process folders alone, as the
+# unit's ProcSubset=pid makes it. The stand-in pppd is a binary named pppd, as the kernel must
+# name it.
 #
 # Usage: service_pppd_e2e.sh DIALSENTRYD BUS_POLICY STAND_IN_PPPD UNIT_SANDBOX UNIT_FILE
 set -euo pipefail
@@ -29,8 +30,9 @@ require_tools dbus-daemon gdbus setpriv stdbuf unshare systemd-analyze
 # No NetworkManager on the bus: the service guards pppd.
 start_system_bus
 make_service_folders
-mkdir "$work/peers" "$work/etc-upper" "$work/etc-work"
-: >"$work/peers/isp"
+[[ $(findmnt -no SOURCE /etc/ppp/peers 2>/dev/null) == dialsentry-peers ]] ||
+    fail "/etc/ppp/peers is not the test's own: run the test through support/own_processes.sh"
+: >/etc/ppp/peers/isp
 unit_system_calls "$unit_file" "$work/calls"
 monitor_signals "$work/signals.log"
 
@@ -38,9 +40,6 @@ monitor_signals "$work/signals.log"
 inside='
 set -euo pipefail
 work=$1 dialsentryd=$2 stand_in_pppd=$3 unit_sandbox=$4 capabilities=$5 asan_options=$6
-mount -t overlay overlay -o "lowerdir=/etc,upperdir=$work/etc-upper,workdir=$work/etc-work" /etc
-mkdir -p /etc/ppp/peers
-mount --bind "$work/peers" /etc/ppp/peers
 mount -t tmpfs tmpfs /run
 mount -t proc -o subset=pid proc /proc # ProcSubset=pid, as the unit asks
 (exec -a pppd "$stand_in_pppd" call rogue) & rogue=$!
@@ -60,7 +59,7 @@ wait "$isp" || isp_status=$?
 sleep 2.5 # two checks of the service
 alone=gone
 kill -0 "$isp" 2>/dev/null && alone=up
-kill -TERM "$service"
+kill -TERM "$service" 2>/dev/null || true # one that ended by itself tells its status below
 service_status=0
 wait "$service" || service_status=$?
 kill "$isp" 2>/dev/null || true

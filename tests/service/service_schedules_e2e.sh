@@ -76,8 +76,8 @@ service_call SetSchedules true "$minute" true "$minute" >/dev/null
 expected="true '$minute' true '$minute'"
 [[ $(schedule_properties) == "$expected" ]] || fail "SetSchedules gave $(schedule_properties)"
 grep -qx "disconnect-time=$minute" "$schedules" || fail "the schedules file holds $(cat "$schedules")"
-grep -qF "'DisconnectTime': <'$minute'>" "$work/signals.log" ||
-    fail "no PropertiesChanged told the new schedules"
+wait_until 10 "PropertiesChanged that tells the new schedules" grep -qF \
+    "'DisconnectTime': <'$minute'>" "$work/signals.log"
 
 # --- SIGTERM: status 0, the end recorded; the schedules survive the restart.
 stop_service

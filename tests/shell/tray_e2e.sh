@@ -195,10 +195,12 @@ top=$((top + drag_by[1]))
 import -window "$main" "$work/main_panel.png"
 click_on "$main" "${info_tab_at[@]}" 1
 panel_changed() {
-    import -window "$main" "$screenshot" &&
-        ! compare -metric AE "$work/main_panel.png" "$screenshot" null: 2>/dev/null
+    import -window "$main" "$work/info_panel.png" &&
+        ! compare -metric AE "$work/main_panel.png" "$work/info_panel.png" null: 2>/dev/null
 }
 wait_until 10 "information panel in front" panel_changed
+# Renamed into place whole: runs of this test side by side (scripts/soak) share the picture.
+cp "$work/info_panel.png" "$screenshot.$$" && mv -f "$screenshot.$$" "$screenshot"
 echo "information panel: $screenshot"
 
 # --- The tray host goes away while the window hides: the window comes back, minimised.

@@ -28,8 +28,12 @@ require_tools dbus-daemon gdbus setpriv stdbuf Xvfb trayer xdotool xwininfo
 readonly disconnect_box=(156 223)
 readonly shutdown_box=(156 244)
 
+# The window switches the hang-up schedule on at its field's 00:00: the service's clock is kept
+# about twelve hours from that minute (a zone of its own), so a run at midnight sees no scheduled
+# hang-up beside the rogue's.
+zone="XVE$(($(date -u +%-H) - 12))" # POSIX counts the offset westwards: local = UTC + 12 - hour
 start_mocked_machine
-start_service
+start_service TZ="$zone"
 
 start_desktop
 start_session_bus
@@ -100,7 +104,7 @@ sleep 2
 notified_once "$lost" || fail "the lost service was notified $(notified "$lost") times"
 kill -0 "$program_pid" || fail "the view ended with the service"
 no_own_guard || fail "without the service the view guarded on its own: $(cat "$log")"
-start_service
+start_service TZ="$zone"
 guest=$(activate "$(add_profile Ospite vpn)")
 wait_until 10 "hang-up of the next rogue" is_gone "$guest"
 wait_until 10 "notification of the next rogue" notified_once "Ospite"
