@@ -4,13 +4,20 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
+#include "platform/linux/peer_dial_identity.h"
 #include "platform/linux/ppp_link_monitor.h"
 #include "platform/linux/ppp_links.h"
+#include "platform/linux/pppd_files_watch.h"
 #include "platform/linux/pppd_processes.h"
 #include "platform/linux/process_exit_watch.h"
 #include "platform/ras.h"
@@ -24,7 +31,12 @@ struct PppPlaces {
     std::filesystem::path proc = "/proc";
     std::filesystem::path mountTable = "/proc/self/mountinfo";
     std::filesystem::path netClass = "/sys/class/net";
-    std::filesystem::path run = "/run";  // where pppd keeps a pid file for each link
+    std::filesystem::path run = "/run";            // where pppd keeps a pid file for each link
+    std::filesystem::path pppFolder = "/etc/ppp";  // `options`, and `options.TTY` of a device
+    // The home folder of a user, where pppd reads `.ppprc`; none where the user has none.
+    std::function<std::optional<std::filesystem::path>(uid_t)> homeOf = homeFolderOf;
+
+    static std::optional<std::filesystem::path> homeFolderOf(uid_t user);
 };
 
 // Remote Access over pppd. The phonebook is the regular files of the peers folder, in name
@@ -37,6 +49,20 @@ struct PppPlaces {
 // a network link of type PPP that is up and that no listed pppd accounts for (see PppLinks): it
 // is listed after the pppds, under its own name, with a handle no pid can have, and hanging it up
 // sets the link down.
+//
+// Each entry has a dial identity (see PeerDialIdentity): a digest of every file pppd reads for
+// `pppd call NAME`, and the number it dials where that can be read. A connection a peer
+// describes has the identity of that peer as its files stand now, read with the `.ppprc` of the
+// user the pppd runs for (its real user, whose home pppd looks in); the entries' identities are
+// read with that of the user this program runs as, root for the service. A pppd of another user
+// whose `.ppprc` differs from it, even by being there, is thus refused: what that user's file
+// adds to the peer is nothing the snapshot took. A peer whose files name a file relative to the
+// folder pppd was started in makes connections that no entry describes.
+//
+// The files are read at a listing of the entries, and for a connection, once, and again only
+// after the kernel's file events tell of a change to one of them (see PppdFilesWatch), which is
+// also told to the caller of onEntriesChanged. Where the events cannot be had, or a file's
+// folder cannot be watched, they are read at every listing.
 //
 // Each listing scans the process folder afresh and tells what it may have missed: processes the
 // process folder hides from this process (hidepid), or a link that no pppd accounts for when
@@ -65,10 +91,23 @@ class PppRemoteAccess : public RemoteAccess {
     void RasConnectionNotification(std::function<void()> changed) override;
     std::uint32_t RasGetBlindSpot() override { return blindSpot_; }
     std::string RasGetConnectionIdentity(RasHandle connection) override;
+    std::vector<std::string> RasGetEntryIdentities() override { return entryIdentities_; }
+    std::vector<std::string> entryDials() override { return entryDials_; }
+    std::string connectionDial(RasHandle connection) override;
+    void onEntriesChanged(std::function<void()> changed) override;
+
+    // How many times a peer's files have been read since the start: what the file events save.
+    std::size_t peerReadings() const { return peerReadings_; }
 
     const std::filesystem::path& peersFolder() const { return places_.peers; }
 
   private:
+    struct PeerCall {
+        std::string peer;
+        std::optional<uid_t> user;
+        unsigned long long started = 0;
+    };
+
     std::vector<std::string> peers() const;
     std::uint32_t listConnections(std::vector<ActiveConnection>& connections);
     void listPppds(std::vector<PppdProcess>& pppds, std::vector<ActiveConnection>& connections);
@@ -76,6 +115,13 @@ class PppRemoteAccess : public RemoteAccess {
                    std::vector<ActiveConnection>& connections);
     std::uint32_t hangUpPppd(pid_t pid);
     std::uint32_t hangUpLink(RasHandle connection);
+    void forgetDialsIfChanged();
+    const PeerDialIdentity& dialOf(const std::string& peer, uid_t user);
+    PeerDialIdentity readDial(const std::string& peer, uid_t user, bool& lasting);
+    const std::optional<std::filesystem::path>& homeOf(uid_t user);
+    const PeerDialIdentity* connectionDialOf(RasHandle connection);
+    PeerCall peerCall(const PppdProcess& pppd, std::string peer,
+                      const std::unordered_map<RasHandle, PeerCall>& previous) const;
 
     PppPlaces places_;
     NetworkManagersPppds networkManagers_;
@@ -88,6 +134,23 @@ class PppRemoteAccess : public RemoteAccess {
     std::uint32_t blindSpot_ = kRasSuccess;
     std::unordered_set<RasHandle> unlisted_;
     std::vector<PppLink> unaccountedLinks_;
+
+    // What the entries dial, as the last listing of them found.
+    std::vector<std::string> entryIdentities_;
+    std::vector<std::string> entryDials_;
+    // The connections of the last listing that one peer describes, and the user each runs for.
+    std::unordered_map<RasHandle, PeerCall> peerCalls_;
+
+    // What was read of each peer for each user, until a file event tells of a change; a reading
+    // that is not watched whole lasts for one listing.
+    struct Dial {
+        PeerDialIdentity dial;
+        bool lasting;
+    };
+    PppdFilesWatch filesWatch_;
+    std::map<std::pair<std::string, uid_t>, Dial> dials_;
+    std::unordered_map<uid_t, std::optional<std::filesystem::path>> homes_;
+    std::size_t peerReadings_ = 0;
 };
 
 }  // namespace platform::linux_backend
