@@ -167,7 +167,8 @@ std::optional<std::string> PeerDialIdentity::look(char role, const std::filesyst
     looked_.push_back(path);
     BoundedFile file = BoundedFile::read(path, kFileLimit);
     addField(std::string_view(&role, 1));
-    addField(path.native());
+    // The user's own file is where that user's home is: its place is no part of what is dialed.
+    addField(role == kUserOptions ? std::string_view("~/.ppprc") : std::string_view(path.native()));
     addField(std::string(1, static_cast<char>('0' + static_cast<int>(file.state))));
     if (file.state != BoundedFile::State::Read) return std::nullopt;
     addField(QCryptographicHash::hash(

@@ -29,11 +29,12 @@ struct DialPlaces {
 // program, a script), and the file of its `chat -f`, is read as it is.
 //
 // The identity is a digest of what each of these files holds, in that order, with its role and
-// path: a file that is not there, one that is no regular file or cannot be read (a FIFO, a
-// device), and one larger than 1 MiB, each count as such, so that a file appearing, or growing
-// past the limit, changes it, and nothing is ever waited for or read past the limit. Times,
-// owners and modes count for nothing: a touch or an identical rewrite changes nothing. At most
-// 64 files are read, and a file is read as options once, so that a `file` naming itself ends.
+// path (but for `~/.ppprc`, whose path is the user's home): a file that is not there, one that is
+// no regular file or cannot be read (a FIFO, a device), and one larger than 1 MiB, each count as
+// such, so that a file appearing, or growing past the limit, changes it, and nothing is ever waited
+// for or read past the limit. Times, owners and modes count for nothing: a touch or an identical
+// rewrite changes nothing. At most 64 files are read, and a file is read as options once, so that a
+// `file` naming itself ends.
 //
 // A `file` or `chat -f` with a relative path reads a file of the folder pppd was started in,
 // which no entry can tell: the peer then depends on its start folder. Secrets are never read:
