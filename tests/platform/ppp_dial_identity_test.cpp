@@ -412,6 +412,10 @@ void PrintTo(const Hostile& c, std::ostream* out) {
     *out << c.label;
 }
 
+// A NUL, bytes of no text, an escape of a NUL, an octal escape too large, an unterminated
+// quote and a backslash at the end.
+constexpr char kOddBytes[] = "\0\xff\xfe connect '\\x00\\777 \"unterminated\\";
+
 class HostileFiles : public DialedFiles, public ::testing::WithParamInterface<Hostile> {};
 
 TEST_P(HostileFiles, AreReadWithoutBlockingAndMakeAnotherStableIdentity) {
@@ -456,8 +460,7 @@ INSTANTIATE_TEST_SUITE_P(
                 [](DialedFiles& f) { f.link("included/isp", f.path("included/isp")); }},
         Hostile{"odd_bytes",
                 [](DialedFiles& f) {
-                    f.write("included/isp",
-                            QByteArray("\0\xff\xfe connect '\\x00\\777 \"unterminated\\", 40));
+                    f.write("included/isp", QByteArray(kOddBytes, sizeof kOddBytes - 1));
                 }}),
     [](const auto& testInfo) { return std::string(testInfo.param.label); });
 

@@ -88,6 +88,7 @@ void PppdFilesWatch::readEvents() {
         for (std::size_t at = 0; at + sizeof(inotify_event) <= static_cast<std::size_t>(got);) {
             inotify_event event;
             std::memcpy(&event, buffer.data() + at, sizeof event);
+            if (event.len > static_cast<std::size_t>(got) - at - sizeof event) return;
             const std::string_view name(buffer.data() + at + sizeof event,
                                         ::strnlen(buffer.data() + at + sizeof event, event.len));
             at += sizeof event + event.len;
