@@ -78,7 +78,9 @@ PppRemoteAccess::PppRemoteAccess(PppPlaces places, NetworkManagersPppds networkM
 
 PppRemoteAccess::PppRemoteAccess(std::filesystem::path peersFolder,
                                  std::filesystem::path procFolder)
-    : PppRemoteAccess(PppPlaces{.peers = std::move(peersFolder), .proc = std::move(procFolder)}) {}
+    : PppRemoteAccess(PppPlaces{.peers = peersFolder,
+                                .proc = std::move(procFolder),
+                                .pppFolder = peersFolder.parent_path()}) {}
 
 PppRemoteAccess::~PppRemoteAccess() = default;
 

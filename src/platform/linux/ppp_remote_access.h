@@ -44,11 +44,11 @@ struct PppPlaces {
 // for (`pppd call NAME`, one connection for every call, all with the pid as handle), newest
 // first; hanging up sends SIGTERM, as poff does.
 //
-// A pppd the phonebook cannot describe (one that reads an option file, calls an odd peer name or
-// none) is listed with the identity kUnlistedIdentity, so that no line ever authorizes it. So is
-// a network link of type PPP that is up and that no listed pppd accounts for (see PppLinks): it
-// is listed after the pppds, under its own name, with a handle no pid can have, and hanging it up
-// sets the link down.
+// A pppd the phonebook cannot describe (one given options beyond a harmless few, calling an odd
+// peer name, two peers or none: see PppdCommandLine) is listed with the identity kUnlistedIdentity,
+// so that no line ever authorizes it. So is a network link of type PPP that is up and that no
+// listed pppd accounts for (see PppLinks): it is listed after the pppds, under its own name, with a
+// handle no pid can have, and hanging it up sets the link down.
 //
 // Each entry has a dial identity (see PeerDialIdentity): a digest of every file pppd reads for
 // `pppd call NAME`, and the number it dials where that can be read. A connection a peer
@@ -79,6 +79,7 @@ class PppRemoteAccess : public RemoteAccess {
 
     explicit PppRemoteAccess(PppPlaces places = {},
                              NetworkManagersPppds networkManagers = NetworkManagersPppds::Listed);
+    // pppd's options files beside the peers folder, as /etc/ppp is beside /etc/ppp/peers.
     PppRemoteAccess(std::filesystem::path peersFolder, std::filesystem::path procFolder);
     ~PppRemoteAccess() override;
 
