@@ -160,7 +160,9 @@ class DialedFiles : public ::testing::Test {
                path("bin/chat") + " -v -f " + path("chat/isp") +
                "\"\n"
                "init " +
-               path("bin/init-modem") + "\nfile " + path("included/isp") + "\n";
+               path("bin/init-modem") + "\nfile " + path("included/isp") +
+               "\n"
+               "user alice\npassword s3cret\n";
     }
 
     PppStandInSystem system;
@@ -282,6 +284,23 @@ INSTANTIATE_TEST_SUITE_P(
                [](DialedFiles& f) { f.write("home/.ppprc", "connect /tmp/dialer\n"); }, true},
         Change{"the_chat_script_turned_into_a_fifo", [](DialedFiles& f) { f.fifo("chat/isp"); },
                true},
+        Change{"another_user_logged_in",
+               [](DialedFiles& f) {
+                   f.write("peers/isp", f.read("peers/isp").replace("user alice", "user mallory"));
+               },
+               true},
+        Change{"the_password_changed",
+               [](DialedFiles& f) {
+                   f.write("peers/isp", f.read("peers/isp").replace("s3cret", "n3w-s3cret"));
+               },
+               false},
+        Change{"comments_and_blanks_added",
+               [](DialedFiles& f) {
+                   f.write("peers/isp",
+                           "# the provider\n\n" + f.read("peers/isp") + "   # ATDT0900666666\n");
+                   f.write("ppp/options", "lock  # one pppd a line\n");
+               },
+               false},
         Change{"every_file_touched",
                [](DialedFiles& f) {
                    const utimbuf later{2000000000, 2000000000};

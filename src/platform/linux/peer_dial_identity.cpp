@@ -20,6 +20,7 @@ constexpr int kMostDepth = 16;
 constexpr std::string_view kPrefix = "pppd:";
 constexpr std::string_view kDev = "/dev/";
 constexpr std::string_view kChatNumber = "\\T";
+constexpr std::string_view kPassword = "password";
 constexpr std::size_t kNumberMaxLength = 64;
 
 // The roles of the files, in the digest.
@@ -78,8 +79,31 @@ PeerDialIdentity::PeerDialIdentity(const DialPlaces& places, std::string_view pe
 void PeerDialIdentity::readOptionsFile(char role, const std::filesystem::path& path, int depth) {
     const std::filesystem::path named = path.lexically_normal();
     if (depth > kMostDepth || !optionFilesRead_.insert(named).second) return;
-    if (const std::optional<std::string> content = look(role, named))
-        readOptions(PppdOptionWords::split(*content), depth);
+    const std::optional<std::string> content = look(role, named);
+    if (!content) return;
+    const std::vector<std::string> words = PppdOptionWords::split(*content);
+    addWords(words);
+    readOptions(words, depth);
+}
+
+// The words as pppd reads them, so that comments and layout count for nothing; the value of
+// `password`, a secret that changes nothing of what is dialed, is left out.
+void PeerDialIdentity::addWords(const std::vector<std::string>& words) {
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::string_view word =
+            i > 0 && words[i - 1] == kPassword ? std::string_view() : std::string_view(words[i]);
+        digest.addData(QByteArray::number(static_cast<qulonglong>(word.size())) + ':');
+        digest.addData(QByteArrayView(word.data(), static_cast<qsizetype>(word.size())));
+    }
+    addField(digest.result().toStdString());
+}
+
+void PeerDialIdentity::addContent(std::string_view content) {
+    addField(QCryptographicHash::hash(
+                 QByteArrayView(content.data(), static_cast<qsizetype>(content.size())),
+                 QCryptographicHash::Sha256)
+                 .toStdString());
 }
 
 // A value given twice counts as pppd counts it: the last one; every file is read all the same.
@@ -116,7 +140,9 @@ void PeerDialIdentity::readOptions(const std::vector<std::string>& words, int de
 
 void PeerDialIdentity::readCommand(std::string_view option, const std::string& command) {
     const DialCommand dialCommand(command);
-    for (const std::string& file : dialCommand.filesByPath()) look(kProgram, file);
+    for (const std::string& file : dialCommand.filesByPath()) {
+        if (const std::optional<std::string> program = look(kProgram, file)) addContent(*program);
+    }
     const std::string& chatFile = dialCommand.chatScriptFile();
     std::string dialed = dialCommand.dialedNumber();
     if (!chatFile.empty() && !chatFile.starts_with('/')) {
@@ -124,6 +150,7 @@ void PeerDialIdentity::readCommand(std::string_view option, const std::string& c
         addField(std::string(1, kRelative) + chatFile);
     } else if (!chatFile.empty()) {
         const std::optional<std::string> script = look(kChatScript, chatFile);
+        if (script) addContent(*script);
         if (script && dialed.empty()) dialed = DialCommand::numberDialedIn(*script);
     }
     if (option != "connect") return;
@@ -158,7 +185,8 @@ void PeerDialIdentity::readTtyOptions() {
     }
 }
 
-// What the file holds, into the digest with its role and path; its content when it was read.
+// Whether the file is there and could be read, into the digest with its role and path; its
+// content when it was read, for the caller to add as it counts.
 std::optional<std::string> PeerDialIdentity::look(char role, const std::filesystem::path& path) {
     if (looked_.size() >= kMostFiles) {
         addField(std::string_view(&kTooMany, 1));
@@ -171,10 +199,6 @@ std::optional<std::string> PeerDialIdentity::look(char role, const std::filesyst
     addField(role == kUserOptions ? std::string_view("~/.ppprc") : std::string_view(path.native()));
     addField(std::string(1, static_cast<char>('0' + static_cast<int>(file.state))));
     if (file.state != BoundedFile::State::Read) return std::nullopt;
-    addField(QCryptographicHash::hash(
-                 QByteArrayView(file.content.data(), static_cast<qsizetype>(file.content.size())),
-                 QCryptographicHash::Sha256)
-                 .toStdString());
     return std::move(file.content);
 }
 

@@ -29,17 +29,20 @@ struct DialPlaces {
 // program, a script), and the file of its `chat -f`, is read as it is.
 //
 // The identity is a digest of what each of these files holds, in that order, with its role and
-// path (but for `~/.ppprc`, whose path is the user's home): a file that is not there, one that is
-// no regular file or cannot be read (a FIFO, a device), and one larger than 1 MiB, each count as
-// such, so that a file appearing, or growing past the limit, changes it, and nothing is ever waited
-// for or read past the limit. Times, owners and modes count for nothing: a touch or an identical
-// rewrite changes nothing. At most 64 files are read, and a file is read as options once, so that a
+// path (but for `~/.ppprc`, whose path is the user's home): of an options file, its words as pppd
+// reads them, so that comments and layout count for nothing, and without the value of
+// `password`, a secret that changes nothing of what is dialed; of a program or a chat script, its
+// bytes. A file that is not there, one that is no regular file or cannot be read (a FIFO, a
+// device, a file this process may not read), and one larger than 1 MiB, each count as such, so
+// that a file appearing, or growing past the limit, changes it, and nothing is ever waited for or
+// read past the limit. Times, owners and modes count for nothing: a touch or an identical rewrite
+// changes nothing. At most 64 files are read, and a file is read as options once, so that a
 // `file` naming itself ends.
 //
 // A `file` or `chat -f` with a relative path reads a file of the folder pppd was started in,
-// which no entry can tell: the peer then depends on its start folder. Secrets are never read:
-// pap-secrets and chap-secrets are none of these files, and of a chat script only its ATD
-// number is kept.
+// which no entry can tell: the peer then depends on its start folder. Secrets are never kept:
+// pap-secrets and chap-secrets are none of these files, a `password` is left out, and of a chat
+// script, which may hold a login's secret, only its digest and its ATD number are kept.
 class PeerDialIdentity {
   public:
     PeerDialIdentity(const DialPlaces& places, std::string_view peer);
@@ -61,6 +64,8 @@ class PeerDialIdentity {
     void noteDevice(const std::string& word);
     void readTtyOptions();
     std::optional<std::string> look(char role, const std::filesystem::path& path);
+    void addWords(const std::vector<std::string>& words);
+    void addContent(std::string_view content);
     void addField(std::string_view field);
     std::string dialFound() const;
 
