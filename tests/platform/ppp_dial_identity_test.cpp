@@ -557,3 +557,45 @@ TEST_F(DialedFiles, HarmlessOptionsLeaveTheConnectionAuthorized) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a pppd of options of its own dials is shown too, read as pppd reads its command line:
+// after the peer's options, and overriding them.
+struct CommandLineDial {
+    const char* label;
+    QStringList arguments;  // %1 is the test's folder
+    std::string dial;
+};
+void PrintTo(const CommandLineDial& c, std::ostream* out) {
+    *out << c.label;
+}
+
+class CommandLineDials : public DialedFiles,
+                         public ::testing::WithParamInterface<CommandLineDial> {};
+
+TEST_P(CommandLineDials, AreWhatTheCommandLineDialsAfterThePeer) {
+    write("rogue", "connect 'chat \"\" ATDT0900888888 CONNECT'\n");
+    QStringList arguments;
+    for (const QString& argument : GetParam().arguments)
+        arguments << QString(argument).replace(QStringLiteral("%1"), system.path(QString()));
+    PppRemoteAccess ras{system.places()};
+    entryIdentity(ras);
+    const auto pppd = system.startPppd(arguments);
+    listConnections(ras);
+    EXPECT_EQ(ras.connectionDial(handleOf(*pppd)), GetParam().dial);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pppds, CommandLineDials,
+    ::testing::Values(
+        CommandLineDial{"the_peer_alone", {"nodetach", "call", "isp"}, "0212345678"},
+        CommandLineDial{"a_connect_of_its_own",
+                        {"call", "isp", "connect", "chat '' ATDT0900777777 CONNECT"},
+                        "0900777777"},
+        CommandLineDial{"another_line", {"call", "isp", "/dev/ttyUSB3"}, "0212345678"},
+        CommandLineDial{"an_options_file", {"call", "isp", "file", "%1/rogue"}, "0900888888"},
+        CommandLineDial{"no_peer", {"file", "%1/rogue"}, "0900888888"}),
+    [](const auto& testInfo) { return std::string(testInfo.param.label); });
+
+}  // namespace

@@ -26,7 +26,6 @@ constexpr std::size_t kNumberMaxLength = 64;
 // The roles of the files, in the digest.
 constexpr char kOptions = 'o';
 constexpr char kUserOptions = 'u';
-constexpr char kPeer = 'p';
 constexpr char kIncluded = 'i';
 constexpr char kTtyOptions = 't';
 constexpr char kProgram = 'x';
@@ -61,15 +60,12 @@ bool isOneOf(std::string_view word, const std::array<std::string_view, N>& list)
 
 }  // namespace
 
-PeerDialIdentity::PeerDialIdentity(const DialPlaces& places, std::string_view peer)
+PeerDialIdentity::PeerDialIdentity(const DialPlaces& places,
+                                   const std::vector<std::string>& options)
     : places_(places) {
     readOptionsFile(kOptions, places_.pppFolder / "options", 0);
     if (places_.home) readOptionsFile(kUserOptions, *places_.home / ".ppprc", 0);
-    if (isPlainPeerName(peer)) {
-        readOptionsFile(kPeer, places_.peers / std::string(peer), 0);
-    } else {
-        addField(std::string_view(&kOddPeer, 1));
-    }
+    readOptions(options, 0);
     readTtyOptions();
     identity_ = std::string(kPrefix) +
                 QCryptographicHash::hash(fields_, QCryptographicHash::Sha256).toHex().toStdString();

@@ -20,8 +20,9 @@ struct DialPlaces {
     std::optional<std::filesystem::path> home;  // where `.ppprc` is; none: the user has none
 };
 
-// What a peer dials and runs, read from every file pppd reads for it, in pppd's order: the
-// folder's `options`, the user's `~/.ppprc`, the peer file, then `options.TTY` of each device
+// What a pppd started with some options dials and runs (a peer's entry is `call NAME`), read
+// from every file pppd reads for them, in pppd's order: the folder's `options`, the user's
+// `~/.ppprc`, the options given (the peer file of a `call`), then `options.TTY` of each device
 // they name (a word that is a device path, or the name of a character device of /dev, whose
 // options file is named as pppd names it: the path after "/dev/", its slashes turned to dots).
 // Every file that a `file` or `call` of those names is read as options too; every file that a
@@ -45,7 +46,7 @@ struct DialPlaces {
 // script, which may hold a login's secret, only its digest and its ATD number are kept.
 class PeerDialIdentity {
   public:
-    PeerDialIdentity(const DialPlaces& places, std::string_view peer);
+    PeerDialIdentity(const DialPlaces& places, const std::vector<std::string>& options);
 
     const std::string& identity() const { return identity_; }
     // The number dialed, where a `connect` command's chat script, its `chat -T` or the `number`

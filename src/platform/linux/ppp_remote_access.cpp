@@ -40,6 +40,11 @@ void sortNewestFirst(std::vector<PppdProcess>& pppds) {
 }
 
 constexpr std::size_t kStatusLimit = 1 << 16;
+
+// The options of `pppd call NAME`, what an entry is.
+std::vector<std::string> peerCall(const std::string& name) {
+    return {"call", name};
+}
 constexpr std::size_t kPasswdEntryBytes = 1 << 16;
 
 // The real user of a process, the first of the ids of its status's "Uid:" line.
@@ -104,7 +109,7 @@ std::uint32_t PppRemoteAccess::RasEnumEntriesA(const char*, const char*, RasEntr
     entryIdentities_.clear();
     entryDials_.clear();
     for (const std::string& name : names) {
-        const PeerDialIdentity& dial = dialOf(name, ::getuid());
+        const PeerDialIdentity& dial = dialOf(peerCall(name), ::getuid(), true);
         entryIdentities_.push_back(dial.identity());
         entryDials_.push_back(dial.dial());
     }
@@ -125,26 +130,29 @@ void PppRemoteAccess::forgetDialsIfChanged() {
     std::erase_if(dials_, [](const auto& dial) { return !dial.second.lasting; });
 }
 
-const PeerDialIdentity& PppRemoteAccess::dialOf(const std::string& peer, uid_t user) {
-    const std::pair<std::string, uid_t> key{peer, user};
+const PeerDialIdentity& PppRemoteAccess::dialOf(const std::vector<std::string>& options, uid_t user,
+                                                bool described) {
+    DialKey key{options, user};
     if (const auto known = dials_.find(key); known != dials_.end()) return known->second.dial;
     bool lasting = false;
-    PeerDialIdentity dial = readDial(peer, user, lasting);
-    return dials_.insert_or_assign(key, Dial{std::move(dial), lasting}).first->second.dial;
+    PeerDialIdentity dial = readDial(options, user, lasting);
+    return dials_.insert_or_assign(std::move(key), Dial{std::move(dial), lasting && described})
+        .first->second.dial;
 }
 
 // Read, then watched, then read again where a file was not watched before, so that a change
 // between the first reading and the watch is not missed; a reading that found other files
 // than the one before it is not kept beyond this listing.
-PeerDialIdentity PppRemoteAccess::readDial(const std::string& peer, uid_t user, bool& lasting) {
+PeerDialIdentity PppRemoteAccess::readDial(const std::vector<std::string>& options, uid_t user,
+                                           bool& lasting) {
     const DialPlaces places{places_.peers, places_.pppFolder, homeOf(user)};
     ++peerReadings_;
-    PeerDialIdentity first(places, peer);
+    PeerDialIdentity first(places, options);
     const PppdFilesWatch::Watched watched = filesWatch_.watchFiles(first.filesLookedAt());
     lasting = watched.complete;
     if (!watched.added) return first;
     ++peerReadings_;
-    PeerDialIdentity second(places, peer);
+    PeerDialIdentity second(places, options);
     lasting = lasting && second.filesLookedAt() == first.filesLookedAt();
     return second;
 }
@@ -187,31 +195,35 @@ std::uint32_t PppRemoteAccess::listConnections(std::vector<ActiveConnection>& co
 void PppRemoteAccess::listPppds(std::vector<PppdProcess>& pppds,
                                 std::vector<ActiveConnection>& connections) {
     sortNewestFirst(pppds);
-    const std::unordered_map<RasHandle, PeerCall> previous = std::exchange(peerCalls_, {});
+    const std::unordered_map<RasHandle, PppdCall> previous = std::exchange(pppdCalls_, {});
     for (const PppdProcess& pppd : pppds) {
         if (pppd.networkManagers && networkManagers_ == NetworkManagersPppds::LeftOut) continue;
         const auto handle = static_cast<RasHandle>(pppd.pid);
         const PppdCommandLine commandLine(pppd.arguments);
         std::vector<std::string> names = commandLine.connectionNames();
-        if (!commandLine.describesPeers()) {
-            unlisted_.insert(handle);
+        std::vector<std::string> options;
+        if (commandLine.describesPeers()) {
+            options = peerCall(names.front());
         } else {
-            peerCalls_.emplace(handle, peerCall(pppd, names.front(), previous));
+            unlisted_.insert(handle);
+            if (!pppd.arguments.empty())
+                options.assign(pppd.arguments.begin() + 1, pppd.arguments.end());
         }
+        pppdCalls_.emplace(handle, pppdCall(pppd, std::move(options), previous));
         for (std::string& name : names) connections.push_back({handle, std::move(name)});
     }
 }
 
 // The user a pppd runs for is read once for each process: a pid reused by another pppd has
 // started later.
-PppRemoteAccess::PeerCall PppRemoteAccess::peerCall(
-    const PppdProcess& pppd, std::string peer,
-    const std::unordered_map<RasHandle, PeerCall>& previous) const {
-    const auto handle = static_cast<RasHandle>(pppd.pid);
-    const auto seen = previous.find(handle);
-    if (seen != previous.end() && seen->second.started == pppd.started && seen->second.peer == peer)
+PppRemoteAccess::PppdCall PppRemoteAccess::pppdCall(
+    const PppdProcess& pppd, std::vector<std::string> options,
+    const std::unordered_map<RasHandle, PppdCall>& previous) const {
+    const auto seen = previous.find(static_cast<RasHandle>(pppd.pid));
+    if (seen != previous.end() && seen->second.started == pppd.started &&
+        seen->second.options == options)
         return seen->second;
-    return {std::move(peer), realUserOf(places_.proc, pppd.pid), pppd.started};
+    return {std::move(options), realUserOf(places_.proc, pppd.pid), pppd.started};
 }
 
 // Every pppd seen accounts for a link, NetworkManager's own too. A link that may be unaccounted
@@ -239,21 +251,22 @@ void PppRemoteAccess::listLinks(const std::vector<PppdProcess>& pppds,
 // A connection is unlisted unless one peer describes it as its files stand now, for a user
 // who can be told, and from any folder pppd may be started in.
 std::string PppRemoteAccess::RasGetConnectionIdentity(RasHandle connection) {
+    if (unlisted_.contains(connection)) return kUnlistedIdentity;
     const PeerDialIdentity* dial = connectionDialOf(connection);
     if (dial == nullptr || dial->dependsOnStartFolder()) return kUnlistedIdentity;
     return dial->identity();
 }
 
+// A pppd of options of its own dials what they and the files they name tell, shown as well.
 std::string PppRemoteAccess::connectionDial(RasHandle connection) {
     const PeerDialIdentity* dial = connectionDialOf(connection);
     return dial == nullptr ? std::string() : dial->dial();
 }
 
 const PeerDialIdentity* PppRemoteAccess::connectionDialOf(RasHandle connection) {
-    const auto call = peerCalls_.find(connection);
-    if (unlisted_.contains(connection) || call == peerCalls_.end() || !call->second.user)
-        return nullptr;
-    return &dialOf(call->second.peer, *call->second.user);
+    const auto call = pppdCalls_.find(connection);
+    if (call == pppdCalls_.end() || !call->second.user) return nullptr;
+    return &dialOf(call->second.options, *call->second.user, !unlisted_.contains(connection));
 }
 
 std::uint32_t PppRemoteAccess::RasHangUpA(RasHandle connection) {

@@ -57,7 +57,9 @@ struct PppPlaces {
 // read with that of the user this program runs as, root for the service. A pppd of another user
 // whose `.ppprc` differs from it, even by being there, is thus refused: what that user's file
 // adds to the peer is nothing the snapshot took. A peer whose files name a file relative to the
-// folder pppd was started in makes connections that no entry describes.
+// folder pppd was started in makes connections that no entry describes. What a pppd of options
+// of its own dials is read the same way, its command line after the files pppd reads first, so
+// that it can be shown: its identity is kUnlistedIdentity all the same.
 //
 // The files are read at a listing of the entries, and for a connection, once, and again only
 // after the kernel's file events tell of a change to one of them (see PppdFilesWatch), which is
@@ -103,11 +105,14 @@ class PppRemoteAccess : public RemoteAccess {
     const std::filesystem::path& peersFolder() const { return places_.peers; }
 
   private:
-    struct PeerCall {
-        std::string peer;
+    // A pppd of the last listing: the options that decide what it dials (`call NAME` alone for
+    // one its peer describes), and the user it runs for.
+    struct PppdCall {
+        std::vector<std::string> options;
         std::optional<uid_t> user;
         unsigned long long started = 0;
     };
+    using DialKey = std::pair<std::vector<std::string>, uid_t>;
 
     std::vector<std::string> peers() const;
     std::uint32_t listConnections(std::vector<ActiveConnection>& connections);
@@ -117,12 +122,13 @@ class PppRemoteAccess : public RemoteAccess {
     std::uint32_t hangUpPppd(pid_t pid);
     std::uint32_t hangUpLink(RasHandle connection);
     void forgetDialsIfChanged();
-    const PeerDialIdentity& dialOf(const std::string& peer, uid_t user);
-    PeerDialIdentity readDial(const std::string& peer, uid_t user, bool& lasting);
+    const PeerDialIdentity& dialOf(const std::vector<std::string>& options, uid_t user,
+                                   bool described);
+    PeerDialIdentity readDial(const std::vector<std::string>& options, uid_t user, bool& lasting);
     const std::optional<std::filesystem::path>& homeOf(uid_t user);
     const PeerDialIdentity* connectionDialOf(RasHandle connection);
-    PeerCall peerCall(const PppdProcess& pppd, std::string peer,
-                      const std::unordered_map<RasHandle, PeerCall>& previous) const;
+    PppdCall pppdCall(const PppdProcess& pppd, std::vector<std::string> options,
+                      const std::unordered_map<RasHandle, PppdCall>& previous) const;
 
     PppPlaces places_;
     NetworkManagersPppds networkManagers_;
@@ -139,17 +145,17 @@ class PppRemoteAccess : public RemoteAccess {
     // What the entries dial, as the last listing of them found.
     std::vector<std::string> entryIdentities_;
     std::vector<std::string> entryDials_;
-    // The connections of the last listing that one peer describes, and the user each runs for.
-    std::unordered_map<RasHandle, PeerCall> peerCalls_;
+    std::unordered_map<RasHandle, PppdCall> pppdCalls_;
 
-    // What was read of each peer for each user, until a file event tells of a change; a reading
-    // that is not watched whole lasts for one listing.
+    // What was read for each set of options and user, until a file event tells of a change; a
+    // reading that is not watched whole, or for options no peer describes, lasts for one listing:
+    // pppds of options of their own, however many are started, are never kept beyond it.
     struct Dial {
         PeerDialIdentity dial;
         bool lasting;
     };
     PppdFilesWatch filesWatch_;
-    std::map<std::pair<std::string, uid_t>, Dial> dials_;
+    std::map<DialKey, Dial> dials_;
     std::unordered_map<uid_t, std::optional<std::filesystem::path>> homes_;
     std::size_t peerReadings_ = 0;
 };
