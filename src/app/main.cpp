@@ -21,6 +21,7 @@
 #include "desktop/termination_signals.h"
 #include "history/history_printout.h"
 #include "platform/forms_runtime.h"
+#include "platform/linux/bus_types.h"
 #include "platform/linux/logind_power.h"
 #include "platform/linux/ppp_remote_access.h"
 #include "platform/linux/qt_cursor.h"
@@ -102,6 +103,8 @@ int main(int argc, char* argv[]) {
     QCoreApplication::setApplicationName(QStringLiteral("Dialsentry"));
     QCoreApplication::setApplicationVersion(QStringLiteral(DIALSENTRY_VERSION));
     desktop::Language language(desktop::Language::userPreferences());
+    // Before any bus: the guard's own, the service's view, the notifications, Qt's.
+    platform::linux_backend::BusTypes::prepare();
 
     // The command line, the single instance and the session bus are settled first, in the user's
     // language and with no display: --help, --version and --history need none.

@@ -2,7 +2,6 @@
 #include "service/guard_service.h"
 
 #include <QDBusMessage>
-#include <QDBusMetaType>
 
 #include "dialsentry1_adaptor.h"
 #include "guard/status.h"
@@ -34,7 +33,6 @@ GuardService::GuardService(guard::Watch& watch, QString backend, record::EventLo
       polkit_(polkit),
       bus_(std::move(bus)),
       episodes_(std::move(now)) {
-    qDBusRegisterMetaType<QList<uint>>();
     new Dialsentry1Adaptor(this);
     connectWatch();
     connectEpisodes();

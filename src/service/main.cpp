@@ -9,6 +9,7 @@
 #include "desktop/termination_signals.h"
 #include "guard/watch.h"
 #include "platform/forms_runtime.h"
+#include "platform/linux/bus_types.h"
 #include "platform/linux/logind_power.h"
 #include "platform/linux/remote_access_choice.h"
 #include "record/event_log.h"
@@ -67,6 +68,8 @@ int main(int argc, char* argv[]) {
     record::EventLog log(record::journalOrStderr("dialsentryd"));
     desktop::TerminationSignals caught;
 
+    platform::linux_backend::BusTypes::prepare();
+    service::PolkitAuthority::prepareBusTypes();
     QDBusConnection bus = QDBusConnection::systemBus();
     if (!bus.isConnected()) {
         std::fprintf(stderr, "dialsentryd: bus di sistema non raggiungibile: %s\n",

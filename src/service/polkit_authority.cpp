@@ -3,9 +3,10 @@
 
 #include <QDBusArgument>
 #include <QDBusMessage>
-#include <QDBusMetaType>
 #include <QDBusPendingCallWatcher>
 #include <QVariantMap>
+
+#include "platform/linux/bus_types.h"
 
 namespace service {
 namespace {
@@ -65,10 +66,11 @@ Q_DECLARE_METATYPE(service::Result)
 namespace service {
 
 PolkitAuthority::PolkitAuthority(QDBusConnection bus, QObject* parent)
-    : QObject(parent), bus_(std::move(bus)) {
-    qDBusRegisterMetaType<Subject>();
-    qDBusRegisterMetaType<Result>();
-    qDBusRegisterMetaType<QMap<QString, QString>>();
+    : QObject(parent), bus_(std::move(bus)) {}
+
+void PolkitAuthority::prepareBusTypes() {
+    platform::linux_backend::BusTypes::prepare<Subject>();
+    platform::linux_backend::BusTypes::prepare<Result>();
 }
 
 void PolkitAuthority::check(const QString& busName, const QString& action, Answer answered) {

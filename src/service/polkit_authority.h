@@ -23,6 +23,10 @@ class PolkitAuthority final : public QObject {
 
     explicit PolkitAuthority(QDBusConnection bus, QObject* parent = nullptr);
 
+    // Registers polkit's subject and answer with QtDBus, their signatures made (see
+    // platform::linux_backend::BusTypes); once, before the service opens its bus.
+    static void prepareBusTypes();
+
     void check(const QString& busName, const QString& action, Answer answered);
 
   private:

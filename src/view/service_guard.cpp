@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "view/service_guard.h"
 
-#include <QDBusMetaType>
+#include <QDBusArgument>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDateTime>
@@ -57,7 +57,6 @@ ServiceGuard::ServiceGuard(QDBusConnection bus, desktop::GuardNotices& notices, 
       proxy_(kName, kPath, bus_),
       watcher_(kName, bus_, QDBusServiceWatcher::WatchForOwnerChange) {
     setParent(parent);
-    qDBusRegisterMetaType<QList<uint>>();
     // polkit may ask the user for a password before the service answers.
     proxy_.setTimeout(kAnswerWithinMs);
     connect(&proxy_, &Dialsentry1Proxy::StateChanged, this,

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "platform/network_manager_mock.h"
 
+#include "platform/linux/bus_types.h"
+
 #include <gtest/gtest.h>
 
 #include <QDBusArgument>
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QVariantMap>
@@ -17,6 +20,8 @@ const QString kManagerInterface = QStringLiteral("org.freedesktop.NetworkManager
 const QString kSettingsPath = QStringLiteral("/org/freedesktop/NetworkManager/Settings");
 const QString kDevicePath = QStringLiteral("/org/freedesktop/NetworkManager/Devices/eth0");
 const QString kMockInterface = QStringLiteral("org.freedesktop.DBus.Mock");
+const QString kProfileInterface =
+    QStringLiteral("org.freedesktop.NetworkManager.Settings.Connection");
 
 QVariant objectPath(const QString& path) {
     return QVariant::fromValue(QDBusObjectPath(path));
@@ -28,7 +33,9 @@ QString pathResult(const QDBusMessage& reply) {
 
 }  // namespace
 
-NetworkManagerMock::NetworkManagerMock(QDBusConnection bus) : bus_(std::move(bus)) {}
+NetworkManagerMock::NetworkManagerMock(QDBusConnection bus) : bus_(std::move(bus)) {
+    platform::linux_backend::BusTypes::prepare<QList<QVariantMap>>();
+}
 
 void NetworkManagerMock::addEthernetDevice() {
     call(kManagerPath, kMockInterface, QStringLiteral("AddEthernetDevice"),
@@ -37,15 +44,59 @@ void NetworkManagerMock::addEthernetDevice() {
 
 QString NetworkManagerMock::addProfile(const QString& id, const QString& type,
                                        const QString& uuid) {
-    // a{sa{sv}}: the connection section is what the service requires of every profile.
-    QMap<QString, QVariantMap> settings;
+    // The connection section is what the service requires of every profile.
+    Settings settings;
     QVariantMap& connection = settings[QStringLiteral("connection")];
     connection = {{QStringLiteral("id"), id}, {QStringLiteral("type"), type}};
     if (!uuid.isNull()) connection[QStringLiteral("uuid")] = uuid;
+    return addProfile(settings);
+}
+
+QString NetworkManagerMock::addProfile(const Settings& settings) {
     QDBusArgument argument;
     argument << settings;
     return pathResult(call(kSettingsPath, QStringLiteral("org.freedesktop.NetworkManager.Settings"),
                            QStringLiteral("AddConnection"), {QVariant::fromValue(argument)}));
+}
+
+// The template reads the connection section of every update.
+void NetworkManagerMock::updateProfile(const QString& profilePath, const Settings& settings) {
+    update(profilePath, QStringLiteral("Update"), settings);
+}
+
+void NetworkManagerMock::updateProfileUnsaved(const QString& profilePath,
+                                              const Settings& settings) {
+    call(profilePath, kMockInterface, QStringLiteral("AddMethod"),
+         {kProfileInterface, QStringLiteral("UpdateUnsaved"), QStringLiteral("a{sa{sv}}"),
+          QString(), QStringLiteral("self.ConnectionUpdate(self, args[0])")});
+    update(profilePath, QStringLiteral("UpdateUnsaved"), settings);
+}
+
+void NetworkManagerMock::update(const QString& profilePath, const QString& method,
+                                const Settings& settings) {
+    Settings update = settings;
+    update[QStringLiteral("connection")];
+    QDBusArgument argument;
+    argument << update;
+    call(profilePath, kProfileInterface, method, {QVariant::fromValue(argument)});
+}
+
+int NetworkManagerMock::profileCalls(const QString& profilePath, const QString& method) {
+    const QDBusMessage reply =
+        call(profilePath, kMockInterface, QStringLiteral("GetMethodCalls"), {method});
+    const auto log = reply.arguments().value(0).value<QDBusArgument>();
+    int calls = 0;
+    log.beginArray();
+    while (!log.atEnd()) {
+        quint64 when = 0;
+        QVariantList arguments;
+        log.beginStructure();
+        log >> when >> arguments;
+        log.endStructure();
+        ++calls;
+    }
+    log.endArray();
+    return calls;
 }
 
 QString NetworkManagerMock::activate(const QString& profilePath) {

@@ -4,6 +4,7 @@
 #include <QDBusConnection>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 #include <chrono>
 
 // Drives python3-dbusmock's networkmanager template on a private bus: profiles, one ethernet
@@ -11,6 +12,10 @@
 // the running test when the mock does not answer.
 class NetworkManagerMock {
   public:
+    // A profile's settings, a{sa{sv}}: a QMap<QString, QString> value goes as a{ss}, a
+    // QList<QVariantMap> as aa{sv}, a QByteArray as ay.
+    using Settings = QMap<QString, QVariantMap>;
+
     explicit NetworkManagerMock(QDBusConnection bus);
 
     // The template removes an active connection on DeactivateConnection only while a device
@@ -20,6 +25,16 @@ class NetworkManagerMock {
     // that UUID, or one the service makes up; its object path.
     QString addProfile(const QString& id, const QString& type = QStringLiteral("gsm"),
                        const QString& uuid = QString());
+    // A profile of those settings, as a settings editor adds one; its object path.
+    QString addProfile(const Settings& settings);
+    // Settings.Connection.Update, as a settings editor (or a dialer) calls it. The template
+    // keeps every setting it is not given, and signals Updated.
+    void updateProfile(const QString& profilePath, const Settings& settings);
+    // Settings.Connection.UpdateUnsaved, which the template lacks: made here as NetworkManager
+    // has it, an update that is not written to disk and signals Updated all the same.
+    void updateProfileUnsaved(const QString& profilePath, const Settings& settings);
+    // The calls of that method the profile received, such as GetSecrets.
+    int profileCalls(const QString& profilePath, const QString& method);
     QString activate(const QString& profilePath);  // the active connection's path
     void deactivate(const QString& activePath);    // as another program would
     QStringList activeConnections();               // paths, in the service's order
@@ -37,6 +52,7 @@ class NetworkManagerMock {
     void refuseDeactivation();
 
   private:
+    void update(const QString& profilePath, const QString& method, const Settings& settings);
     void delay(const QString& path, const QString& interface, const QString& method,
                const QString& inSignature, const QString& outSignature, const QString& answer,
                std::chrono::milliseconds delay);

@@ -16,6 +16,7 @@
 #include "doubles/watch_harness.h"
 #include "platform/linux/nm_remote_access.h"
 #include "platform/network_manager_test.h"
+#include "platform/nm_dial_profiles.h"
 
 namespace {
 
@@ -326,4 +327,187 @@ TEST_F(NmGuardTest, ASlowServiceStillGetsTheHangUpAndTheGuardSaysItIsBlind) {
     EXPECT_EQ(harness.status, activeLabel("Home"));
     EXPECT_EQ(nm_->deactivateCalls(), QStringList{intruder});
 }
+}  // namespace
+
+namespace {
+
+using nm_profiles::setting;
+using Settings = NetworkManagerMock::Settings;
+
+const QString kCasaUuid = QStringLiteral("0d6c2f8a-94e1-4b3a-9a57-3c1e8b2f6d10");
+
+// A change made to an authorized profile after the snapshot, the profile keeping its id and UUID.
+struct ProfileChange {
+    const char* label;
+    const char* type;
+    Settings change;
+    bool refused;  // it changes what the profile dials
+};
+
+void PrintTo(const ProfileChange& change, std::ostream* out) {
+    *out << change.label;
+}
+
+QVariant peers(const nm_profiles::Peers& list) {
+    return nm_profiles::variant(list);
+}
+
+const QString kGsm = QStringLiteral("gsm");
+const QString kWireguard = QStringLiteral("wireguard");
+const QString kVpn = QStringLiteral("vpn");
+const QString kConnectionSection = QStringLiteral("connection");
+const QString kPeers = QStringLiteral("peers");
+const QString kPeerKey = QStringLiteral("cGVlcg==");
+const QString kPeerEndpoint = QStringLiteral("wg.example.com:51820");
+
+const ProfileChange kProfileChanges[] = {
+    // What decides the far end, type by type.
+    {"gsm_number", "gsm", setting(kGsm, "number", QStringLiteral("0900666666")), true},
+    {"gsm_apn", "gsm", setting(kGsm, "apn", QStringLiteral("premium.example")), true},
+    {"gsm_username", "gsm", setting(kGsm, "username", QStringLiteral("altro")), true},
+    {"gsm_network_id", "gsm", setting(kGsm, "network-id", QStringLiteral("22299")), true},
+    {"gsm_sim_id", "gsm", setting(kGsm, "sim-id", QStringLiteral("8939100000000000002")), true},
+    {"gsm_device_id", "gsm", setting(kGsm, "device-id", QStringLiteral("modem-2")), true},
+    {"gsm_auto_config", "gsm", setting(kGsm, "auto-config", true), true},
+    {"gsm_number_of_another_type", "gsm", setting(kGsm, "number", QVariant::fromValue(qint32{99})),
+     true},
+    {"interface_name", "gsm",
+     setting(kConnectionSection, "interface-name", QStringLiteral("ttyUSB3")), true},
+    {"cdma_number", "cdma", setting("cdma", "number", QStringLiteral("0900666666")), true},
+    {"cdma_username", "cdma", setting("cdma", "username", QStringLiteral("altro")), true},
+    {"pppoe_service", "pppoe", setting("pppoe", "service", QStringLiteral("premium")), true},
+    {"pppoe_parent", "pppoe", setting("pppoe", "parent", QStringLiteral("eth1")), true},
+    {"adsl_protocol", "adsl", setting("adsl", "protocol", QStringLiteral("pppoe")), true},
+    {"adsl_vpi", "adsl", setting("adsl", "vpi", QVariant::fromValue(quint32{0})), true},
+    {"adsl_vci", "adsl", setting("adsl", "vci", QVariant::fromValue(quint32{38})), true},
+    {"bluetooth_bdaddr", "bluetooth",
+     setting("bluetooth", "bdaddr", QByteArray::fromHex("0011223344BB")), true},
+    {"bluetooth_type", "bluetooth", setting("bluetooth", "type", QStringLiteral("panu")), true},
+    {"bluetooth_dun_number", "bluetooth", setting(kGsm, "number", QStringLiteral("0900666666")),
+     true},
+    {"vpn_service_type", "vpn",
+     setting(kVpn, "service-type", QStringLiteral("org.freedesktop.NetworkManager.pptp")), true},
+    {"vpn_data_remote", "vpn",
+     setting(kVpn, "data", nm_profiles::variant(nm_profiles::openvpnData("evil.example.net"))),
+     true},
+    {"vpn_data_added", "vpn", setting(kVpn, "data", nm_profiles::variant([] {
+                                          auto data = nm_profiles::openvpnData("vpn.example.com");
+                                          data[QStringLiteral("proxy-server")] =
+                                              QStringLiteral("proxy.example.net");
+                                          return data;
+                                      }())),
+     true},
+    {"wireguard_public_key", "wireguard",
+     setting(kWireguard, kPeers, peers({nm_profiles::peer("b3RoZXI=", kPeerEndpoint)})), true},
+    {"wireguard_endpoint", "wireguard",
+     setting(kWireguard, kPeers, peers({nm_profiles::peer(kPeerKey, "evil.example.net:51820")})),
+     true},
+    {"wireguard_peer_added", "wireguard",
+     setting(kWireguard, kPeers,
+             peers({nm_profiles::peer(kPeerKey, kPeerEndpoint),
+                    nm_profiles::peer("b3RoZXI=", "evil.example.net:51820")})),
+     true},
+    // What decides nothing about it: the service's own, the user's, and the secrets.
+    {"timestamp", "gsm",
+     setting(kConnectionSection, "timestamp", QVariant::fromValue(quint64{1767312000})), false},
+    {"autoconnect_priority", "gsm",
+     setting(kConnectionSection, "autoconnect-priority", QVariant::fromValue(qint32{5})), false},
+    {"ipv4_method", "gsm", setting("ipv4", "method", QStringLiteral("manual")), false},
+    {"gsm_mtu", "gsm", setting(kGsm, "mtu", QVariant::fromValue(quint32{1400})), false},
+    {"gsm_password", "gsm", setting(kGsm, "password", QStringLiteral("nuova")), false},
+    {"gsm_identical_number", "gsm", setting(kGsm, "number", QStringLiteral("*99#")), false},
+    {"pppoe_password", "pppoe", setting("pppoe", "password", QStringLiteral("nuova")), false},
+    {"vpn_user_name", "vpn", setting(kVpn, "user-name", QStringLiteral("altro")), false},
+    {"vpn_secrets", "vpn",
+     setting(kVpn, "secrets", nm_profiles::variant(nm_profiles::StringMap{{"password", "nuova"}})),
+     false},
+    {"wireguard_private_key", "wireguard",
+     setting(kWireguard, "private-key", QStringLiteral("bnVvdmE=")), false},
+    {"wireguard_peer_preshared_key_and_allowed_ips", "wireguard",
+     setting(kWireguard, kPeers, peers({[] {
+                 QVariantMap changed = nm_profiles::peer(kPeerKey, kPeerEndpoint);
+                 changed[QStringLiteral("preshared-key")] = QStringLiteral("bnVvdm8=");
+                 changed[QStringLiteral("allowed-ips")] = QStringList{"10.0.0.0/8"};
+                 return changed;
+             }()})),
+     false},
+};
+
+class NmGuardProfileChangeTest : public NmGuardTest,
+                                 public ::testing::WithParamInterface<ProfileChange> {};
+
+// The profile is changed after the snapshot and then dialed.
+TEST_P(NmGuardProfileChangeTest, AChangeOfWhatTheProfileDialsIsRefused) {
+    const ProfileChange& c = GetParam();
+    const QString casa =
+        nm_->addProfile(nm_profiles::profile(QString::fromLatin1(c.type), "Casa", kCasaUuid));
+    load();
+    nm_->updateProfile(casa, c.change);
+    const QString active = nm_->activate(casa);
+
+    tick();
+    tick();
+    if (c.refused) {
+        EXPECT_EQ(nm_->deactivateCalls(), QStringList{active});
+        ASSERT_EQ(harness.hangUps.size(), 1u);
+        EXPECT_EQ(harness.hangUps[0].unauthorized, std::vector<std::string>{"Casa"});
+        EXPECT_EQ(harness.status, kNoConnection);
+    } else {
+        EXPECT_TRUE(nm_->deactivateCalls().isEmpty());
+        EXPECT_TRUE(harness.hangUps.empty());
+        EXPECT_EQ(harness.status, activeLabel("Casa"));
+    }
+    EXPECT_EQ(nm_->profileCalls(casa, QStringLiteral("GetSecrets")), 0);
+}
+
+// The same change made while the profile's connection is up: judged when the service tells of it,
+// with no tick.
+TEST_P(NmGuardProfileChangeTest, AChangeWhileConnectedIsJudgedAtOnce) {
+    const ProfileChange& c = GetParam();
+    const QString casa =
+        nm_->addProfile(nm_profiles::profile(QString::fromLatin1(c.type), "Casa", kCasaUuid));
+    const QString active = nm_->activate(casa);
+    guard::Watch& watch = load();
+    watch.checkNewConnections();
+    tick();
+    ASSERT_EQ(harness.status, activeLabel("Casa"));
+
+    nm_->updateProfile(casa, c.change);
+    settle();
+    EXPECT_EQ(nm_->deactivateCalls(), c.refused ? QStringList{active} : QStringList{});
+    EXPECT_EQ(harness.status, c.refused ? kInterrupted : activeLabel("Casa"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, NmGuardProfileChangeTest, ::testing::ValuesIn(kProfileChanges),
+                         [](const auto& tested) { return std::string(tested.param.label); });
+
+// The case as a dialer makes it: the user's own mobile profile rewritten in place through
+// Settings.Connection.Update, or UpdateUnsaved which leaves the disk alone, to dial a premium
+// number on another APN, then dialed.
+class NmGuardRewriteTest : public NmGuardTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(NmGuardRewriteTest, CasaRewrittenToAPremiumNumberIsHungUp) {
+    const QString casa = nm_->addProfile(nm_profiles::profile(kGsm, "Casa", kCasaUuid));
+    load();
+    const Settings premium = {{kGsm,
+                               {{QStringLiteral("number"), QStringLiteral("0900666666")},
+                                {QStringLiteral("apn"), QStringLiteral("premium.example")}}}};
+    if (GetParam()) {
+        nm_->updateProfile(casa, premium);
+    } else {
+        nm_->updateProfileUnsaved(casa, premium);
+    }
+    const QString active = nm_->activate(casa);
+
+    tick();
+    EXPECT_EQ(nm_->deactivateCalls(), QStringList{active});
+    EXPECT_EQ(harness.status, kInterrupted);
+    tick();
+    EXPECT_EQ(harness.status, kNoConnection);
+}
+
+INSTANTIATE_TEST_SUITE_P(Updates, NmGuardRewriteTest, ::testing::Bool(), [](const auto& tested) {
+    return std::string(tested.param ? "Update" : "UpdateUnsaved");
+});
+
 }  // namespace

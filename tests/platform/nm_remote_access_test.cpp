@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <QDBusObjectPath>
 #include <chrono>
 #include <functional>
 #include <iterator>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "platform/network_manager_test.h"
+#include "platform/nm_dial_profiles.h"
 
 using platform::ActiveConnection;
 using platform::RasConnA;
@@ -313,17 +315,37 @@ TEST_F(NmRemoteAccessTest, HungServiceFailsAndIsLeftAloneForThePause) {
     EXPECT_EQ(namesOf(enumConnections(unpaused)), std::vector<std::string>{"Home"});
 }
 
-// Two profiles of one name are two entries, told apart by their UUIDs, in the phonebook's order.
+// The identities of the phonebook's entries, in its order.
+std::vector<std::string> entryIdentities(platform::RemoteAccess& ras) {
+    EXPECT_EQ(enumEntries(ras).result, platform::kRasSuccess);
+    return ras.RasGetEntryIdentities();
+}
+
+// Two profiles of one name, and of the same settings, are two entries told apart by their UUIDs,
+// in the phonebook's order; a service that comes back with the same profiles gives the same
+// identities.
 TEST_F(NmRemoteAccessTest, EachEntryIsIdentifiedByItsProfilesUuid) {
-    nm_->addProfile(QStringLiteral("Casa"), QStringLiteral("gsm"), uuid(1));
-    nm_->addProfile(QStringLiteral("Casa Wi-Fi"), QStringLiteral("802-11-wireless"), uuid(2));
-    nm_->addProfile(QStringLiteral("Tunnel"), QStringLiteral("vpn"), uuid(3));
-    nm_->addProfile(QStringLiteral("Casa"), QStringLiteral("gsm"), uuid(4));
+    const auto addProfiles = [this] {
+        nm_->addProfile(QStringLiteral("Casa"), QStringLiteral("gsm"), uuid(1));
+        nm_->addProfile(QStringLiteral("Casa Wi-Fi"), QStringLiteral("802-11-wireless"), uuid(2));
+        nm_->addProfile(QStringLiteral("Tunnel"), QStringLiteral("vpn"), uuid(3));
+        nm_->addProfile(QStringLiteral("Casa"), QStringLiteral("gsm"), uuid(4));
+    };
+    addProfiles();
     NmRemoteAccess ras(QDBusConnection::systemBus());
 
     EXPECT_EQ(enumEntries(ras).names, (std::vector<std::string>{"Casa", "Tunnel", "Casa"}));
-    EXPECT_EQ(ras.RasGetEntryIdentities(),
-              (std::vector<std::string>{text(uuid(1)), text(uuid(3)), text(uuid(4))}));
+    const std::vector<std::string> identities = ras.RasGetEntryIdentities();
+    ASSERT_EQ(identities.size(), 3u);
+    EXPECT_NE(identities[0], identities[1]);
+    EXPECT_NE(identities[0], identities[2]);
+    EXPECT_NE(identities[1], identities[2]);
+    for (const std::string& identity : identities) EXPECT_EQ(identity.size(), 64u) << identity;
+
+    stopService();
+    startService();
+    addProfiles();
+    EXPECT_EQ(entryIdentities(ras), identities);
 }
 
 // A profile that cannot be told from another is no entry: an empty UUID, or one that reads as
@@ -336,41 +358,59 @@ TEST_F(NmRemoteAccessTest, AProfileWithoutAUsableUuidIsLeftOut) {
     NmRemoteAccess ras(QDBusConnection::systemBus());
 
     EXPECT_EQ(enumEntries(ras).names, std::vector<std::string>{"Casa"});
-    EXPECT_EQ(ras.RasGetEntryIdentities(), std::vector<std::string>{text(uuid(1))});
+    ASSERT_EQ(ras.RasGetEntryIdentities().size(), 1u);
+    EXPECT_EQ(ras.RasGetEntryIdentities()[0].size(), 64u);
 }
 
-TEST_F(NmRemoteAccessTest, AConnectionIsIdentifiedByItsProfilesUuid) {
+// A connection has the identity of the entry of its profile, and of no other.
+TEST_F(NmRemoteAccessTest, AConnectionIsIdentifiedByItsProfile) {
     nm_->addEthernetDevice();
     nm_->activate(nm_->addProfile(QStringLiteral("Casa"), QStringLiteral("gsm"), uuid(1)));
     nm_->activate(nm_->addProfile(QStringLiteral("Casa"), QStringLiteral("gsm"), uuid(2)));
     NmRemoteAccess ras(QDBusConnection::systemBus());
+    const std::vector<std::string> entries = entryIdentities(ras);
+    ASSERT_EQ(entries.size(), 2u);
+    ASSERT_NE(entries[0], entries[1]);
 
     const Connections listed = enumConnections(ras);
 
     ASSERT_EQ(namesOf(listed), (std::vector<std::string>{"Casa", "Casa"}));
-    EXPECT_EQ(identitiesOf(ras, listed), (std::vector<std::string>{text(uuid(1)), text(uuid(2))}));
+    EXPECT_EQ(identitiesOf(ras, listed), entries);
     EXPECT_EQ(ras.RasGetConnectionIdentity(listed.active[1].handle + 1),
               platform::kUnlistedIdentity);
 }
 
-// The mirror follows the Uuid as it does the name; one that cannot be read identifies nothing.
-TEST_F(NmRemoteAccessTest, AConnectionsIdentityFollowsItsUuid) {
+// The mirror follows the connection's profile and Uuid as it does the name: a Uuid that cannot be
+// read, or that is not its profile's, identifies nothing.
+TEST_F(NmRemoteAccessTest, AConnectionsIdentityFollowsItsProfile) {
     nm_->addEthernetDevice();
-    const QString home =
-        nm_->activate(nm_->addProfile(QStringLiteral("Home"), QStringLiteral("gsm"), uuid(1)));
+    const QString homeProfile =
+        nm_->addProfile(QStringLiteral("Home"), QStringLiteral("gsm"), uuid(1));
+    const QString otherProfile =
+        nm_->addProfile(QStringLiteral("Other"), QStringLiteral("gsm"), uuid(2));
+    const QString home = nm_->activate(homeProfile);
     NmRemoteAccess ras(QDBusConnection::systemBus());
-    ASSERT_EQ(identitiesOf(ras, enumConnections(ras)), std::vector<std::string>{text(uuid(1))});
+    const std::vector<std::string> entries = entryIdentities(ras);
+    ASSERT_EQ(entries.size(), 2u);
+    ASSERT_EQ(identitiesOf(ras, enumConnections(ras)), std::vector<std::string>{entries[0]});
     const struct {
+        QString profile;
         QVariant uuid;
         std::string identity;
     } cases[] = {
-        {uuid(2), text(uuid(2))},
-        {QVariant::fromValue(qint32{7}), platform::kUnlistedIdentity},
-        {QStringLiteral(""), platform::kUnlistedIdentity},
-        {uuid(1), text(uuid(1))},
+        {otherProfile, uuid(2), entries[1]},
+        {otherProfile, uuid(1), platform::kUnlistedIdentity},
+        {homeProfile, uuid(2), platform::kUnlistedIdentity},
+        {homeProfile, QVariant::fromValue(qint32{7}), platform::kUnlistedIdentity},
+        {homeProfile, QStringLiteral(""), platform::kUnlistedIdentity},
+        {QStringLiteral("/org/freedesktop/NetworkManager/Settings/99"), uuid(1),
+         platform::kUnlistedIdentity},
+        {homeProfile, uuid(1), entries[0]},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.uuid.toString().toStdString());
+        SCOPED_TRACE((c.profile + u' ' + c.uuid.toString()).toStdString());
+        nm_->setActiveProperty(home, QStringLiteral("Connection"),
+                               QVariant::fromValue(QDBusObjectPath(c.profile)));
         nm_->setActiveProperty(home, QStringLiteral("Uuid"), c.uuid);
         const Connections listed = enumConnections(ras);
         EXPECT_EQ(namesOf(listed), std::vector<std::string>{"Home"});
@@ -411,12 +451,14 @@ TEST_F(NmRemoteAccessTest, OnlyANameTheRecordHoldsWholeIdentifiesItsConnection) 
     NmRemoteAccess ras(QDBusConnection::systemBus());
 
     EXPECT_EQ(enumEntries(ras).names.size(), std::size(cases));
-    EXPECT_EQ(ras.RasGetEntryIdentities(), uuids);
+    const std::vector<std::string> entries = ras.RasGetEntryIdentities();
+    ASSERT_EQ(entries.size(), std::size(cases));
     const std::vector<std::string> identities = identitiesOf(ras, enumConnections(ras));
     ASSERT_EQ(identities.size(), std::size(cases));
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].label);
-        EXPECT_EQ(identities[i], cases[i].whole ? uuids[i] : platform::kUnlistedIdentity);
+        EXPECT_NE(entries[i], platform::kUnlistedIdentity);
+        EXPECT_EQ(identities[i], cases[i].whole ? entries[i] : platform::kUnlistedIdentity);
     }
 }
 
@@ -499,7 +541,7 @@ TEST_F(NmRemoteAccessTest, AConnectionReadTooSlowlyBlindsTheListingUntilItIsRead
     EXPECT_EQ(paused.RasGetBlindSpot(), platform::kRasServiceUnavailable);
     const Connections read = enumConnections(resuming);
     EXPECT_EQ(namesOf(read), std::vector<std::string>{"Home"});
-    EXPECT_EQ(identitiesOf(resuming, read), std::vector<std::string>{text(uuid(1))});
+    EXPECT_EQ(identitiesOf(resuming, read), entryIdentities(resuming));
     EXPECT_EQ(resuming.RasGetBlindSpot(), platform::kRasSuccess);
 }
 
@@ -549,6 +591,272 @@ TEST_F(NmRemoteAccessTest, ATimedOutDeactivationIsAskedAgainOnlyOnceTheServiceAn
     EXPECT_EQ(ras.RasGetBlindSpot(), platform::kRasSuccess);
     EXPECT_EQ(ras.RasHangUpA(home), platform::kRasAccessDenied);
     EXPECT_EQ(nm_->deactivateCalls(), (QStringList{homeActive, homeActive}));
+}
+
+}  // namespace
+
+namespace {
+
+using NetworkManagerMockSettings = NetworkManagerMock::Settings;
+using nm_profiles::setting;
+
+// A profile of that type as nm_profiles makes it, with changes on top.
+NetworkManagerMockSettings profileWith(const QString& type, const QString& id,
+                                       const NetworkManagerMockSettings& changes = {},
+                                       const QStringList& removed = {}) {
+    NetworkManagerMockSettings settings = nm_profiles::profile(type, id, uuid(1));
+    for (auto section = changes.cbegin(); section != changes.cend(); ++section) {
+        for (auto value = section->cbegin(); value != section->cend(); ++value)
+            settings[section.key()][value.key()] = value.value();
+    }
+    for (const QString& place : removed) {
+        const QStringList parts = place.split(u'.');
+        if (parts.size() == 1) {
+            settings.remove(parts[0]);
+        } else {
+            settings[parts[0]].remove(parts[1]);
+        }
+    }
+    return settings;
+}
+
+const QString kGsm = QStringLiteral("gsm");
+
+// What each entry dials reads the same in the phonebook and for its connection; text a profile
+// could use to break a line or reorder what is shown is replaced, and a long one cut.
+TEST_F(NmRemoteAccessTest, EachEntryAndConnectionShowsWhatItDials) {
+    const QString ellipsis = QString(QChar(0x2026));
+    const struct {
+        const char* label;
+        NetworkManagerMockSettings settings;
+        QString dial;
+    } cases[] = {
+        {"gsm", profileWith(kGsm, "a"), "*99# (APN web.example)"},
+        {"gsm number", profileWith(kGsm, "b", {}, {"gsm.apn"}), "*99#"},
+        {"gsm APN", profileWith(kGsm, "c", {}, {"gsm.number"}), "APN web.example"},
+        {"gsm number of another type",
+         profileWith(kGsm, "d", setting(kGsm, "number", QVariant::fromValue(qint32{99}))),
+         "APN web.example"},
+        {"gsm without its section", profileWith(kGsm, "e", {}, {"gsm"}), ""},
+        {"cdma", profileWith("cdma", "f"), "#777"},
+        {"pppoe", profileWith("pppoe", "g"), "isp via eth0"},
+        {"pppoe on its interface", profileWith("pppoe", "h", {}, {"pppoe.parent"}),
+         "isp via ttyUSB0"},
+        {"adsl", profileWith("adsl", "i"), "pppoa 8/35"},
+        {"bluetooth dial-up", profileWith("bluetooth", "j"),
+         "*99# (APN web.example) via 00:11:22:33:44:AA"},
+        {"bluetooth network", profileWith("bluetooth", "k", {}, {"gsm"}), "00:11:22:33:44:AA"},
+        {"openvpn", profileWith("vpn", "l"), "vpn.example.com"},
+        {"vpn gateway",
+         profileWith(
+             "vpn", "m",
+             setting("vpn", "data",
+                     nm_profiles::variant(nm_profiles::StringMap{{"gateway", "gw.example.org"}}))),
+         "gw.example.org"},
+        {"wireguard",
+         profileWith("wireguard", "n",
+                     setting("wireguard", "peers",
+                             nm_profiles::variant(nm_profiles::Peers{
+                                 nm_profiles::peer("a2V5MQ==", "wg.example.com:51820"),
+                                 nm_profiles::peer("a2V5Mg==", "[2001:db8::1]:51820")}))),
+         "wg.example.com:51820, [2001:db8::1]:51820"},
+        {"control and direction characters",
+         profileWith(kGsm, "o",
+                     setting(kGsm, "number",
+                             QString::fromUtf8("0900\n666\xE2\x80\xAE"
+                                               "666\t")),
+                     {"gsm.apn"}),
+         QString::fromUtf8("0900\xEF\xBF\xBD"
+                           "666\xEF\xBF\xBD"
+                           "666\xEF\xBF\xBD")},
+        {"huge",
+         profileWith(kGsm, "p", setting(kGsm, "number", QString(100000, u'9')), {"gsm.apn"}),
+         QString(99, u'9') + ellipsis},
+        {"beyond the first plane, cut whole",
+         profileWith(kGsm, "q",
+                     setting(kGsm, "number", QString::fromUtf8("\xF0\x9F\x93\x9E").repeated(150)),
+                     {"gsm.apn"}),
+         QString::fromUtf8("\xF0\x9F\x93\x9E").repeated(99) + ellipsis},
+    };
+    nm_->addEthernetDevice();
+    std::vector<std::string> expected;
+    for (auto& c : cases) {
+        c.settings[QStringLiteral("connection")][QStringLiteral("uuid")] =
+            uuid(static_cast<int>(expected.size()));
+        nm_->activate(nm_->addProfile(c.settings));
+        expected.push_back(c.dial.toStdString());
+    }
+    NmRemoteAccess ras(QDBusConnection::systemBus());
+
+    ASSERT_EQ(enumEntries(ras).names.size(), std::size(cases));
+    const std::vector<std::string> dials = ras.entryDials();
+    const Connections listed = enumConnections(ras);
+    ASSERT_EQ(dials.size(), std::size(cases));
+    ASSERT_EQ(listed.active.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].label);
+        EXPECT_EQ(dials[i], expected[i]);
+        EXPECT_EQ(ras.connectionDial(listed.active[i].handle), expected[i]);
+    }
+}
+
+// A connection's dial is its profile's as it stands now.
+TEST_F(NmRemoteAccessTest, AConnectionsDialFollowsItsProfile) {
+    nm_->addEthernetDevice();
+    const QString casa = nm_->addProfile(profileWith(kGsm, "Casa"));
+    nm_->activate(casa);
+    NmRemoteAccess ras(QDBusConnection::systemBus());
+    ras.RasConnectionNotification([] {});
+    const Connections listed = enumConnections(ras);
+    ASSERT_EQ(listed.active.size(), 1u);
+    ASSERT_EQ(ras.connectionDial(listed.active[0].handle), "*99# (APN web.example)");
+
+    nm_->updateProfile(casa, {{kGsm,
+                               {{QStringLiteral("number"), QStringLiteral("0900666666")},
+                                {QStringLiteral("apn"), QStringLiteral("premium.example")}}}});
+    settle();
+    EXPECT_EQ(ras.connectionDial(enumConnections(ras).active.at(0).handle),
+              "0900666666 (APN premium.example)");
+    EXPECT_EQ(ras.connectionDial(listed.active[0].handle + 1), "");
+}
+
+// An identity is 64 hexadecimal digits whatever the profile holds, the same at every reading of
+// the same settings, and another for any other: a setting of another D-Bus type, a huge one, an
+// empty one where the profile had none, or a dictionary with one entry more.
+TEST_F(NmRemoteAccessTest, AnIdentityIsBoundedDeterministicAndTellsEverySettingApart) {
+    const QString huge(1 << 20, u'9');
+    const struct {
+        const char* label;
+        NetworkManagerMockSettings settings;
+    } cases[] = {
+        {"gsm", profileWith(kGsm, "a")},
+        {"number as a number",
+         profileWith(kGsm, "a", setting(kGsm, "number", QVariant::fromValue(qint32{99})))},
+        {"number as bytes", profileWith(kGsm, "a", setting(kGsm, "number", QByteArray("*99#")))},
+        {"number as a list", profileWith(kGsm, "a", setting(kGsm, "number", QStringList{"*99#"}))},
+        {"huge number", profileWith(kGsm, "a", setting(kGsm, "number", huge))},
+        {"huge number and one more digit",
+         profileWith(kGsm, "a", setting(kGsm, "number", huge + u'9'))},
+        {"no number", profileWith(kGsm, "a", {}, {"gsm.number"})},
+        {"empty number", profileWith(kGsm, "a", setting(kGsm, "number", QString()))},
+        {"no gsm section", profileWith(kGsm, "a", {}, {"gsm"})},
+        {"number moved to the APN",
+         profileWith(kGsm, "a", {{kGsm, {{"number", ""}, {"apn", "*99#web.example"}}}})},
+        {"vpn", profileWith("vpn", "a")},
+        {"vpn data with one entry more",
+         profileWith("vpn", "a", setting("vpn", "data", nm_profiles::variant([] {
+                                             auto data =
+                                                 nm_profiles::openvpnData("vpn.example.com");
+                                             data["ta"] = "/etc/openvpn/ta.key";
+                                             return data;
+                                         }())))},
+        {"vpn data of another type",
+         profileWith("vpn", "a", setting("vpn", "data", QStringList{"remote", "vpn.example.com"}))},
+    };
+    std::vector<std::string> first;
+    {
+        std::vector<QString> paths;
+        for (const auto& c : cases) paths.push_back(nm_->addProfile(c.settings));
+        NmRemoteAccess ras(QDBusConnection::systemBus());
+        first = entryIdentities(ras);
+        EXPECT_EQ(entryIdentities(ras), first);
+    }
+    ASSERT_EQ(first.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].label);
+        EXPECT_EQ(first[i].size(), 64u);
+        EXPECT_EQ(first[i].find_first_not_of("0123456789abcdef"), std::string::npos);
+        for (std::size_t j = 0; j < i; ++j)
+            EXPECT_NE(first[i], first[j]) << "the same as " << cases[j].label;
+    }
+}
+
+// The order of a WireGuard profile's peers does not change where they are.
+TEST_F(NmRemoteAccessTest, TheOrderOfThePeersDoesNotCount) {
+    const QVariantMap one = nm_profiles::peer("a2V5MQ==", "wg.example.com:51820");
+    const QVariantMap two = nm_profiles::peer("a2V5Mg==", "wg2.example.com:51820");
+    const QString tunnel = nm_->addProfile(profileWith(
+        "wireguard", "Tunnel",
+        setting("wireguard", "peers", nm_profiles::variant(nm_profiles::Peers{one, two}))));
+    NmRemoteAccess ras(QDBusConnection::systemBus());
+    const std::vector<std::string> before = entryIdentities(ras);
+
+    nm_->updateProfile(
+        tunnel, setting("wireguard", "peers", nm_profiles::variant(nm_profiles::Peers{two, one})));
+    EXPECT_EQ(entryIdentities(ras), before);
+    nm_->updateProfile(
+        tunnel, setting("wireguard", "peers", nm_profiles::variant(nm_profiles::Peers{two})));
+    EXPECT_NE(entryIdentities(ras), before);
+}
+
+// A Remote Access profile added, or updated to dial elsewhere, is told; a harmless update, a
+// removal, and other profiles are not.
+TEST_F(NmRemoteAccessTest, AProfileAddedOrChangedIsTold) {
+    const QString casa = nm_->addProfile(profileWith(kGsm, "Casa"));
+    NmRemoteAccess ras(QDBusConnection::systemBus());
+    ASSERT_EQ(enumEntries(ras).names, std::vector<std::string>{"Casa"});
+    int told = 0;
+    ras.onEntriesChanged([&told] { ++told; });
+    const auto tells = [&told](const std::function<void()>& change) {
+        settle();
+        told = 0;
+        change();
+        settle();
+        return told > 0;
+    };
+
+    EXPECT_FALSE(tells([&] {
+        nm_->updateProfile(casa,
+                           setting("connection", "timestamp", QVariant::fromValue(quint64{7})));
+    })) << "timestamp";
+    EXPECT_FALSE(tells([&] { nm_->updateProfile(casa, setting(kGsm, "password", "altra")); }))
+        << "secret";
+    EXPECT_TRUE(tells([&] { nm_->updateProfile(casa, setting(kGsm, "number", "0900666666")); }))
+        << "number";
+    EXPECT_FALSE(tells([&] { nm_->updateProfile(casa, setting(kGsm, "number", "0900666666")); }))
+        << "the same number again";
+    QString wifi;
+    EXPECT_FALSE(tells([&] {
+        wifi = nm_->addProfile(QStringLiteral("Casa Wi-Fi"), QStringLiteral("802-11-wireless"));
+    })) << "Wi-Fi added";
+    EXPECT_FALSE(tells([&] { nm_->updateProfile(wifi, setting("connection", "zone", "home")); }))
+        << "Wi-Fi updated";
+    QString other;
+    EXPECT_TRUE(tells([&] { other = nm_->addProfile(profileWith("vpn", "Casa", {}, {})); }))
+        << "added under an authorized name";
+    EXPECT_FALSE(tells([&] {
+        QDBusMessage request = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.NetworkManager"), other,
+            QStringLiteral("org.freedesktop.NetworkManager.Settings.Connection"),
+            QStringLiteral("Delete"));
+        QDBusConnection::systemBus().call(request);
+    })) << "removed";
+}
+
+// A profile that does not describe itself in time after an update leaves its connection without
+// an identity, and the listing blind, until it does.
+TEST_F(NmRemoteAccessTest, AProfileReadTooSlowlyAfterAnUpdateBlindsTheListingUntilItIsRead) {
+    nm_->addEthernetDevice();
+    const QString casa = nm_->addProfile(profileWith(kGsm, "Casa"));
+    nm_->activate(casa);
+    NmRemoteAccess ras(QDBusConnection::systemBus(), {milliseconds(200), milliseconds(0)});
+    ras.RasConnectionNotification([] {});
+    const std::vector<std::string> entries = entryIdentities(ras);
+    ASSERT_EQ(identitiesOf(ras, enumConnections(ras)), entries);
+
+    nm_->delaySettings(casa, milliseconds(600));
+    nm_->updateProfile(casa, setting("connection", "timestamp", QVariant::fromValue(quint64{7})));
+    settle();
+    waitForService();
+    const Connections slow = enumConnections(ras);
+    EXPECT_EQ(identitiesOf(ras, slow), std::vector<std::string>{platform::kUnlistedIdentity});
+    EXPECT_EQ(ras.RasGetBlindSpot(), platform::kRasServiceUnavailable);
+    waitForService();
+
+    nm_->delaySettings(casa, milliseconds(0));
+    EXPECT_EQ(identitiesOf(ras, enumConnections(ras)), entries);
+    EXPECT_EQ(ras.RasGetBlindSpot(), platform::kRasSuccess);
+    EXPECT_EQ(nm_->profileCalls(casa, QStringLiteral("GetSecrets")), 0);
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 #include <QThread>
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -444,6 +446,135 @@ TEST_F(Pppd, APppdOnThePidOfAKernelThreadIsSeenAtOnce) {
     ASSERT_TRUE(QDir(QStringLiteral("%1/%2").arg(proc()).arg(isp->pid())).removeRecursively());
     support::exposeProcess(proc(), isp->pid(), 0, support::ProgramShown::Yes);
     EXPECT_EQ(connections(ras).names, Names{"isp"});
+}
+
+// Shows a file of an exposed process as this text, in place of the kernel's.
+void showFile(const QString& procFolder, pid_t pid, const char* name, const QByteArray& text) {
+    const QString shown = QStringLiteral("%1/%2/%3").arg(procFolder).arg(pid).arg(name);
+    QFile::remove(shown);
+    QFile file(shown);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(text), text.size());
+}
+
+// Shows the kernel's own file of an exposed process again.
+void showKernelsFile(const QString& procFolder, pid_t pid, const char* name) {
+    const QString shown = QStringLiteral("%1/%2/%3").arg(procFolder).arg(pid).arg(name);
+    QFile::remove(shown);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/proc/%1/%2").arg(pid).arg(name), shown));
+}
+
+// A process caught in the middle of becoming a pppd, read by a backend whose pause between two
+// reads runs `meanwhile` (what the process does in the meantime) and is counted.
+class MidStart : public Pppd {
+  protected:
+    PppRemoteAccess& backend(bool leftToNextScan = false) {
+        midStart.emplace(system.places(), PppRemoteAccess::NetworkManagersPppds::Listed,
+                         platform::linux_backend::MidStartRereads{
+                             .tries = 3,
+                             .pause =
+                                 [this] {
+                                     ++pauses;
+                                     if (meanwhile) std::exchange(meanwhile, nullptr)();
+                                 },
+                             .leftToNextScan = leftToNextScan});
+        return *midStart;
+    }
+
+    std::function<void()> meanwhile;
+    int pauses = 0;
+    std::optional<PppRemoteAccess> midStart;
+};
+
+// The kernel shows the new program's name before its arguments: the command line reads empty
+// once, and full at the next read, within the same listing.
+TEST_F(MidStart, ACommandLineReadEmptyIsReadAgainBeforeThePppdIsJudged) {
+    const auto isp = startPppd({"call", "isp"});
+    showFile(proc(), isp->pid(), "cmdline", "");
+    meanwhile = [&] { showKernelsFile(proc(), isp->pid(), "cmdline"); };
+
+    PppRemoteAccess& rereading = backend();
+    EXPECT_EQ(connections(rereading).names, Names{"isp"});
+    EXPECT_EQ(pauses, 1);
+    EXPECT_NE(rereading.RasGetConnectionIdentity(handleOf(*isp)), platform::kUnlistedIdentity);
+}
+
+// One that stays empty is read a few times only, and is then a connection no peer describes.
+TEST_F(MidStart, ACommandLineThatStaysEmptyIsANamelessConnectionAfterAFewTries) {
+    const auto isp = startPppd({"call", "isp"});
+    showFile(proc(), isp->pid(), "cmdline", "");
+
+    PppRemoteAccess& rereading = backend();
+    const Listed listed = connections(rereading);
+    EXPECT_EQ(listed.handles, std::vector<platform::RasHandle>{handleOf(*isp)});
+    EXPECT_EQ(pauses, 3);
+    EXPECT_EQ(rereading.RasGetConnectionIdentity(handleOf(*isp)), platform::kUnlistedIdentity);
+}
+
+// Where the kernel tells of each program's start, one still caught mid-start is left to the next
+// listing, which reads it again whatever the kernel told meanwhile, and judges what it reads.
+TEST_F(MidStart, OneLeftToTheNextListingIsJudgedThereAsItReads) {
+    const auto isp = startPppd({"call", "isp"});
+    const auto rogue = startPppd({"call", "rogue"});
+    showFile(proc(), isp->pid(), "cmdline", "");
+    showFile(proc(), rogue->pid(), "cmdline", "");
+
+    PppRemoteAccess& rereading = backend(true);
+    EXPECT_TRUE(connections(rereading).names.empty());
+    showKernelsFile(proc(), isp->pid(), "cmdline");
+    const Listed listed = connections(rereading);
+    EXPECT_EQ(listed.handles.size(), 2u);
+    EXPECT_NE(rereading.RasGetConnectionIdentity(handleOf(*isp)), platform::kUnlistedIdentity);
+    EXPECT_EQ(rereading.RasGetConnectionIdentity(handleOf(*rogue)), platform::kUnlistedIdentity);
+}
+
+// A child of pppd on its way to run a script is still named pppd while it already runs the
+// script's program: read again, it has its own name, and is no connection. A process that stays
+// named pppd while it runs another program is judged as it reads, as before.
+TEST_F(MidStart, AProcessNamedPppdThatRunsAnotherProgramIsReadAgain) {
+    const auto script =
+        system.start(QStringLiteral("/bin/sleep"), {"ip-up", "60"}, 0, support::ProgramShown::Yes);
+    showFile(proc(), script->pid(), "comm", "pppd\n");
+    meanwhile = [&] { showKernelsFile(proc(), script->pid(), "comm"); };
+    EXPECT_TRUE(connections(backend()).names.empty());
+    EXPECT_EQ(pauses, 1);
+
+    showFile(proc(), script->pid(), "comm", "pppd\n");
+    const Listed listed = connections(backend());
+    EXPECT_EQ(listed.handles, std::vector<platform::RasHandle>{handleOf(*script)});
+    EXPECT_EQ(pauses, 4);
+}
+
+// At the guard's start, as the service's first check at its first moment: an authorized pppd
+// caught while it starts is not hung up; one whose command line stays empty is.
+TEST_F(MidStart, AtTheGuardsStartAnAuthorizedPppdCaughtStartingIsNotHungUp) {
+    addPeer("isp");
+    const auto isp = startPppd({"call", "isp"});
+    showFile(proc(), isp->pid(), "cmdline", "");
+    meanwhile = [&] { showKernelsFile(proc(), isp->pid(), "cmdline"); };
+    doubles::WatchHarness harness;
+    harness.remoteAccess = &backend();
+    guard::Watch& watch = harness.load();
+    watch.checkNewConnections();  // as the service's start does, before its first check
+    watch.tmrConn_Timer();
+    EXPECT_EQ(harness.status, QStringLiteral("Connessione attiva: isp"));
+    EXPECT_EQ(isp->endingSignal(100), std::nullopt);
+    EXPECT_TRUE(harness.hangUps.empty());
+}
+
+TEST_F(MidStart, AtTheGuardsStartAPppdThatStaysNamelessIsHungUp) {
+    addPeer("isp");
+    const auto isp = startPppd({"call", "isp"});
+    showFile(proc(), isp->pid(), "cmdline", "");
+    doubles::WatchHarness harness;
+    harness.remoteAccess = &backend();
+    guard::Watch& watch = harness.load();
+    watch.checkNewConnections();  // as the service's start does, before its first check
+    watch.tmrConn_Timer();
+    EXPECT_EQ(harness.status, kInterrupted);
+    EXPECT_EQ(isp->endingSignal(5000), SIGTERM);
+    ASSERT_TRUE(waitUntil([&harness] { return !harness.hangUps.empty(); }));
+    EXPECT_EQ(harness.hangUps[0].unauthorized, Names{""});
 }
 
 // Past 256 connections the backend asks for the room it needs, as the phonebook does.

@@ -7,14 +7,17 @@
 #include <gtest/gtest.h>
 
 #include <QDBusArgument>
+#include <QDBusMetaType>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QMetaProperty>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <optional>
 
 #include "doubles/watch_harness.h"
+#include "platform/linux/bus_types.h"
 #include "support/private_system_bus.h"
 
 namespace {
@@ -29,6 +32,7 @@ testsupport::PrivateSystemBus* bus = nullptr;
 class PolkitBus : public ::testing::Environment {
   public:
     void SetUp() override {
+        service::PolkitAuthority::prepareBusTypes();  // as dialsentryd does, before its bus
         bus = new testsupport::PrivateSystemBus;
         QString error;
         ASSERT_TRUE(bus->start(&error)) << error.toStdString();
@@ -212,6 +216,55 @@ TEST_F(GuardServiceTest, AGarbledSchedulesFileIsRefusedAndRecorded) {
     EXPECT_FALSE(harness.watch->disconnectSchedule().checked);
     ASSERT_FALSE(records.empty());
     EXPECT_EQ(records.back().fields.value(0).second, QStringLiteral("settings-not-kept"));
+}
+
+// The D-Bus types whose signatures QtDBus knows without making them.
+bool isBasicBusType(QMetaType type) {
+    static const QList<QMetaType> basic = {
+        QMetaType::fromType<bool>(),        QMetaType::fromType<uchar>(),
+        QMetaType::fromType<short>(),       QMetaType::fromType<ushort>(),
+        QMetaType::fromType<int>(),         QMetaType::fromType<uint>(),
+        QMetaType::fromType<qlonglong>(),   QMetaType::fromType<qulonglong>(),
+        QMetaType::fromType<double>(),      QMetaType::fromType<QString>(),
+        QMetaType::fromType<QStringList>(), QMetaType::fromType<QByteArray>(),
+        QMetaType::fromType<QDBusVariant>()};
+    return basic.contains(type);
+}
+
+// Every type in `value`, down through the maps it holds, whose signature is made on first use
+// and was not made before the bus.
+QStringList unpreparedTypesIn(const QVariant& value) {
+    QStringList unprepared;
+    if (!isBasicBusType(value.metaType()) &&
+        !platform::linux_backend::BusTypes::preparedTypes().contains(value.metaType())) {
+        unprepared << QString::fromLatin1(value.metaType().name());
+    }
+    if (value.metaType() == QMetaType::fromType<QVariantMap>()) {
+        const QVariantMap map = value.toMap();
+        for (auto it = map.cbegin(); it != map.cend(); ++it) unprepared << unpreparedTypesIn(*it);
+    }
+    return unprepared;
+}
+
+// What the service marshals on its bus (every property, the hang-up report with failures in it)
+// holds no type whose signature a thread could still be making while another reads it.
+TEST_F(GuardServiceTest, EveryTypeTheServiceMarshalsWasPreparedBeforeItsBus) {
+    harness.ras.connections = {{2, "Intruso"}};
+    harness.ras.hangUpFailure = 5;
+    harness.watch->tmrConn_Timer();
+    const QMetaObject* meta = face->metaObject();
+    for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+        const QMetaProperty property = meta->property(i);
+        EXPECT_EQ(unpreparedTypesIn(property.read(&*face)).join(", ").toStdString(), "")
+            << property.name();
+    }
+    guard::HangUpReport report;
+    report.failed = {{"Intruso", 5}, {"Ufficio", 6}};
+    EXPECT_EQ(unpreparedTypesIn(service::GuardService::busReport(report, "started"))
+                  .join(", ")
+                  .toStdString(),
+              "");
+    EXPECT_FALSE(face->LastHangUp().value(QStringLiteral("reasonCodes")).isNull());
 }
 
 }  // namespace

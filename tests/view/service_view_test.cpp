@@ -28,6 +28,7 @@ testsupport::PrivateSystemBus* bus = nullptr;
 class Buses : public ::testing::Environment {
   public:
     void SetUp() override {
+        service::PolkitAuthority::prepareBusTypes();  // as dialsentryd does, before its bus
         bus = new testsupport::PrivateSystemBus;
         QString error;
         ASSERT_TRUE(bus->start(&error)) << error.toStdString();

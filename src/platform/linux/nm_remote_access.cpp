@@ -8,30 +8,19 @@
 #include <algorithm>
 #include <string_view>
 
+#include "platform/linux/nm_dbus_names.h"
+#include "platform/linux/nm_dial_identity.h"
+#include "platform/linux/nm_profile_settings.h"
+#include "platform/linux/nm_readable_dial.h"
+
 namespace platform::linux_backend {
 namespace {
 
-const QString kService = QStringLiteral("org.freedesktop.NetworkManager");
-const QString kManagerPath = QStringLiteral("/org/freedesktop/NetworkManager");
-const QString kManagerInterface = QStringLiteral("org.freedesktop.NetworkManager");
-const QString kSettingsPath = QStringLiteral("/org/freedesktop/NetworkManager/Settings");
-const QString kSettingsInterface = QStringLiteral("org.freedesktop.NetworkManager.Settings");
-const QString kProfileInterface =
-    QStringLiteral("org.freedesktop.NetworkManager.Settings.Connection");
-const QString kActiveInterface = QStringLiteral("org.freedesktop.NetworkManager.Connection.Active");
-const QString kPropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
-const QString kPropertiesChanged = QStringLiteral("PropertiesChanged");
-const QString kActiveConnections = QStringLiteral("ActiveConnections");
-const QString kId = QStringLiteral("Id");
-const QString kType = QStringLiteral("Type");
-const QString kUuid = QStringLiteral("Uuid");
-const QString kNoReply = QStringLiteral("org.freedesktop.DBus.Error.NoReply");
-
-using ProfileSettings = QMap<QString, QVariantMap>;
+using namespace nm;  // NetworkManager's names
 
 bool isTimeout(const QDBusMessage& reply) {
     const QString name = reply.errorName();
-    return name == kNoReply || name == QStringLiteral("org.freedesktop.DBus.Error.Timeout");
+    return name == kNoReply || name == kTimeout;
 }
 
 // What a refused deactivation means for the caller: NetworkManager (or polkit behind it) did not
@@ -42,9 +31,8 @@ std::uint32_t hangUpResult(const QString& errorName) {
         errorName.endsWith(QStringLiteral(".InteractiveAuthorizationRequired"))) {
         return kRasAccessDenied;
     }
-    if (errorName == QStringLiteral("org.freedesktop.NetworkManager.ConnectionNotActive") ||
-        errorName == QStringLiteral("org.freedesktop.NetworkManager.UnknownConnection") ||
-        errorName == QStringLiteral("org.freedesktop.DBus.Error.UnknownObject")) {
+    if (errorName == kConnectionNotActive || errorName == kUnknownConnection ||
+        errorName == kUnknownObject) {
         return kRasInvalidHandle;
     }
     return NmRemoteAccess::kServiceUnavailable;
@@ -76,9 +64,9 @@ bool isText(const QVariant& value) {
     return value.userType() == QMetaType::QString;
 }
 
-// A profile's UUID as an identity: one that is missing, empty, or the very mark of a connection
-// no entry describes would let a profile pass for another.
-std::optional<std::string> identityOf(const QVariant& uuid) {
+// A profile's UUID, to tell it from another: one that is missing, empty, or the very mark of a
+// connection no entry describes would let a profile pass for another.
+std::optional<std::string> usableUuid(const QVariant& uuid) {
     if (!isText(uuid) || uuid.toString().isEmpty()) return std::nullopt;
     std::string identity = utf8(uuid.toString());
     if (identity == kUnlistedIdentity) return std::nullopt;
@@ -101,6 +89,13 @@ NmRemoteAccess::NmRemoteAccess(QDBusConnection bus, Timing timing)
     bus_.connect(kService, QString(), kPropertiesInterface, kPropertiesChanged,
                  QStringList{kActiveInterface}, QString(), this,
                  SLOT(activeChanged(QString, QVariantMap, QStringList, QDBusMessage)));
+    bus_.connect(kService, kSettingsPath, kSettingsInterface, kNewConnection, this,
+                 SLOT(profileAdded(QDBusObjectPath)));
+    bus_.connect(kService, kSettingsPath, kSettingsInterface, kConnectionRemoved, this,
+                 SLOT(profileRemoved(QDBusObjectPath)));
+    // Every profile's, whatever its path.
+    bus_.connect(kService, QString(), kProfileInterface, kUpdated, this,
+                 SLOT(profileUpdated(QDBusMessage)));
 }
 
 bool NmRemoteAccess::isRemoteAccessType(const QString& type) {
@@ -115,6 +110,7 @@ std::uint32_t NmRemoteAccess::RasEnumEntriesA(const char* /*reserved*/, const ch
                                               RasEntryNameA* entries, std::uint32_t* sizeInBytes,
                                               std::uint32_t* entryCount) {
     entryIdentities_.clear();
+    entryDials_.clear();
     const auto listed = profiles();
     if (!listed) return kServiceUnavailable;
     std::vector<std::string> names;
@@ -122,14 +118,18 @@ std::uint32_t NmRemoteAccess::RasEnumEntriesA(const char* /*reserved*/, const ch
     for (const Profile& profile : *listed) names.push_back(profile.name);
     const std::uint32_t result = fillEntryNames(names, entries, sizeInBytes, entryCount);
     if (result == kRasSuccess) {
-        for (const Profile& profile : *listed) entryIdentities_.push_back(profile.identity);
+        for (const Profile& profile : *listed) {
+            entryIdentities_.push_back(profile.identity);
+            entryDials_.push_back(profile.dial);
+        }
     }
     return result;
 }
 
 // Lists the mirror as it stands. A mirror that is not known to be current (a read timed out) is
-// checked against the service's list first, once reads are no longer paused; a connection that
-// could not be read is read again. Either one still missing makes the listing blind.
+// checked against the service's list first, once reads are no longer paused; a connection, or a
+// profile behind one, that could not be read is read again. Any one still missing makes the
+// listing blind.
 std::uint32_t NmRemoteAccess::RasEnumConnectionsA(RasConnA* connections, std::uint32_t* sizeInBytes,
                                                   std::uint32_t* connectionCount) {
     if (!current_) {
@@ -139,6 +139,7 @@ std::uint32_t NmRemoteAccess::RasEnumConnectionsA(RasConnA* connections, std::ui
             if (!active.answered) read(active);
         }
     }
+    readProfilesOfConnections();
     if (!mirrored_) {
         blindSpot_ = kServiceUnavailable;
         return kServiceUnavailable;
@@ -146,7 +147,9 @@ std::uint32_t NmRemoteAccess::RasEnumConnectionsA(RasConnA* connections, std::ui
     bool unanswered = false;
     std::vector<ActiveConnection> listed;
     for (const Active& active : active_) {
-        unanswered = unanswered || !active.answered;
+        const MirroredProfile* profile = profileOf(active);
+        unanswered = unanswered || !active.answered ||
+                     (active.remoteAccess && profile != nullptr && !profile->answered);
         if (active.remoteAccess) listed.push_back({active.handle, active.name});
     }
     blindSpot_ = current_ && !unanswered ? kRasSuccess : kServiceUnavailable;
@@ -164,7 +167,7 @@ std::uint32_t NmRemoteAccess::RasHangUpA(RasHandle connection) {
     // only hold the window for another timeout.
     if (known->deactivationTimedOutAt == answers_) return kRasSuccess;
     QDBusMessage request = QDBusMessage::createMethodCall(owner_, kManagerPath, kManagerInterface,
-                                                          QStringLiteral("DeactivateConnection"));
+                                                          kDeactivateConnection);
     request << QVariant::fromValue(QDBusObjectPath(known->path));
     const QDBusMessage reply = call(request, timing_.hangUpTimeout);
     if (isTimeout(reply)) {
@@ -193,41 +196,131 @@ std::string NmRemoteAccess::RasGetConnectionIdentity(RasHandle connection) {
     return known != active_.end() ? known->identity : std::string(kUnlistedIdentity);
 }
 
+std::vector<std::string> NmRemoteAccess::entryDials() {
+    return entryDials_;
+}
+
+// The dial of the profile behind the connection, as the mirror last read it.
+std::string NmRemoteAccess::connectionDial(RasHandle connection) {
+    const auto known = listed(connection);
+    if (known == active_.end() || known->identity == kUnlistedIdentity) return {};
+    const MirroredProfile* profile = profileOf(*known);
+    return profile != nullptr ? profile->profile.dial : std::string();
+}
+
+void NmRemoteAccess::onEntriesChanged(std::function<void()> changed) {
+    entriesChanged_ = std::move(changed);
+}
+
 // Profiles whose settings cannot be read (gone since the list was taken, or not visible to this
 // user) are left out: they are then not authorized. One the service does not describe in time
-// may be an authorized one, so the phonebook then fails rather than come back shorter.
+// may be an authorized one, so the phonebook then fails rather than come back shorter. The
+// mirror takes in the profiles it does not hold yet, so that a later update is told against
+// what the snapshot saw; those it holds it keeps, for their change signals may still be on the
+// way, and are to be told when they come.
 std::optional<std::vector<NmRemoteAccess::Profile>> NmRemoteAccess::profiles() {
     const QDBusMessage reply = query(QDBusMessage::createMethodCall(
-        kService, kSettingsPath, kSettingsInterface, QStringLiteral("ListConnections")));
+        kService, kSettingsPath, kSettingsInterface, kListConnections));
     if (reply.type() != QDBusMessage::ReplyMessage) return std::nullopt;
     const auto paths = objectPaths(reply.arguments().value(0));
     if (!paths) return std::nullopt;
     std::vector<Profile> listed;
     listed.reserve(paths->size());
     for (const QString& path : *paths) {
-        const QDBusMessage settings = query(QDBusMessage::createMethodCall(
-            kService, path, kProfileInterface, QStringLiteral("GetSettings")));
+        const QDBusMessage settings =
+            query(QDBusMessage::createMethodCall(kService, path, kProfileInterface, kGetSettings));
         if (isTimeout(settings)) return std::nullopt;
-        if (auto found = profileIn(settings)) listed.push_back(std::move(*found));
+        if (auto found = profileIn(settings)) {
+            profiles_.try_emplace(path, MirroredProfile{*found, true});
+            listed.push_back(std::move(*found));
+        }
     }
     return listed;
 }
 
-// The id and UUID of a Remote Access profile from its settings; nothing for any other profile,
-// one that cannot be read, or one without a UUID to tell it from another of the same name.
+// A Remote Access profile from its settings; nothing for any other profile, one that cannot be
+// read, or one without a UUID to tell it from another of the same name.
 std::optional<NmRemoteAccess::Profile> NmRemoteAccess::profileIn(const QDBusMessage& settings) {
     if (settings.type() != QDBusMessage::ReplyMessage) return std::nullopt;
     const QVariant value = settings.arguments().value(0);
-    if (value.userType() != qMetaTypeId<QDBusArgument>()) return std::nullopt;
-    ProfileSettings sections;
+    if (value.userType() != qMetaTypeId<QDBusArgument>() ||
+        value.value<QDBusArgument>().currentSignature() != QStringLiteral("a{sa{sv}}"))
+        return std::nullopt;
+    NmProfileSettings sections;
     value.value<QDBusArgument>() >> sections;
     const QVariantMap connection = sections.value(QStringLiteral("connection"));
     const QVariant id = connection.value(QStringLiteral("id"));
     const QVariant type = connection.value(QStringLiteral("type"));
-    auto identity = identityOf(connection.value(QStringLiteral("uuid")));
-    if (!isText(id) || !isText(type) || !isRemoteAccessType(type.toString()) || !identity)
+    auto uuid = usableUuid(connection.value(QStringLiteral("uuid")));
+    if (!isText(id) || !isText(type) || !isRemoteAccessType(type.toString()) || !uuid)
         return std::nullopt;
-    return Profile{utf8(id.toString()), std::move(*identity)};
+    return Profile{utf8(id.toString()), std::move(*uuid), NmDialIdentity::of(sections),
+                   NmReadableDial::of(sections)};
+}
+
+// Reads a profile into the mirror, and answers whether it is a Remote Access profile the mirror
+// did not know as it is now: one it did not hold, or held with another identity. A profile that
+// does not answer in time is kept, unanswered; one that is gone or is no Remote Access profile is
+// dropped.
+bool NmRemoteAccess::readProfile(const QString& path) {
+    const QDBusMessage reply =
+        query(QDBusMessage::createMethodCall(kService, path, kProfileInterface, kGetSettings));
+    if (isTimeout(reply)) {
+        profiles_[path].answered = false;
+        return false;
+    }
+    auto read = profileIn(reply);
+    if (!read) {
+        profiles_.erase(path);
+        return false;
+    }
+    const auto known = profiles_.find(path);
+    const bool changed = known == profiles_.end() || known->second.profile.identity.empty() ||
+                         known->second.profile.identity != read->identity;
+    profiles_[path] = MirroredProfile{std::move(*read), true};
+    return changed;
+}
+
+// Each connection's profile that the mirror lacks or could not read before, so that what the
+// connection dials is known. A profile found changed is told once the caller is done.
+void NmRemoteAccess::readProfilesOfConnections() {
+    bool changed = false;
+    for (Active& active : active_) {
+        if (!active.answered || !active.remoteAccess || active.profilePath.isEmpty()) continue;
+        const MirroredProfile* profile = profileOf(active);
+        if (profile == nullptr || !profile->answered)
+            changed = readProfile(active.profilePath) || changed;
+    }
+    identifyAll();
+    if (changed) tellEntriesChangedLater();
+}
+
+const NmRemoteAccess::MirroredProfile* NmRemoteAccess::profileOf(const Active& active) const {
+    const auto found = profiles_.find(active.profilePath);
+    return found != profiles_.end() ? &found->second : nullptr;
+}
+
+// A connection's identity is its profile's as the mirror holds it now: none while the profile
+// could not be read, or when the profile does not carry the connection's UUID.
+void NmRemoteAccess::identify(Active& active) const {
+    const MirroredProfile* profile = profileOf(active);
+    const bool told = active.answered && active.uuid && fitsEntryName(active.name) &&
+                      profile != nullptr && profile->answered &&
+                      profile->profile.uuid == *active.uuid;
+    active.identity = told ? profile->profile.identity : std::string(kUnlistedIdentity);
+}
+
+void NmRemoteAccess::identifyAll() {
+    for (Active& active : active_) identify(active);
+}
+
+void NmRemoteAccess::tellEntriesChanged() {
+    if (entriesChanged_) entriesChanged_();
+}
+
+// From within a call of the program, which is not to be called back before it returns.
+void NmRemoteAccess::tellEntriesChangedLater() {
+    QMetaObject::invokeMethod(this, &NmRemoteAccess::tellEntriesChanged, Qt::QueuedConnection);
 }
 
 // Reads the service's list of active connections into the mirror: a connection still at the
@@ -251,6 +344,7 @@ bool NmRemoteAccess::readList() {
         return false;
     }
     if (reply.service() != owner_) {
+        if (!owner_.isEmpty()) profiles_.clear();  // another instance's
         owner_ = reply.service();
         active_.clear();
     }
@@ -277,10 +371,12 @@ void NmRemoteAccess::follow(const std::vector<QString>& paths) {
     active_ = std::move(next);
 }
 
-// One round trip: the connection's Id, Type and Uuid. A connection whose Type cannot be read
-// counts as Remote Access, one whose Id cannot be read has an empty name, and one whose profile
-// cannot be told has no identity: it is judged, and fails. Nothing read before is kept when the
-// service does not answer: the read was made because something changed.
+// One round trip: the connection's Id, Type, Uuid and Connection, and one more for its profile:
+// a profile updated just before it was dialed is judged as it is, even while the service's
+// Updated is still on its way. A connection whose Type cannot be read counts as Remote
+// Access, one whose Id cannot be read has an empty name, and one whose profile cannot be told has
+// no identity: it is judged, and fails. Nothing read before is kept when the service does not
+// answer: the read was made because something changed.
 void NmRemoteAccess::read(Active& active) {
     QDBusMessage request = QDBusMessage::createMethodCall(owner_, active.path, kPropertiesInterface,
                                                           QStringLiteral("GetAll"));
@@ -291,12 +387,19 @@ void NmRemoteAccess::read(Active& active) {
         active.answered ? qdbus_cast<QVariantMap>(reply.arguments().value(0)) : QVariantMap();
     const QVariant id = properties.value(kId);
     const QVariant type = properties.value(kType);
-    const auto identity = identityOf(properties.value(kUuid));
+    const QVariant profile = properties.value(kConnection);
     active.remoteAccess = !isText(type) || isRemoteAccessType(type.toString());
     active.name = isText(id) ? utf8(id.toString()) : std::string();
-    active.identity = isText(id) && identity && fitsEntryName(active.name)
-                          ? *identity
-                          : std::string(kUnlistedIdentity);
+    // A connection whose Id cannot be read is told by nothing else either.
+    active.uuid = isText(id) ? usableUuid(properties.value(kUuid)) : std::nullopt;
+    active.profilePath = profile.userType() == qMetaTypeId<QDBusObjectPath>()
+                             ? profile.value<QDBusObjectPath>().path()
+                             : QString();
+    if (active.answered && active.remoteAccess && !active.profilePath.isEmpty() &&
+        readProfile(active.profilePath)) {
+        tellEntriesChangedLater();
+    }
+    identify(active);
 }
 
 void NmRemoteAccess::forgetMirror() {
@@ -349,7 +452,8 @@ void NmRemoteAccess::activeChanged(const QString& interface, const QVariantMap& 
                                    const QStringList& invalidated, const QDBusMessage& message) {
     if (interface != kActiveInterface || !mirrored_) return;
     const auto describing = [](const QStringList& properties) {
-        return properties.contains(kId) || properties.contains(kType) || properties.contains(kUuid);
+        return properties.contains(kId) || properties.contains(kType) ||
+               properties.contains(kUuid) || properties.contains(kConnection);
     };
     if (!describing(changed.keys()) && !describing(invalidated)) return;
     const std::vector<Active> before = active_;
@@ -364,13 +468,41 @@ void NmRemoteAccess::activeChanged(const QString& interface, const QVariantMap& 
     reportChanges(before);
 }
 
-// A new instance has not been found slow, and has none of the old one's connections.
+// A new instance has not been found slow, and has none of the old one's connections or
+// profiles.
 void NmRemoteAccess::ownerChanged() {
     const std::vector<Active> before = std::move(active_);
     forgetMirror();
+    profiles_.clear();
     readsPausedUntil_ = {};
     readList();
     reportChanges(before);
+}
+
+// A new Remote Access profile is told, whatever it dials: it may take an authorized name.
+void NmRemoteAccess::profileAdded(const QDBusObjectPath& path) {
+    const std::vector<Active> before = active_;
+    const bool added = readProfile(path.path());
+    identifyAll();
+    reportChanges(before);
+    if (added) tellEntriesChanged();
+}
+
+void NmRemoteAccess::profileRemoved(const QDBusObjectPath& path) {
+    const std::vector<Active> before = active_;
+    profiles_.erase(path.path());
+    identifyAll();
+    reportChanges(before);
+}
+
+// Read again whatever changed: a profile that now dials elsewhere changes the identity of its
+// connections at once. One that does not answer leaves them without an identity until it does.
+void NmRemoteAccess::profileUpdated(const QDBusMessage& message) {
+    const std::vector<Active> before = active_;
+    const bool changed = readProfile(message.path());
+    identifyAll();
+    reportChanges(before);
+    if (changed) tellEntriesChanged();
 }
 
 // A read, given up after callTimeout and not even sent while reads are paused.

@@ -3,6 +3,7 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDBusServiceWatcher>
 #include <QObject>
 #include <QString>
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,16 +24,18 @@ namespace platform::linux_backend {
 
 // The Remote Access service as NetworkManager provides it over D-Bus. Only Remote Access
 // profiles count: connection types gsm, cdma, pppoe, adsl, bluetooth, vpn and wireguard. The
-// phonebook is those profiles (their id, in NetworkManager's order, each with its UUID as its
-// identity); the active connections are those of its ActiveConnections whose Type is one of them
-// (each with its Id, and the Uuid of its profile as its identity); a hang-up deactivates one of
-// them. Ethernet, Wi-Fi, bridges, veth, tun and the like are never listed, judged or hung up.
+// phonebook is those profiles (their id, in NetworkManager's order, each with its dial identity
+// and readable dial: NmDialIdentity, NmReadableDial); the active connections are those of its
+// ActiveConnections whose Type is one of them (each with its Id, and the dial identity of its
+// profile as the profile stands now); a hang-up deactivates one of them. Ethernet, Wi-Fi,
+// bridges, veth, tun and the like are never listed, judged or hung up.
 //
-// A connection is told apart from another of the same name by its profile's UUID, so a profile
-// made after the snapshot under an authorized name is not taken for the authorized one. A
-// connection whose profile cannot be told (its Uuid or Id unreadable, or an Id longer than a
-// record holds, which would be taken for any other with the same first 256 bytes) has the
-// identity kUnlistedIdentity, which no entry has.
+// A connection is told apart from another of the same name by its profile's UUID and what the
+// profile dials, so neither a profile made after the snapshot under an authorized name nor an
+// authorized profile updated to dial elsewhere is taken for the authorized one. A connection
+// whose profile cannot be told (its Uuid, Id or Connection unreadable, a profile whose UUID is not
+// the connection's, or an Id longer than a record holds, which would be taken for any other with
+// the same first 256 bytes) has the identity kUnlistedIdentity, which no entry has.
 //
 // The active connections are mirrored: read whole once, then kept current from NetworkManager's
 // own change signals (the manager's ActiveConnections, and each active connection's properties),
@@ -41,13 +45,22 @@ namespace platform::linux_backend {
 // properties could not be read is read again at each listing. A connection that appears, is
 // renamed, changes profile or ends is reported at once.
 //
+// The profiles behind them are mirrored too, each read (GetSettings, which never gives secrets)
+// with the connection, whenever that is read, and again when the service says it was added or
+// updated (Settings.NewConnection, Settings.Connection.Updated), or forgotten when removed: a
+// profile updated to dial elsewhere changes its connection's identity at once, which is reported
+// as a change of the connection, and a Remote Access profile added or updated to another
+// identity is told to onEntriesChanged. The phonebook itself is always read afresh, and the
+// mirror takes in the profiles it does not hold yet from it.
+//
 // Every call blocks without running an event loop. A read gives up after callTimeout; once one
 // has timed out, reads are paused for hungServicePause and fail at once, so a hung service costs
 // the window at most one timeout now and then. Meanwhile the mirror is still listed as it stands
 // and hang-ups still go out, but the listing is blind (RasGetBlindSpot) until the service has
-// answered a read of its list again, and as long as any listed connection could not be read. A
-// deactivation is waited for longer (hangUpTimeout); one that times out counts as asked, and is
-// not sent again before the service has answered anything, for it still waits in its queue.
+// answered a read of its list again, and as long as any listed connection, or the profile behind
+// it, could not be read. A deactivation is waited for longer (hangUpTimeout); one that times out
+// counts as asked, and is not sent again before the service has answered anything, for it still
+// waits in its queue.
 class NmRemoteAccess final : public QObject, public RemoteAccess {
     Q_OBJECT
   public:
@@ -78,6 +91,9 @@ class NmRemoteAccess final : public QObject, public RemoteAccess {
     std::uint32_t RasGetBlindSpot() override;
     std::vector<std::string> RasGetEntryIdentities() override;
     std::string RasGetConnectionIdentity(RasHandle connection) override;
+    std::vector<std::string> entryDials() override;
+    std::string connectionDial(RasHandle connection) override;
+    void onEntriesChanged(std::function<void()> changed) override;
 
   private Q_SLOTS:
     void managerChanged(const QString& interface, const QVariantMap& changed,
@@ -85,11 +101,24 @@ class NmRemoteAccess final : public QObject, public RemoteAccess {
     void activeChanged(const QString& interface, const QVariantMap& changed,
                        const QStringList& invalidated, const QDBusMessage& message);
     void ownerChanged();
+    void profileAdded(const QDBusObjectPath& path);
+    void profileRemoved(const QDBusObjectPath& path);
+    void profileUpdated(const QDBusMessage& message);
 
   private:
+    // A Remote Access profile with a usable UUID, as GetSettings describes it.
     struct Profile {
         std::string name;
+        std::string uuid;
         std::string identity;
+        std::string dial;
+    };
+
+    // A profile as the mirror holds it: what it was last read as, and whether the service
+    // answered its last read. One that never answered has no identity.
+    struct MirroredProfile {
+        Profile profile{};
+        bool answered = false;
     };
 
     // An active connection as the mirror holds it. One whose properties could not be read has
@@ -99,6 +128,8 @@ class NmRemoteAccess final : public QObject, public RemoteAccess {
         RasHandle handle = 0;
         std::string name{};
         std::string identity{kUnlistedIdentity};
+        QString profilePath{};              // its Connection
+        std::optional<std::string> uuid{};  // its Uuid, when usable
         bool remoteAccess = true;
         bool answered = false;  // the service answered its last read
         // How many answers the service had given when a deactivation of this connection timed
@@ -108,6 +139,13 @@ class NmRemoteAccess final : public QObject, public RemoteAccess {
 
     std::optional<std::vector<Profile>> profiles();
     static std::optional<Profile> profileIn(const QDBusMessage& settings);
+    bool readProfile(const QString& path);
+    void readProfilesOfConnections();
+    const MirroredProfile* profileOf(const Active& active) const;
+    void identify(Active& active) const;
+    void identifyAll();
+    void tellEntriesChanged();
+    void tellEntriesChangedLater();
 
     bool readList();
     void follow(const std::vector<QString>& paths);
@@ -126,7 +164,9 @@ class NmRemoteAccess final : public QObject, public RemoteAccess {
     std::uint64_t answers_ = 0;
     QDBusServiceWatcher ownerWatch_;
     std::function<void()> changed_;
+    std::function<void()> entriesChanged_;
     std::vector<std::string> entryIdentities_;  // of the last RasEnumEntriesA
+    std::vector<std::string> entryDials_;       // of the last RasEnumEntriesA
     std::uint32_t blindSpot_ = kRasSuccess;     // of the last RasEnumConnectionsA
 
     // The mirror, in the service's order, of one NetworkManager instance: its unique bus name.
@@ -137,6 +177,9 @@ class NmRemoteAccess final : public QObject, public RemoteAccess {
     QString owner_;
     std::vector<Active> active_;
     RasHandle lastHandle_ = 0;
+    // The profiles behind connections, by path, of the same instance: Remote Access ones with a
+    // usable UUID, and those whose last read was not answered.
+    std::map<QString, MirroredProfile> profiles_;
 };
 
 }  // namespace platform::linux_backend

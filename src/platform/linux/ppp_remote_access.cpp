@@ -40,12 +40,12 @@ void sortNewestFirst(std::vector<PppdProcess>& pppds) {
 }
 
 constexpr std::size_t kStatusLimit = 1 << 16;
+constexpr std::size_t kPasswdEntryBytes = 1 << 16;
 
 // The options of `pppd call NAME`, what an entry is.
 std::vector<std::string> peerCall(const std::string& name) {
     return {"call", name};
 }
-constexpr std::size_t kPasswdEntryBytes = 1 << 16;
 
 // The real user of a process, the first of the ids of its status's "Uid:" line.
 std::optional<uid_t> realUserOf(const std::filesystem::path& procFolder, pid_t pid) {
@@ -75,10 +75,11 @@ std::optional<std::filesystem::path> PppPlaces::homeFolderOf(uid_t user) {
     return std::filesystem::path(entry.pw_dir);
 }
 
-PppRemoteAccess::PppRemoteAccess(PppPlaces places, NetworkManagersPppds networkManagers)
+PppRemoteAccess::PppRemoteAccess(PppPlaces places, NetworkManagersPppds networkManagers,
+                                 MidStartRereads rereads)
     : places_(std::move(places)),
       networkManagers_(networkManagers),
-      processes_(places_.proc),
+      processes_(places_.proc, std::move(rereads)),
       links_(places_.netClass, places_.run) {}
 
 PppRemoteAccess::PppRemoteAccess(std::filesystem::path peersFolder,

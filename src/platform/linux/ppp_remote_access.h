@@ -80,7 +80,8 @@ class PppRemoteAccess : public RemoteAccess {
     static constexpr RasHandle kLinkHandle = 0x80000000U;
 
     explicit PppRemoteAccess(PppPlaces places = {},
-                             NetworkManagersPppds networkManagers = NetworkManagersPppds::Listed);
+                             NetworkManagersPppds networkManagers = NetworkManagersPppds::Listed,
+                             MidStartRereads rereads = {});
     // pppd's options files beside the peers folder, as /etc/ppp is beside /etc/ppp/peers.
     PppRemoteAccess(std::filesystem::path peersFolder, std::filesystem::path procFolder);
     ~PppRemoteAccess() override;

@@ -124,16 +124,19 @@ struct PppdProcesses::Seen {
     StatLine stat;
 };
 
-PppdProcesses::PppdProcesses(std::filesystem::path procFolder)
-    : procFolder_(std::move(procFolder)) {
+PppdProcesses::PppdProcesses(std::filesystem::path procFolder, MidStartRereads rereads)
+    : procFolder_(std::move(procFolder)), rereads_(std::move(rereads)) {
     // The kernel's events are those of the machine's processes, which only its /proc shows.
-    if (procFolder_ == kMachineProcesses) events_ = std::make_unique<ProcessEvents>();
+    if (procFolder_ == kMachineProcesses) {
+        events_ = std::make_unique<ProcessEvents>();
+        rereads_.leftToNextScan = true;
+    }
 }
 
 PppdProcesses::~PppdProcesses() = default;
 
 std::optional<std::vector<PppdProcess>> PppdProcesses::list() {
-    const bool changed = !events_ || events_->takeChanged();
+    const bool changed = !events_ || events_->takeChanged() || !midStart_.empty();
     if (!changed && lastList_) return lastList_;
     lastList_ = scanFolder();
     if (events_ && lastList_) {
@@ -153,6 +156,7 @@ std::optional<std::vector<PppdProcess>> PppdProcesses::scanFolder() {
     FolderReader folder(::dirfd(proc.get()));
     std::vector<PppdProcess> pppds;
     std::vector<pid_t> kernelThreads;
+    std::vector<pid_t> midStart;
     for (;;) {
         errno = 0;
         const dirent* entry = ::readdir(proc.get());
@@ -164,16 +168,54 @@ std::optional<std::vector<PppdProcess>> PppdProcesses::scanFolder() {
         if (!pid) continue;
         const std::optional<Seen> seen = look(folder, *pid, kernelThreads);
         if (!seen) continue;
-        PppdProcess pppd{*pid, seen->stat.started,
-                         argumentsOf(folder.read(fileOf(*pid, "cmdline")).value_or("")), false};
-        pppd.networkManagers = PppdCommandLine(pppd.arguments).loadsNetworkManagerPlugin() &&
-                               isNetworkManager(folder, seen->parent);
-        pppds.push_back(std::move(pppd));
+        std::optional<PppdProcess> pppd = settled(folder, *pid, *seen, midStart);
+        if (pppd) pppds.push_back(std::move(*pppd));
     }
     if (folder.starved()) return std::nullopt;
     std::ranges::sort(kernelThreads);
     kernelThreads_ = std::move(kernelThreads);
+    std::ranges::sort(midStart);
+    midStart_ = std::move(midStart);
     return pppds;
+}
+
+std::optional<PppdProcess> PppdProcesses::settled(FolderReader& folder, pid_t pid, Seen seen,
+                                                  std::vector<pid_t>& midStart) const {
+    PppdProcess pppd = read(folder, pid, seen);
+    for (int tries = 0; tries < rereads_.tries && isMidStart(folder, pppd, seen); ++tries) {
+        rereads_.pause();
+        const std::optional<Seen> again = seePppd(folder, pid);
+        if (!again) return std::nullopt;  // it has become another program, or ended
+        seen = *again;
+        pppd = read(folder, pid, seen);
+    }
+    if (rereads_.leftToNextScan && isMidStart(folder, pppd, seen) &&
+        !std::ranges::binary_search(midStart_, pid)) {
+        midStart.push_back(pid);
+        return std::nullopt;
+    }
+    return pppd;
+}
+
+PppdProcess PppdProcesses::read(FolderReader& folder, pid_t pid, const Seen& seen) {
+    PppdProcess pppd{pid, seen.stat.started,
+                     argumentsOf(folder.read(fileOf(pid, "cmdline")).value_or("")), false};
+    pppd.networkManagers = PppdCommandLine(pppd.arguments).loadsNetworkManagerPlugin() &&
+                           isNetworkManager(folder, seen.parent);
+    return pppd;
+}
+
+// A command line that is not there, or not yet, while the process runs on; or a process the
+// kernel names pppd that runs another program, which a child of pppd does between its new
+// program file and its new name. A process whose main thread has ended shows no command line
+// for good, and is no process caught at its start.
+bool PppdProcesses::isMidStart(FolderReader& folder, const PppdProcess& pppd, const Seen& seen) {
+    if (seen.stat.state == 'Z') return false;
+    if (pppd.arguments.empty()) return true;
+    if (!isNamed(folder, pppd.pid, kPppd)) return false;
+    std::array<char, PATH_MAX> buffer;
+    const std::optional<std::string_view> program = programName(folder, pppd.pid, buffer);
+    return program && *program != kPppd;
 }
 
 // A pid that was a kernel thread at the last scan and still runs no program is a kernel thread

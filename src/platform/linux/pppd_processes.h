@@ -3,18 +3,30 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace platform::linux_backend {
 
 class FolderReader;
 class ProcessEvents;
+
+// How PppdProcesses reads again a process caught in the middle of its start.
+struct MidStartRereads {
+    int tries = 3;
+    std::function<void()> pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(2)); };
+    // Whether one that still reads so after the tries is left out of this list, and the next
+    // list scans again (where the kernel's process events run).
+    bool leftToNextScan = false;
+};
 
 // A running pppd as the process folder shows it.
 struct PppdProcess {
@@ -43,9 +55,19 @@ struct PppdProcess {
 // process of every process that starts, runs another program, is renamed, changes its user or
 // ends (see ProcessEvents): there the folder is scanned after such a change alone, and the last
 // list holds meanwhile.
+//
+// A process caught in the middle of becoming a pppd is looked at again before it is judged. The
+// kernel gives a process that runs a new program its new memory, its program file and its name
+// before it lays the new program's arguments there: in between, a process that the kernel
+// already shows as pppd has an empty command line, and a process still named pppd (a child of
+// pppd on its way to run a script) may run another program already. Such a process is read
+// again, whole, a few times a few milliseconds apart within the same scan; and on the machine's
+// /proc, where the kernel tells of the program's start once its arguments are there, one that
+// still reads so is left to the next scan. Only what still reads so then is listed as it reads:
+// a pppd with an empty command line, which no peer describes.
 class PppdProcesses {
   public:
-    explicit PppdProcesses(std::filesystem::path procFolder);
+    explicit PppdProcesses(std::filesystem::path procFolder, MidStartRereads rereads = {});
     ~PppdProcesses();
     PppdProcesses(const PppdProcesses&) = delete;
     PppdProcesses& operator=(const PppdProcesses&) = delete;
@@ -59,6 +81,12 @@ class PppdProcesses {
   private:
     struct Seen;
     std::optional<std::vector<PppdProcess>> scanFolder();
+    // The pppd of that pid as it reads once it has settled (see MidStartRereads); nothing when it
+    // is none, or is left to the next scan (then added to `midStart`).
+    std::optional<PppdProcess> settled(FolderReader& folder, pid_t pid, Seen seen,
+                                       std::vector<pid_t>& midStart) const;
+    static PppdProcess read(FolderReader& folder, pid_t pid, const Seen& seen);
+    static bool isMidStart(FolderReader& folder, const PppdProcess& pppd, const Seen& seen);
     std::optional<Seen> look(FolderReader& folder, pid_t pid,
                              std::vector<pid_t>& kernelThreads) const;
     static std::optional<Seen> seePppd(FolderReader& folder, pid_t pid);
@@ -72,6 +100,9 @@ class PppdProcesses {
     static bool isKernelThread(FolderReader& folder, pid_t pid);
 
     std::filesystem::path procFolder_;
+    MidStartRereads rereads_;
+    // The processes left to this scan by the last one, in order.
+    std::vector<pid_t> midStart_;
     // The kernel threads of the last scan, in order.
     std::vector<pid_t> kernelThreads_;
     // On the machine's /proc: whether a process has changed since the last scan.
