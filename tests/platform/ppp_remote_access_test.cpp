@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -111,7 +112,11 @@ TEST_F(Pppd, ThePhonebookIsThePeerFilesInNameOrder) {
     for (const char* name : {"office", "isp", "Casa \xC3\xA8"}) addPeer(name);
     QDir().mkdir(system.peers() + QStringLiteral("/a-folder"));
     EXPECT_EQ(entries(ras).names, (Names{"Casa \xC3\xA8", "isp", "office"}));
-    EXPECT_TRUE(ras.RasGetEntryIdentities().empty());
+    // Each with what it dials: the same options in another peer file are another entry.
+    const std::vector<std::string> identities = ras.RasGetEntryIdentities();
+    ASSERT_EQ(identities.size(), 3u);
+    for (const std::string& identity : identities) EXPECT_TRUE(identity.starts_with("pppd:"));
+    EXPECT_EQ(std::set<std::string>(identities.begin(), identities.end()).size(), 3u);
 }
 
 TEST_F(Pppd, AMissingPeersFolderIsAnEmptyPhonebook) {
@@ -147,8 +152,8 @@ TEST_F(Pppd, EveryListingScansTheProcessesAfresh) {
 }
 
 // What a command line makes of a connection: every peer called is a name to judge, all under the
-// one pid; a connection that is not made of plain peers of the peers folder is unlisted, so
-// that no line can ever authorize it.
+// one pid; a connection that is not one plain peer of the peers folder with harmless options is
+// unlisted, so that no line can ever authorize it; one that is has the identity of its entry.
 struct CommandLine {
     const char* label;
     QStringList arguments;
@@ -163,6 +168,13 @@ class CommandLines : public Pppd, public ::testing::WithParamInterface<CommandLi
 
 TEST_P(CommandLines, NameEveryPeerCalledAndUnlistEveryConnectionNoPeerDescribes) {
     const CommandLine& line = GetParam();
+    for (const std::string& name : line.names) {
+        if (!name.empty() && name.find('/') == std::string::npos && name != "." && name != ".." &&
+            name.size() <= 255)
+            addPeer(QString::fromStdString(name));
+    }
+    const Names phonebook = entries(ras).names;
+    const std::vector<std::string> identities = ras.RasGetEntryIdentities();
     const auto pppd = startPppd(line.arguments);
     const Names expected =
         line.names.empty()
@@ -171,10 +183,16 @@ TEST_P(CommandLines, NameEveryPeerCalledAndUnlistEveryConnectionNoPeerDescribes)
 
     const Listed listed = connections(ras);
     EXPECT_EQ(listed.names, expected);
-    for (const platform::RasHandle handle : listed.handles) {
-        EXPECT_EQ(handle, handleOf(*pppd));
-        EXPECT_EQ(ras.RasGetConnectionIdentity(handle),
-                  line.unlisted ? platform::kUnlistedIdentity : "");
+    for (std::size_t i = 0; i < listed.handles.size(); ++i) {
+        EXPECT_EQ(listed.handles[i], handleOf(*pppd));
+        const auto entry = std::find(phonebook.begin(), phonebook.end(), listed.names[i]);
+        if (line.unlisted) {
+            EXPECT_EQ(ras.RasGetConnectionIdentity(listed.handles[i]), platform::kUnlistedIdentity);
+        } else {
+            ASSERT_NE(entry, phonebook.end());
+            EXPECT_EQ(ras.RasGetConnectionIdentity(listed.handles[i]),
+                      identities[static_cast<std::size_t>(entry - phonebook.begin())]);
+        }
     }
 }
 
@@ -183,7 +201,36 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CommandLine{"one_peer", {"call", "isp"}, {"isp"}, false},
         CommandLine{"options_around_a_peer", {"nodetach", "call", "isp", "debug"}, {"isp"}, false},
-        CommandLine{"two_peers", {"call", "rogue", "call", "isp"}, {"rogue", "isp"}, false},
+        CommandLine{"two_peers", {"call", "rogue", "call", "isp"}, {"rogue", "isp"}, true},
+        CommandLine{"the_peer_twice", {"call", "isp", "call", "isp"}, {"isp", "isp"}, true},
+        CommandLine{
+            "every_harmless_option",
+            {"nodetach",  "updetach",     "-detach", "debug",  "dump",    "dryrun",   "persist",
+             "nopersist", "nolog",        "maxfail", "3",      "holdoff", "5",        "logfd",
+             "2",         "unit",         "1",       "kdebug", "7",       "linkname", "home",
+             "logfile",   "/tmp/isp.log", "ifname",  "ppp9",   "call",    "isp"},
+            {"isp"},
+            false},
+        CommandLine{
+            "a_count_that_is_no_number", {"call", "isp", "maxfail", "/dev/ttyS3"}, {"isp"}, true},
+        CommandLine{
+            "a_harmless_option_without_its_value", {"call", "isp", "linkname"}, {"isp"}, true},
+        CommandLine{"connect",
+                    {"call", "isp", "connect", "/usr/sbin/chat '' ATDT0900777777"},
+                    {"isp"},
+                    true},
+        CommandLine{"init", {"call", "isp", "init", "/bin/true"}, {"isp"}, true},
+        CommandLine{"disconnect", {"call", "isp", "disconnect", "/bin/true"}, {"isp"}, true},
+        CommandLine{"welcome", {"call", "isp", "welcome", "/bin/true"}, {"isp"}, true},
+        CommandLine{"pty", {"call", "isp", "pty", "/bin/true"}, {"isp"}, true},
+        CommandLine{"a_device_path", {"call", "isp", "/dev/ttyUSB3"}, {"isp"}, true},
+        CommandLine{"a_tty_name", {"call", "isp", "ttyUSB3"}, {"isp"}, true},
+        CommandLine{"a_speed", {"call", "isp", "115200"}, {"isp"}, true},
+        CommandLine{"plugin", {"plugin", "rp-pppoe.so", "call", "isp"}, {"isp"}, true},
+        CommandLine{"remotename", {"call", "isp", "remotename", "rogue"}, {"isp"}, true},
+        CommandLine{"user", {"call", "isp", "user", "rogue"}, {"isp"}, true},
+        CommandLine{"number", {"call", "isp", "number", "0900777777"}, {"isp"}, true},
+        CommandLine{"socket", {"call", "isp", "socket", "10.0.0.1:3000"}, {"isp"}, true},
         CommandLine{"a_peer_named_call", {"call", "call"}, {"call"}, false},
         CommandLine{"an_option_file", {"call", "isp", "file", "/tmp/options"}, {"isp"}, true},
         CommandLine{
@@ -238,9 +285,15 @@ TEST_P(RefusedPppds, AreHungUpThoughAnAuthorizedPeerIsCalled) {
 
 INSTANTIATE_TEST_SUITE_P(
     Pppds, RefusedPppds,
-    ::testing::Values(Refused{"a_second_peer", {"call", "rogue", "call", "isp"}, {"rogue"}},
-                      Refused{"a_peer_before_it", {"call", "isp", "call", "rogue"}, {"rogue"}},
-                      Refused{"an_option_file", {"call", "isp", "file", "/tmp/rogue"}, {"isp"}}),
+    ::testing::Values(
+        Refused{"a_second_peer", {"call", "rogue", "call", "isp"}, {"rogue", "isp"}},
+        Refused{"a_peer_before_it", {"call", "isp", "call", "rogue"}, {"isp", "rogue"}},
+        Refused{"an_option_file", {"call", "isp", "file", "/tmp/rogue"}, {"isp"}},
+        Refused{"another_number_dialed",
+                {"call", "isp", "connect", "/usr/sbin/chat \"\" ATDT0900777777 CONNECT"},
+                {"isp"}},
+        Refused{"another_line", {"call", "isp", "/dev/ttyUSB3"}, {"isp"}},
+        Refused{"another_number", {"call", "isp", "number", "0900777777"}, {"isp"}}),
     [](const auto& testInfo) { return std::string(testInfo.param.label); });
 
 // Only the kernel's name for the program, or the program's own file name, and the effective

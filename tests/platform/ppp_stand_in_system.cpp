@@ -13,7 +13,8 @@
 #include <QTest>
 
 PppStandInSystem::PppStandInSystem() {
-    for (const QString& folder : {peers(), proc(), netClass(), run()}) QDir().mkpath(folder);
+    for (const QString& folder : {peers(), pppFolder(), home(), proc(), netClass(), run()})
+        QDir().mkpath(folder);
     setMountTable("1 0 8:1 / / rw,relatime - ext4 /dev/root rw\n");
 }
 
@@ -24,6 +25,10 @@ platform::linux_backend::PppPlaces PppStandInSystem::places() const {
         .mountTable = mountTable().toStdString(),
         .netClass = netClass().toStdString(),
         .run = run().toStdString(),
+        .pppFolder = pppFolder().toStdString(),
+        .homeOf = [home = home().toStdString()](uid_t) -> std::optional<std::filesystem::path> {
+            return home;
+        },
     };
 }
 
@@ -49,6 +54,10 @@ void PppStandInSystem::addLink(const QString& name, int type, unsigned int flags
     write(link + QStringLiteral("/type"), QByteArray::number(type) + '\n');
     write(link + QStringLiteral("/flags"), "0x" + QByteArray::number(flags, 16) + '\n');
     write(link + QStringLiteral("/ifindex"), QByteArray::number(index) + '\n');
+}
+
+void PppStandInSystem::writeFile(const QString& name, const QByteArray& content) {
+    write(path(name), content);
 }
 
 void PppStandInSystem::writePidFile(const QString& linkName, pid_t pid) {

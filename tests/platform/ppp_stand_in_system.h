@@ -15,7 +15,8 @@
 #include "support/stand_in_process.h"
 
 // The places the pppd backend looks at, all of them temporary, so that nothing of the machine
-// shows through: a peers folder, a process folder that shows only the processes a test exposes,
+// shows through: a peers folder, pppd's folder of options files, a home folder that stands for
+// every user's, a process folder that shows only the processes a test exposes,
 // a mount table, a network class folder that shows only the links a test makes, and a run folder
 // for pid files.
 class PppStandInSystem {
@@ -24,6 +25,8 @@ class PppStandInSystem {
 
     platform::linux_backend::PppPlaces places() const;
     QString peers() const { return path(QStringLiteral("peers")); }
+    QString pppFolder() const { return path(QStringLiteral("ppp")); }
+    QString home() const { return path(QStringLiteral("home")); }
     QString proc() const { return path(QStringLiteral("proc")); }
     QString mountTable() const { return path(QStringLiteral("mountinfo")); }
     QString netClass() const { return path(QStringLiteral("net")); }
@@ -31,6 +34,8 @@ class PppStandInSystem {
     QString path(const QString& name) const { return folder_.filePath(name); }
 
     void addPeer(const QString& name);
+    // Writes a file here, replacing it in place; `name` is relative to the temporary folder.
+    void writeFile(const QString& name, const QByteArray& content);
     // A stand-in pppd started as `/usr/sbin/pppd ARGUMENTS` and shown running as root.
     std::unique_ptr<support::StandInProcess> startPppd(const QStringList& arguments);
     // Any program with that argument vector, shown with that effective user id and, if told,

@@ -108,8 +108,11 @@ TEST_P(LinkAccounting, ListsTheLinksNoPppdAccountsForAsUnlisted) {
         EXPECT_EQ(listing.handles[i], linkHandle(kFirstIndex + link->index));
         EXPECT_EQ(ras.RasGetConnectionIdentity(listing.handles[i]), platform::kUnlistedIdentity);
     }
-    for (std::size_t i = 0; i < static_cast<std::size_t>(accounting.pppds); ++i)
-        EXPECT_EQ(ras.RasGetConnectionIdentity(listing.handles[i]), "");
+    for (std::size_t i = 0; i < static_cast<std::size_t>(accounting.pppds); ++i) {
+        const std::string identity = ras.RasGetConnectionIdentity(listing.handles[i]);
+        EXPECT_NE(identity, platform::kUnlistedIdentity);
+        EXPECT_FALSE(identity.empty());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
