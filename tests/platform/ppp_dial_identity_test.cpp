@@ -338,10 +338,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(DialedFiles, ARewriteIsToldWhenWrittenAndTheFilesAreNotReadAtEveryCheck) {
     PppRemoteAccess ras{system.places()};
     int told = 0;
-    ras.onEntriesChanged([&told] { ++told; });
     doubles::WatchHarness harness;
     harness.remoteAccess = &ras;
     guard::Watch& watch = harness.load();
+    // The watch asks to be told of changed entries, and tells each change it finds once.
+    QObject::connect(&watch, &guard::Watch::entryChanged, [&told] { ++told; });
     watch.checkNewConnections();
     const auto pppd = system.startPppd({"call", "isp"});
     watch.tmrConn_Timer();
@@ -355,10 +356,15 @@ TEST_F(DialedFiles, ARewriteIsToldWhenWrittenAndTheFilesAreNotReadAtEveryCheck) 
 
     write("chat/isp", "ABORT BUSY '' ATDT0900666666 CONNECT ''\n");
     ASSERT_TRUE(waitUntil([&told] { return told > 0; }));
-    watch.tmrConn_Timer();
+    // The change is judged when it is told, with no tick.
     EXPECT_GT(ras.peerReadings(), readings);
-    EXPECT_EQ(harness.status, kInterrupted);
     EXPECT_EQ(pppd->endingSignal(5000), SIGTERM);
+    ASSERT_TRUE(waitUntil([&harness] {
+        harness.watch->tmrConn_Timer();
+        return !harness.hangUps.empty();
+    }));
+    EXPECT_EQ(harness.hangUps.front().unauthorized, std::vector<std::string>{"isp"});
+    EXPECT_EQ(told, 1);
 }
 
 // A peer added to the folder is told as well: the phonebook has changed.
