@@ -108,6 +108,7 @@ int main(int argc, char* argv[]) {
     std::optional<desktop::CommandLine> commandLine;
     desktop::SingleInstance instance(desktop::RuntimeFolder::fromEnvironment());
     desktop::SingleInstance::Claim claim{};
+    QString noDisplay;  // said in the user's language, which only a living application knows
     {
         const QCoreApplication settling(argc, argv);
         language.install();
@@ -132,11 +133,12 @@ int main(int argc, char* argv[]) {
 
         // Before anything of Qt's can reach the session bus.
         keepSilentSessionBusFromQt();
+        noDisplay = desktop::DisplayOpening::failureText();
     }
 
     std::optional<QApplication> app;
     {
-        const desktop::DisplayOpening opening([&instance] { instance.release(); });
+        const desktop::DisplayOpening opening(noDisplay, [&instance] { instance.release(); });
         app.emplace(argc, argv);
     }
     language.install();
