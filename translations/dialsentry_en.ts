@@ -152,6 +152,26 @@ Hung up with it: </translation>
         <source>Il servizio dialsentryd non risponde: le connessioni non sono sorvegliate finché non riparte.</source>
         <translation>The dialsentryd service does not answer: the connections are not guarded until it runs again.</translation>
     </message>
+    <message>
+        <source>Autorizza «%1»</source>
+        <translation>Authorize “%1”</translation>
+    </message>
+    <message>
+        <source>Connessione autorizzata</source>
+        <translation>Connection authorized</translation>
+    </message>
+    <message>
+        <source>«%1» è nell&apos;elenco: la sua prossima connessione è autorizzata.</source>
+        <translation>“%1” is on the list: its next connection is authorized.</translation>
+    </message>
+    <message>
+        <source>Autorizzazione non riuscita</source>
+        <translation>Authorization failed</translation>
+    </message>
+    <message>
+        <source>Impossibile autorizzare «%1»: %2</source>
+        <translation>Cannot authorize “%1”: %2</translation>
+    </message>
 </context>
 <context>
     <name>desktop</name>
@@ -422,6 +442,14 @@ Hung up with it: </translation>
     <message>
         <source>impossibile creare la cartella</source>
         <translation>cannot create the folder</translation>
+    </message>
+    <message>
+        <source>l&apos;elenco è dell&apos;amministratore, in %1</source>
+        <translation>the list is the administrator&apos;s, in %1</translation>
+    </message>
+    <message>
+        <source>il nome non può essere una riga dell&apos;elenco</source>
+        <translation>the name cannot be a line of the list</translation>
     </message>
 </context>
 <context>

@@ -95,6 +95,17 @@ void keepSilentSessionBusFromQt() {
                       .arg(asked.silence));
 }
 
+// A refused entry authorized from its notice joins the window's own list at once.
+void offerAuthorizationByOwnGuard(desktop::GuardNotices& notices, guard::Watch& watch,
+                                  record::EventLog& log) {
+    notices.offerAuthorization([&notices, &watch, &log](const std::string& name) {
+        const QString failure = watch.authorize(name);
+        if (failure.isEmpty())
+            log.authorized(QString::fromStdString(name), watch.authorizedFilePath());
+        notices.authorized(name, failure);
+    });
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -186,6 +197,7 @@ int main(int argc, char* argv[]) {
     } else {
         reports.emplace(form.watch(), log, notices, platform::linux_backend::remoteAccessName(*ras),
                         runtime.now);
+        offerAuthorizationByOwnGuard(notices, form.watch(), log);
     }
     QObject::connect(&instance, &desktop::SingleInstance::showRequested, &form,
                      [&form] { shell::bringToFront(form); });
