@@ -704,5 +704,21 @@ Use the HH:MM format.</translation>
         <source>Orari non cambiati: %1</source>
         <translation>Times not changed: %1</translation>
     </message>
+    <message>
+        <source>l&apos;elenco del servizio è dell&apos;amministratore, che solo lo cambia</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>il servizio non lo consente senza l&apos;autenticazione richiesta</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>il nome non può essere una riga dell&apos;elenco</source>
+        <translation type="unfinished">the name cannot be a line of the list</translation>
+    </message>
+    <message>
+        <source>il servizio non l&apos;ha fatto: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 </TS>

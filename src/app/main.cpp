@@ -106,6 +106,14 @@ void offerAuthorizationByOwnGuard(desktop::GuardNotices& notices, guard::Watch& 
     });
 }
 
+// As the service's view, the service is asked, and its answer told.
+void offerAuthorizationByService(desktop::GuardNotices& notices, view::ServiceGuard& service) {
+    notices.offerAuthorization([&notices, &service](const std::string& name) {
+        service.authorize(
+            name, [&notices, name](const QString& failure) { notices.authorized(name, failure); });
+    });
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -194,6 +202,7 @@ int main(int argc, char* argv[]) {
     std::optional<app::GuardReports> reports;
     if (service) {
         log.viewStarted();
+        offerAuthorizationByService(notices, *service);
     } else {
         reports.emplace(form.watch(), log, notices, platform::linux_backend::remoteAccessName(*ras),
                         runtime.now);

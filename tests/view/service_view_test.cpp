@@ -171,6 +171,118 @@ TEST_F(ServiceView, ARefusedChangeIsPutBackAndExplained) {
     EXPECT_FALSE(guardSide.watch->shutdownSchedule().checked);
 }
 
+// For one test: the notification daemon shows actions and numbers every notification 4242, so
+// that the test knows which one to act on; as it was afterwards.
+class ServerWithActions {
+  public:
+    ServerWithActions() {
+        EXPECT_TRUE(bus->addMethod(kNotifications, kNotificationsPath, kNotifications,
+                                   QStringLiteral("GetCapabilities"), {}, QStringLiteral("as"),
+                                   QStringLiteral("ret = ['body', 'actions']")));
+        EXPECT_TRUE(bus->addMethod(kNotifications, kNotificationsPath, kNotifications,
+                                   QStringLiteral("Notify"), QStringLiteral("susssasa{sv}i"),
+                                   QStringLiteral("u"), QStringLiteral("ret = 4242")));
+    }
+    ~ServerWithActions() {
+        bus->addMethod(kNotifications, kNotificationsPath, kNotifications,
+                       QStringLiteral("GetCapabilities"), {}, QStringLiteral("as"),
+                       QStringLiteral("ret = ['body', 'body-markup', 'icon-static', "
+                                      "'image/svg+xml', 'private-synchronous', 'append', "
+                                      "'private-icon-only', 'truncation']"));
+        bus->addMethod(kNotifications, kNotificationsPath, kNotifications, QStringLiteral("Notify"),
+                       QStringLiteral("susssasa{sv}i"), QStringLiteral("u"),
+                       QStringLiteral("if args[1]:\n    ret = args[1]\nelse:\n"
+                                      "    ret = self.next_id\n    self.next_id += 1\n"));
+    }
+    static constexpr uint kId = 4242;
+
+    // The user presses the button `key` of notification kId.
+    static void press(const QString& key) {
+        const QDBusMessage answer =
+            bus->mock(kNotifications, kNotificationsPath, QStringLiteral("EmitSignal"),
+                      {kNotifications, QStringLiteral("ActionInvoked"), QStringLiteral("us"),
+                       QVariant::fromValue(QVariantList{kId, key})});
+        ASSERT_EQ(answer.type(), QDBusMessage::ReplyMessage) << answer.errorMessage().toStdString();
+    }
+};
+
+// (summary, body, actions) of each notification shown, oldest first.
+QList<QStringList> notifications() {
+    QList<QStringList> shown;
+    const auto calls =
+        bus->methodCalls(kNotifications, kNotificationsPath, QStringLiteral("Notify"));
+    if (!calls) return shown;
+    for (const QVariantList& arguments : *calls) {
+        shown << (QStringList{arguments.value(3).toString(), arguments.value(4).toString()} +
+                  arguments.value(5).toStringList());
+    }
+    return shown;
+}
+
+bool shownWith(const QStringList& wanted) {
+    return notifications().contains(wanted);
+}
+
+// As the service's view, "Autorizza" asks the service, which asks polkit: refused, the user is
+// told why in the program's words; granted, the service's list takes the name, and the next dial
+// of the entry is authorized.
+TEST_F(ServiceView, AuthorizingFromTheNoticeAsksTheServiceWithPolkitsWord) {
+    const ServerWithActions server;
+    desktop::DesktopNotifier actingNotifier;
+    desktop::GuardNotices actingNotices(actingNotifier);
+    view::ServiceGuard view(QDBusConnection::systemBus(), actingNotices);
+    actingNotices.offerAuthorization([&](const std::string& name) {
+        view.authorize(
+            name, [&, name](const QString& failure) { actingNotices.authorized(name, failure); });
+    });
+    view.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return actingNotifier.serviceThere(); }, 10000));
+    QTest::qWait(200);  // its capabilities asked
+
+    guardSide.ras.entries = {"Casa", "Nuova"};
+    guardSide.ras.connections = {{5, "Nuova"}};
+    guardSide.watch->tmrConn_Timer();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] {
+            return shownWith({"CONNESSIONE INTERROTTA!", "Non autorizzata: «Nuova»", "authorize-0",
+                              "Autorizza «Nuova»"});
+        },
+        10000))
+        << notifications().size();
+    const QByteArray before = [&] {
+        QFile file(guardSide.appFile());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+
+    ServerWithActions::press(QStringLiteral("authorize-0"));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [] {
+            return shownWith({"Autorizzazione non riuscita",
+                              "Impossibile autorizzare «Nuova»: il servizio non lo consente senza "
+                              "l'autenticazione richiesta"});
+        },
+        10000));
+    QFile file(guardSide.appFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+    file.close();
+
+    allow({QStringLiteral("it.quorvel.dialsentry.manage")});
+    ServerWithActions::press(QStringLiteral("authorize-0"));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [] {
+            return shownWith({"Connessione autorizzata",
+                              "«Nuova» è nell'elenco: la sua prossima connessione è autorizzata."});
+        },
+        10000));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("Casa\r\nNuova\r\n"));
+
+    guardSide.ras.connections = {{6, "Nuova"}};
+    guardSide.watch->tmrConn_Timer();
+    EXPECT_EQ(guardSide.ras.hungUp(), std::vector<platform::RasHandle>{5});
+}
+
 // The service going away is shown at once and told once; when it returns the window follows it.
 TEST_F(ServiceView, ALostServiceIsShownAndFollowedAgainWhenBack) {
     withdraw();
