@@ -706,19 +706,19 @@ Use the HH:MM format.</translation>
     </message>
     <message>
         <source>l&apos;elenco del servizio è dell&apos;amministratore, che solo lo cambia</source>
-        <translation type="unfinished"></translation>
+        <translation>the service&apos;s list is the administrator&apos;s, and only the administrator changes it</translation>
     </message>
     <message>
         <source>il servizio non lo consente senza l&apos;autenticazione richiesta</source>
-        <translation type="unfinished"></translation>
+        <translation>the service does not allow it without the authentication it asks for</translation>
     </message>
     <message>
         <source>il nome non può essere una riga dell&apos;elenco</source>
-        <translation type="unfinished">the name cannot be a line of the list</translation>
+        <translation>the name cannot be a line of the list</translation>
     </message>
     <message>
         <source>il servizio non l&apos;ha fatto: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>the service did not do it: %1</translation>
     </message>
 </context>
 </TS>
