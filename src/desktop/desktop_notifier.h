@@ -42,6 +42,8 @@ class DesktopNotifier final : public QObject {
 
     // True while notifications are sent: a service owns the name or the bus can start one.
     bool serviceThere() const { return owned_ || activatable_; }
+    // True once the running server has said that it shows actions.
+    bool showsActions() const { return actionsShown_; }
 
     // Shows `notice` for `topic`, in place of the topic's notification on screen, if any.
     void show(Topic topic, const Notice& notice);

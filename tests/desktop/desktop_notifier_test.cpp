@@ -366,6 +366,16 @@ void serverSends(const QString& signal, const QVariantList& arguments, const QSt
     ASSERT_EQ(answer.type(), QDBusMessage::ReplyMessage) << answer.errorMessage().toStdString();
 }
 
+// The user presses `key` on notification `id` until `done`, as the button may be pressed before
+// the program has heard the number the server gave the notification.
+bool pressUntil(uint id, const QString& key, const std::function<bool()>& done) {
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        serverSends(QStringLiteral("ActionInvoked"), {id, key}, QStringLiteral("us"));
+        if (QTest::qWaitFor(done, 500)) return true;
+    }
+    return false;
+}
+
 // Started with authorization offered; `chosen` keeps the names the user authorized.
 class Authorization : public Notifications {
   protected:
@@ -374,7 +384,9 @@ class Authorization : public Notifications {
         notices.offerAuthorization([this](const std::string& name) { chosen.push_back(name); });
         ASSERT_TRUE(QTest::qWaitFor([&] { return notifier.serviceThere(); }, 10000));
         // The capabilities are asked once the server is known to run.
-        QTest::qWait(200);
+        if (capabilities.contains(QLatin1String("actions"))) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return notifier.showsActions(); }, 10000));
+        }
     }
     // The id the mock gave the last notification: it numbers them from 1.
     static uint lastId() { return static_cast<uint>(shown().size()); }
@@ -401,6 +413,14 @@ TEST_F(Authorization, IsOfferedForEachRefusedNameThatCanBeALine) {
 // The same text, without the buttons, where the server shows none.
 TEST_F(Authorization, IsNotOfferedWhereTheServerHasNoActions) {
     start(QStringLiteral("body"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] {
+            const auto asked =
+                bus()->methodCalls(kService, kPath, QStringLiteral("GetCapabilities"));
+            return asked && !asked->isEmpty();
+        },
+        10000));
+    QTest::qWait(100);  // its answer in
     notices.hungUp(report({"Estranea"}, {"Estranea"}));
 
     const QList<Notification> notifications = waitForShown(1);
@@ -417,6 +437,9 @@ TEST_F(Authorization, OnlyTheServersActionOfTheNotificationOnScreenIsHeard) {
     ASSERT_EQ(waitForShown(1).size(), 1);
     const uint id = lastId();
 
+    ASSERT_TRUE(pressUntil(id, QStringLiteral("authorize-1"), [&] { return !chosen.empty(); }));
+    EXPECT_EQ(chosen, std::vector<std::string>{"Altra"});
+
     serverSends(QStringLiteral("ActionInvoked"), {id + 1, QStringLiteral("authorize-0")},
                 QStringLiteral("us"));
     serverSends(QStringLiteral("ActionInvoked"), {id, QStringLiteral("authorize-7")},
@@ -427,11 +450,6 @@ TEST_F(Authorization, OnlyTheServersActionOfTheNotificationOnScreenIsHeard) {
     forged << id << QStringLiteral("authorize-0");
     bus()->connection().send(forged);
     QTest::qWait(300);
-    EXPECT_TRUE(chosen.empty());
-
-    serverSends(QStringLiteral("ActionInvoked"), {id, QStringLiteral("authorize-1")},
-                QStringLiteral("us"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !chosen.empty(); }, 5000));
     EXPECT_EQ(chosen, std::vector<std::string>{"Altra"});
 
     serverSends(QStringLiteral("NotificationClosed"), {id, 2U}, QStringLiteral("uu"));
@@ -455,8 +473,7 @@ TEST_F(Notifications, AuthorizingOnItsOwnAddsTheNameAndAllowsTheNextDial) {
         [&](const std::string& name) { notices.authorized(name, watch.authorize(name)); });
     QObject::connect(&watch, &guard::Watch::hungUp, &notifier,
                      [&](const guard::HangUpReport& hungUp) { notices.hungUp(hungUp); });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return notifier.serviceThere(); }, 10000));
-    QTest::qWait(200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notifier.showsActions(); }, 10000));
 
     harness.ras.entries = {"Casa", "Nuova"};
     harness.ras.connections = {{1, "Nuova"}};
@@ -464,8 +481,7 @@ TEST_F(Notifications, AuthorizingOnItsOwnAddsTheNameAndAllowsTheNextDial) {
     ASSERT_EQ(waitForShown(1).size(), 1);
     ASSERT_EQ(harness.ras.hungUp().size(), 1U);
 
-    serverSends(QStringLiteral("ActionInvoked"), {1U, QStringLiteral("authorize-0")},
-                QStringLiteral("us"));
+    ASSERT_TRUE(pressUntil(1U, QStringLiteral("authorize-0"), [] { return shown().size() >= 2; }));
     const QList<Notification> notifications = waitForShown(2);
     ASSERT_EQ(notifications.size(), 2);
     EXPECT_EQ(notifications[1].summary, QStringLiteral("Connessione autorizzata"));

@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QTest>
+#include <functional>
 #include <optional>
 
 #include "doubles/form_harness.h"
@@ -196,13 +197,16 @@ class ServerWithActions {
     }
     static constexpr uint kId = 4242;
 
-    // The user presses the button `key` of notification kId.
-    static void press(const QString& key) {
-        const QDBusMessage answer =
+    // The user presses the button `key` of notification kId until `done`, as the button may be
+    // pressed before the program has heard the number the server gave the notification.
+    static bool pressUntil(const QString& key, const std::function<bool()>& done) {
+        for (int attempt = 0; attempt < 20; ++attempt) {
             bus->mock(kNotifications, kNotificationsPath, QStringLiteral("EmitSignal"),
                       {kNotifications, QStringLiteral("ActionInvoked"), QStringLiteral("us"),
                        QVariant::fromValue(QVariantList{kId, key})});
-        ASSERT_EQ(answer.type(), QDBusMessage::ReplyMessage) << answer.errorMessage().toStdString();
+            if (QTest::qWaitFor(done, 500)) return true;
+        }
+        return false;
     }
 };
 
@@ -236,8 +240,7 @@ TEST_F(ServiceView, AuthorizingFromTheNoticeAsksTheServiceWithPolkitsWord) {
             name, [&, name](const QString& failure) { actingNotices.authorized(name, failure); });
     });
     view.start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return actingNotifier.serviceThere(); }, 10000));
-    QTest::qWait(200);  // its capabilities asked
+    ASSERT_TRUE(QTest::qWaitFor([&] { return actingNotifier.showsActions(); }, 10000));
 
     guardSide.ras.entries = {"Casa", "Nuova"};
     guardSide.ras.connections = {{5, "Nuova"}};
@@ -254,27 +257,21 @@ TEST_F(ServiceView, AuthorizingFromTheNoticeAsksTheServiceWithPolkitsWord) {
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }();
 
-    ServerWithActions::press(QStringLiteral("authorize-0"));
-    EXPECT_TRUE(QTest::qWaitFor(
-        [] {
-            return shownWith({"Autorizzazione non riuscita",
-                              "Impossibile autorizzare «Nuova»: il servizio non lo consente senza "
-                              "l'autenticazione richiesta"});
-        },
-        10000));
+    EXPECT_TRUE(ServerWithActions::pressUntil(QStringLiteral("authorize-0"), [] {
+        return shownWith({"Autorizzazione non riuscita",
+                          "Impossibile autorizzare «Nuova»: il servizio non lo consente senza "
+                          "l'autenticazione richiesta"});
+    }));
     QFile file(guardSide.appFile());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), before);
     file.close();
 
     allow({QStringLiteral("it.quorvel.dialsentry.manage")});
-    ServerWithActions::press(QStringLiteral("authorize-0"));
-    EXPECT_TRUE(QTest::qWaitFor(
-        [] {
-            return shownWith({"Connessione autorizzata",
-                              "«Nuova» è nell'elenco: la sua prossima connessione è autorizzata."});
-        },
-        10000));
+    EXPECT_TRUE(ServerWithActions::pressUntil(QStringLiteral("authorize-0"), [] {
+        return shownWith({"Connessione autorizzata",
+                          "«Nuova» è nell'elenco: la sua prossima connessione è autorizzata."});
+    }));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("Casa\r\nNuova\r\n"));
 
