@@ -196,6 +196,26 @@ Hung up with it: </translation>
         <source>Connessione autorizzata modificata: «%1»</source>
         <translation>Authorized connection changed: “%1”</translation>
     </message>
+    <message>
+        <source>Autorizza «%1»</source>
+        <translation>Authorize “%1”</translation>
+    </message>
+    <message>
+        <source>Connessione autorizzata</source>
+        <translation>Connection authorized</translation>
+    </message>
+    <message>
+        <source>«%1» è nell&apos;elenco: la sua prossima connessione è autorizzata.</source>
+        <translation>“%1” is on the list: its next connection is authorized.</translation>
+    </message>
+    <message>
+        <source>Autorizzazione non riuscita</source>
+        <translation>Authorization failed</translation>
+    </message>
+    <message>
+        <source>Impossibile autorizzare «%1»: %2</source>
+        <translation>Cannot authorize “%1”: %2</translation>
+    </message>
 </context>
 <context>
     <name>desktop</name>
@@ -471,6 +491,14 @@ Hung up with it: </translation>
         <source>impossibile creare la cartella</source>
         <translation>cannot create the folder</translation>
     </message>
+    <message>
+        <source>l&apos;elenco è dell&apos;amministratore, in %1</source>
+        <translation>the list is the administrator&apos;s, in %1</translation>
+    </message>
+    <message>
+        <source>il nome non può essere una riga dell&apos;elenco</source>
+        <translation>the name cannot be a line of the list</translation>
+    </message>
 </context>
 <context>
     <name>history</name>
@@ -727,6 +755,22 @@ Use the HH:MM format.</translation>
     <message>
         <source>Orari non cambiati: %1</source>
         <translation>Times not changed: %1</translation>
+    </message>
+    <message>
+        <source>l&apos;elenco del servizio è dell&apos;amministratore, che solo lo cambia</source>
+        <translation>the service&apos;s list is the administrator&apos;s, and only the administrator changes it</translation>
+    </message>
+    <message>
+        <source>il servizio non lo consente senza l&apos;autenticazione richiesta</source>
+        <translation>the service does not allow it without the authentication it asks for</translation>
+    </message>
+    <message>
+        <source>il nome non può essere una riga dell&apos;elenco</source>
+        <translation>the name cannot be a line of the list</translation>
+    </message>
+    <message>
+        <source>il servizio non l&apos;ha fatto: %1</source>
+        <translation>the service did not do it: %1</translation>
     </message>
 </context>
 </TS>

@@ -96,6 +96,25 @@ void keepSilentSessionBusFromQt() {
                       .arg(asked.silence));
 }
 
+// A refused entry authorized from its notice joins the window's own list at once.
+void offerAuthorizationByOwnGuard(desktop::GuardNotices& notices, guard::Watch& watch,
+                                  record::EventLog& log) {
+    notices.offerAuthorization([&notices, &watch, &log](const std::string& name) {
+        const QString failure = watch.authorize(name);
+        if (failure.isEmpty())
+            log.authorized(QString::fromStdString(name), watch.authorizedFilePath());
+        notices.authorized(name, failure);
+    });
+}
+
+// As the service's view, the service is asked, and its answer told.
+void offerAuthorizationByService(desktop::GuardNotices& notices, view::ServiceGuard& service) {
+    notices.offerAuthorization([&notices, &service](const std::string& name) {
+        service.authorize(
+            name, [&notices, name](const QString& failure) { notices.authorized(name, failure); });
+    });
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -111,6 +130,7 @@ int main(int argc, char* argv[]) {
     std::optional<desktop::CommandLine> commandLine;
     desktop::SingleInstance instance(desktop::RuntimeFolder::fromEnvironment());
     desktop::SingleInstance::Claim claim{};
+    QString noDisplay;  // said in the user's language, which only a living application knows
     {
         const QCoreApplication settling(argc, argv);
         language.install();
@@ -135,11 +155,12 @@ int main(int argc, char* argv[]) {
 
         // Before anything of Qt's can reach the session bus.
         keepSilentSessionBusFromQt();
+        noDisplay = desktop::DisplayOpening::failureText();
     }
 
     std::optional<QApplication> app;
     {
-        const desktop::DisplayOpening opening([&instance] { instance.release(); });
+        const desktop::DisplayOpening opening(noDisplay, [&instance] { instance.release(); });
         app.emplace(argc, argv);
     }
     language.install();
@@ -184,9 +205,11 @@ int main(int argc, char* argv[]) {
     std::optional<app::GuardReports> reports;
     if (service) {
         log.viewStarted();
+        offerAuthorizationByService(notices, *service);
     } else {
         reports.emplace(form.watch(), log, notices, platform::linux_backend::remoteAccessName(*ras),
                         runtime.now);
+        offerAuthorizationByOwnGuard(notices, form.watch(), log);
     }
     QObject::connect(&instance, &desktop::SingleInstance::showRequested, &form,
                      [&form] { shell::bringToFront(form); });

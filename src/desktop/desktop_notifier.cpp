@@ -51,13 +51,54 @@ DesktopNotifier::DesktopNotifier(QDBusConnection bus, QObject* parent)
                 owned_ = !newOwner.isEmpty();
                 // A new server knows none of the old one's numbers.
                 for (auto& [topic, shown] : shown_) shown.id = 0;
+                actionsShown_ = false;
+                if (owned_) askForActions();
             });
-    if (bus_.isConnected()) askWhetherServiceIsThere();
+    if (!bus_.isConnected()) return;
+    askWhetherServiceIsThere();
+    listenToActions();
+}
+
+// Signals from the name's owner only: anyone else on the bus may send the same.
+void DesktopNotifier::listenToActions() {
+    bus_.connect(kService, kPath, kService, QStringLiteral("ActionInvoked"), this,
+                 SLOT(onActionInvoked(uint, QString)));
+    bus_.connect(kService, kPath, kService, QStringLiteral("NotificationClosed"), this,
+                 SLOT(onNotificationClosed(uint, uint)));
+}
+
+// Asked of a running server only, so that asking never starts one.
+void DesktopNotifier::askForActions() {
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kService,
+                                                       QStringLiteral("GetCapabilities"));
+    call.setAutoStartService(false);
+    callLater<QStringList>(bus_, this, call, [this](const std::optional<QStringList>& features) {
+        actionsShown_ = features && features->contains(QStringLiteral("actions"));
+    });
+}
+
+void DesktopNotifier::onActionInvoked(uint id, const QString& key) {
+    for (const auto& [topic, shown] : shown_) {
+        if (id == 0 || shown.id != id || !shown.offered.contains(key)) continue;
+        Q_EMIT actionInvoked(topic, key);
+        return;
+    }
+}
+
+void DesktopNotifier::onNotificationClosed(uint id, uint /*reason*/) {
+    for (auto& [topic, shown] : shown_) {
+        if (id == 0 || shown.id != id) continue;
+        shown.id = 0;
+        shown.offered.clear();
+    }
 }
 
 void DesktopNotifier::askWhetherServiceIsThere() {
     callLater<bool>(bus_, this, busCall(QStringLiteral("NameHasOwner"), {kService}),
-                    [this](std::optional<bool> owned) { owned_ = owned.value_or(false); });
+                    [this](std::optional<bool> owned) {
+                        owned_ = owned.value_or(false);
+                        if (owned_) askForActions();
+                    });
     callLater<QStringList>(bus_, this, busCall(QStringLiteral("ListActivatableNames"), {}),
                            [this](const std::optional<QStringList>& names) {
                                activatable_ = names && names->contains(kService);
@@ -95,10 +136,14 @@ void DesktopNotifier::send(Topic topic, const Notice& notice) {
         {QStringLiteral("desktop-entry"), kAppIcon},
     };
     if (!notice.category.isEmpty()) hints.insert(QStringLiteral("category"), notice.category);
+    const QStringList actions = actionsShown_ ? notice.actions : QStringList();
+    shown_[topic].offered.clear();
+    for (qsizetype key = 0; key + 1 < actions.size(); key += 2)
+        shown_[topic].offered << actions[key];
     QDBusMessage call =
         QDBusMessage::createMethodCall(kService, kPath, kService, QStringLiteral("Notify"));
     call.setArguments({kAppName, shown_[topic].id, kAppIcon, notice.summary,
-                       notice.body.toHtmlEscaped(), QStringList(), hints, kServerDefaultTimeout});
+                       notice.body.toHtmlEscaped(), actions, hints, kServerDefaultTimeout});
     shown_[topic].numbering = true;
     callLater<uint>(bus_, this, call,
                     [this, topic](std::optional<uint> id) { numbered(topic, id); });

@@ -19,17 +19,22 @@ namespace desktop {
 // is there (running, or able to be started by the bus) is learnt in the background and kept up
 // to date as services come and go, and while none is, nothing is sent. Servers may read the body
 // as markup, so the body's text is escaped.
+//
+// A notice may offer actions, shown as buttons where the server has them (its capability
+// "actions"); elsewhere the same text comes without them. Only the server that owns the name, and
+// only for the notification a topic has on screen and an action it offered, is heard.
 class DesktopNotifier final : public QObject {
     Q_OBJECT
   public:
-    enum class Topic { HangUp, HangUpFailure, Blind, PowerOff, Service, EntryChanged };
+    enum class Topic { HangUp, HangUpFailure, Blind, PowerOff, Service, EntryChanged, Authorization };
     enum class Urgency : uchar { Low = 0, Normal = 1, Critical = 2 };
 
     struct Notice {
         QString summary;
         QString body;
         Urgency urgency = Urgency::Normal;
-        QString category;  // empty: no category hint
+        QString category;          // empty: no category hint
+        QStringList actions = {};  // key, label, key, label...: buttons, where the server has them
     };
 
     explicit DesktopNotifier(QDBusConnection bus = QDBusConnection::sessionBus(),
@@ -37,11 +42,21 @@ class DesktopNotifier final : public QObject {
 
     // True while notifications are sent: a service owns the name or the bus can start one.
     bool serviceThere() const { return owned_ || activatable_; }
+    // True once the running server has said that it shows actions.
+    bool showsActions() const { return actionsShown_; }
 
     // Shows `notice` for `topic`, in place of the topic's notification on screen, if any.
     void show(Topic topic, const Notice& notice);
     // Takes the topic's notification off the screen.
     void withdraw(Topic topic);
+
+  Q_SIGNALS:
+    // The user chose the action `key` of the notification `topic` has on screen.
+    void actionInvoked(desktop::DesktopNotifier::Topic topic, const QString& key);
+
+  private Q_SLOTS:
+    void onActionInvoked(uint id, const QString& key);
+    void onNotificationClosed(uint id, uint reason);
 
   private:
     // The topic's notification as the server numbered it, and what waits for that number.
@@ -50,9 +65,12 @@ class DesktopNotifier final : public QObject {
         bool numbering = false;  // a Notify is on its way and its number not yet known
         std::optional<Notice> next;
         bool withdrawn = false;
+        QStringList offered;  // the keys of the actions sent with the last notice
     };
 
     void askWhetherServiceIsThere();
+    void listenToActions();
+    void askForActions();
     void send(Topic topic, const Notice& notice);
     void numbered(Topic topic, std::optional<uint> id);
 
@@ -61,6 +79,7 @@ class DesktopNotifier final : public QObject {
     std::map<Topic, Shown> shown_;
     bool owned_ = false;
     bool activatable_ = false;
+    bool actionsShown_ = false;  // the server shows actions
 };
 
 }  // namespace desktop

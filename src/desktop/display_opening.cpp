@@ -27,6 +27,7 @@ struct HeldMessage {
 struct Opening {
     QMutex mutex;
     QtMessageHandler previous = nullptr;  // Qt's own default when none was installed
+    QString failure;
     std::function<void()> beforeEnd;
     QList<HeldMessage> held;
 };
@@ -57,9 +58,10 @@ void replay(QtMessageHandler handler, const HeldMessage& message) {
 
 }  // namespace
 
-DisplayOpening::DisplayOpening(std::function<void()> beforeEnd) {
+DisplayOpening::DisplayOpening(QString failure, std::function<void()> beforeEnd) {
     Q_ASSERT(!current);
     current = std::make_unique<Opening>();
+    current->failure = std::move(failure);
     current->beforeEnd = std::move(beforeEnd);
     current->previous = qInstallMessageHandler(&DisplayOpening::handle);
 }
@@ -92,7 +94,7 @@ void DisplayOpening::handle(QtMsgType type, const QMessageLogContext& context,
     if (type == QtFatalMsg) {
         // Qt's reasons stay unsaid: the sentence says what matters, in the user's language.
         current->beforeEnd();
-        std::fputs(failureText().toLocal8Bit().constData(), stderr);
+        std::fputs(current->failure.toLocal8Bit().constData(), stderr);
         std::fflush(stderr);
         std::_Exit(1);
     }

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <algorithm>
 
+#include "guard/authorized_file.h"
 #include "guard/status.h"
 
 namespace desktop {
@@ -88,7 +89,71 @@ QString failures(const guard::HangUpReport& report) {
     return lines.join(u'\n');
 }
 
+// So many buttons fit a notification on the desktops that show them.
+constexpr std::size_t kMostAuthorizations = 3;
+const QString kAuthorizeKey = QStringLiteral("authorize-%1");
+
 }  // namespace
+
+GuardNotices::~GuardNotices() {
+    QObject::disconnect(choices_);
+}
+
+void GuardNotices::offerAuthorization(std::function<void(const std::string& name)> authorize) {
+    authorize_ = std::move(authorize);
+    QObject::disconnect(choices_);
+    choices_ = QObject::connect(&notifier_, &DesktopNotifier::actionInvoked, &notifier_,
+                                [this](Topic topic, const QString& key) { chosen(topic, key); });
+}
+
+// One "Autorizza «NAME»" for each refused name that can be a line, each once.
+QStringList GuardNotices::authorizationActions(const guard::HangUpReport& report) {
+    offered_.clear();
+    if (!authorize_) return {};
+    QStringList actions;
+    for (const std::string& name : report.unauthorized) {
+        if (offered_.size() == kMostAuthorizations) break;
+        if (!guard::canBeAListLine(name) ||
+            std::find(offered_.begin(), offered_.end(), name) != offered_.end()) {
+            continue;
+        }
+        actions << kAuthorizeKey.arg(offered_.size())
+                << QCoreApplication::translate("GuardNotices", "Autorizza «%1»")
+                       .arg(QString::fromStdString(name));
+        offered_.push_back(name);
+    }
+    return actions;
+}
+
+void GuardNotices::chosen(Topic topic, const QString& key) {
+    if (topic != Topic::HangUp || !authorize_) return;
+    for (std::size_t i = 0; i < offered_.size(); ++i) {
+        if (key == kAuthorizeKey.arg(i)) {
+            authorize_(offered_[i]);
+            return;
+        }
+    }
+}
+
+void GuardNotices::authorized(const std::string& name, const QString& failure) {
+    const QString shown = QString::fromStdString(name);
+    notifier_.show(
+        Topic::Authorization,
+        failure.isEmpty()
+            ? DesktopNotifier::Notice{QCoreApplication::translate("GuardNotices",
+                                                                  "Connessione autorizzata"),
+                                      QCoreApplication::translate(
+                                          "GuardNotices",
+                                          "«%1» è nell'elenco: la sua prossima connessione è "
+                                          "autorizzata.")
+                                          .arg(shown),
+                                      Urgency::Normal, QStringLiteral("network")}
+            : DesktopNotifier::Notice{
+                  QCoreApplication::translate("GuardNotices", "Autorizzazione non riuscita"),
+                  QCoreApplication::translate("GuardNotices", "Impossibile autorizzare «%1»: %2")
+                      .arg(shown, failure),
+                  Urgency::Normal, QStringLiteral("network.error")});
+}
 
 void GuardNotices::hungUp(const guard::HangUpReport& report) {
     if (report.cause != guard::HangUpCause::Unauthorized) {
@@ -119,9 +184,10 @@ void GuardNotices::hungUp(const guard::HangUpReport& report) {
                      : QCoreApplication::translate("GuardNotices", "\nInterrotte con essa: ")) +
                 quotedList(others);
     }
-    notifier_.show(Topic::HangUp,
-                   {QCoreApplication::translate("GuardNotices", "CONNESSIONE INTERROTTA!"), body,
-                    Urgency::Normal, QStringLiteral("network.disconnected")});
+    notifier_.show(
+        Topic::HangUp,
+        {QCoreApplication::translate("GuardNotices", "CONNESSIONE INTERROTTA!"), body,
+         Urgency::Normal, QStringLiteral("network.disconnected"), authorizationActions(report)});
 }
 
 void GuardNotices::entryChanged(const guard::EntryChange& change) {

@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QMetaObject>
 #include <QString>
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "desktop/desktop_notifier.h"
 #include "guard/entry_change.h"
@@ -17,9 +21,21 @@ namespace desktop {
 // hang-ups and one while the guard cannot see, each replaced in place when the episode changes
 // and withdrawn when it ends; the minute before the power-off, and a power-off refused or
 // missed, in place of that warning.
+//
+// Once authorization is offered, the notice of a refused connection offers "Autorizza «NAME»"
+// for each refused name that can be a line of the list, where the server shows actions.
 class GuardNotices {
   public:
     explicit GuardNotices(DesktopNotifier& notifier) : notifier_(notifier) {}
+    ~GuardNotices();
+    GuardNotices(const GuardNotices&) = delete;
+    GuardNotices& operator=(const GuardNotices&) = delete;
+
+    // From now on a refused name may be authorized from its notice: `authorize` is called with
+    // the name the user chose, and tells what came of it through authorized().
+    void offerAuthorization(std::function<void(const std::string& name)> authorize);
+    // `name` is authorized from its next connection on, or not, for `failure`.
+    void authorized(const std::string& name, const QString& failure);
 
     void hungUp(const guard::HangUpReport& report);
     // An authorized entry was rewritten: told once for each change the guard reports.
@@ -34,8 +50,13 @@ class GuardNotices {
   private:
     void episode(DesktopNotifier::Topic topic, record::Episode::Step step,
                  const DesktopNotifier::Notice& notice);
+    QStringList authorizationActions(const guard::HangUpReport& report);
+    void chosen(DesktopNotifier::Topic topic, const QString& key);
 
     DesktopNotifier& notifier_;
+    std::function<void(const std::string&)> authorize_;
+    std::vector<std::string> offered_;  // the names the last refused connection's notice offers
+    QMetaObject::Connection choices_;
 };
 
 }  // namespace desktop

@@ -32,6 +32,21 @@ void KnownEntries::take(const std::vector<std::string>& names,
     }
 }
 
+void KnownEntries::add(const std::string& name, const std::vector<std::string>& names,
+                       const std::vector<std::string>& identities,
+                       const std::vector<std::string>& dials) {
+    std::vector<Entry>& kept = entries_[name];
+    kept.clear();
+    told_.erase(name);
+    const bool identified = identities.size() == names.size();
+    const bool dialed = dials.size() == names.size();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (names[i] != name) continue;
+        kept.push_back(
+            {identified ? identities[i] : std::string(), dialed ? dials[i] : std::string()});
+    }
+}
+
 bool KnownEntries::hasIdentity(const std::string& name) const {
     const auto entries = entries_.find(name);
     return entries != entries_.end() &&
@@ -41,7 +56,8 @@ bool KnownEntries::hasIdentity(const std::string& name) const {
 
 bool KnownEntries::isTaken(const std::string& name, const std::string& identity) const {
     const auto entries = entries_.find(name);
-    return !identity.empty() && entries != entries_.end() &&
+    return !identity.empty() && identity != platform::kUnlistedIdentity &&
+           entries != entries_.end() &&
            std::any_of(entries->second.begin(), entries->second.end(),
                        [&identity](const Entry& entry) { return entry.identity == identity; });
 }

@@ -34,6 +34,12 @@ class KnownEntries {
               const std::unordered_set<std::string>& authorized,
               EntryChange::Since since = EntryChange::Since::Start);
 
+    // Keeps, beside those taken, the entries of this listing of the phonebook called `name`, as
+    // they stand now: a name authorized later, whose next connection is to be its entry as it
+    // was then.
+    void add(const std::string& name, const std::vector<std::string>& names,
+             const std::vector<std::string>& identities, const std::vector<std::string>& dials);
+
     // Whether a connection of `name` with `identity` is its entry as it was taken.
     bool authorizes(const std::string& name, const std::string& identity) const;
 

@@ -421,9 +421,13 @@ std::vector<std::string> Watch::unauthorizedNames(const std::vector<Listed>& act
         for (auto& [name, matched] : authorized)
             matched = !name.empty() && administratorNames_.contains(std::string(name));
     }
+    std::erase_if(upWhenAuthorized_, [&active](platform::RasHandle handle) {
+        return std::none_of(active.begin(), active.end(),
+                            [handle](const Listed& c) { return c.handle == handle; });
+    });
     std::vector<std::string> refused;
     for (const Listed& connection : active) {
-        if (!authorized.at(connection.name)) {
+        if (!authorized.at(connection.name) || upWhenAuthorized_.contains(connection.handle)) {
             refused.push_back(connection.name);
         } else if (!known_.authorizes(connection.name, connection.identity)) {
             refused.push_back(connection.name);
@@ -461,6 +465,32 @@ void Watch::readAuthorizedFile(std::unordered_map<std::string_view, bool>& names
         if (!text || text->empty()) continue;
         if (const auto name = names.find(*text); name != names.end()) name->second = true;
     }
+}
+
+QString Watch::authorize(const std::string& name) {
+    if (list_.kind != AuthorizedList::Kind::Snapshot) {
+        return QCoreApplication::translate("guard", "l'elenco è dell'amministratore, in %1")
+            .arg(QDir::toNativeSeparators(list_.path));
+    }
+    if (!canBeAListLine(name))
+        return QCoreApplication::translate("guard", "il nome non può essere una riga dell'elenco");
+    const platform::HeldConnections::Hold oneList(connections_);
+    listConnections();
+    for (const Listed& connection : listed()) {
+        if (connection.name == name) upWhenAuthorized_.insert(connection.handle);
+    }
+    const std::vector<std::string> names = readPhonebook(connections_);
+    known_.add(name, names, connections_.RasGetEntryIdentities(), connections_.entryDials());
+    if (const QString failure =
+            appendToAuthorizedFile(authorizedFilePath_, name, list_.snapshotLink);
+        !failure.isEmpty()) {
+        return failure;
+    }
+    if (!authorizedNames_.contains(nameText(name))) {
+        authorizedNames_ << nameText(name);
+        Q_EMIT entriesListed(authorizedNames_);
+    }
+    return {};
 }
 
 void Watch::checkSchedules() {

@@ -113,6 +113,14 @@ class Watch final : public QObject {
 
     void setHangUpDeadline(std::chrono::milliseconds deadline) { hangUpDeadline_ = deadline; }
 
+    // The user allows `name` from now on, as if its entry had been in the phonebook at start:
+    // the entry's identity as the service gives it now is kept, and on a snapshot the name is
+    // added to the file. A connection of that name that is up now is not spared: it stays
+    // refused until it ends, and only the next dial is allowed. Answers an empty text, or why
+    // the name was not added (none can be to an administrator's list, nor a name that cannot be
+    // a line).
+    QString authorize(const std::string& name);
+
   Q_SIGNALS:
     void statusChanged(const guard::Status& status);
     // The snapshot found no entry in the phonebook.
@@ -193,6 +201,8 @@ class Watch final : public QObject {
     std::chrono::milliseconds hangUpDeadline_ = kHangUpDeadline;
     // Connections asked to end and still listed: when each was first asked.
     std::unordered_map<platform::RasHandle, std::chrono::steady_clock::time_point> ending_;
+    // Connections that were up when their name was authorized: refused while they stay up.
+    std::unordered_set<platform::RasHandle> upWhenAuthorized_;
     std::map<HangUpCause, UnderWay> underWay_;
     QDateTime lastCheck_;
     QDateTime warnedPowerOff_;

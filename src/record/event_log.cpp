@@ -191,6 +191,21 @@ void EventLog::settingsNotKept(const QString& message) {
     });
 }
 
+void EventLog::authorized(const QString& name, const QString& file, std::optional<uint> callerUid) {
+    LogRecord record{
+        .priority = LogRecord::kNotice,
+        .message = callerUid ? QStringLiteral("«%1» autorizzata in %2 dall'utente %3")
+                                   .arg(name, file)
+                                   .arg(*callerUid)
+                             : QStringLiteral("«%1» autorizzata in %2").arg(name, file),
+        .fields = {{"DIALSENTRY_EVENT", QStringLiteral("authorized")},
+                   {"DIALSENTRY_CONNECTION", name},
+                   {"DIALSENTRY_FILE", file}},
+    };
+    if (callerUid) record.fields.push_back({"DIALSENTRY_CALLER_UID", QString::number(*callerUid)});
+    write_(record);
+}
+
 void EventLog::authorizedList(const QString& file, const QStringList& names,
                               guard::ListProblem problem) {
     const bool usable = problem == guard::ListProblem::None;

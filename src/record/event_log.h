@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "guard/authorized_list.h"
 #include "guard/hang_up_report.h"
@@ -65,6 +66,9 @@ enum class NotStartedCause {
 //   entry-changed      an authorized entry was rewritten after the list was taken, and will be
 //                      refused: DIALSENTRY_CHANGED, DIALSENTRY_DIAL_BEFORE and
 //                      DIALSENTRY_DIAL_AFTER where each could be read
+//   authorized         a refused entry was authorized from its notice, or on the system bus:
+//                      DIALSENTRY_CONNECTION, DIALSENTRY_FILE, and DIALSENTRY_CALLER_UID (the
+//                      caller's user id, as the bus knows it) for the service
 //   power-off          DIALSENTRY_TIME (HH:MM), DIALSENTRY_RESULT (accepted, refused or missed),
 //                      DIALSENTRY_REASON and DIALSENTRY_DETAIL (the system's words) when refused
 //   end                DIALSENTRY_CAUSE (exit-button, window-closed or signal), DIALSENTRY_SIGNAL
@@ -93,6 +97,9 @@ class EventLog {
     void hangUpFailure(const guard::HangUpReport& report, Episode::Step step, int attempts);
     // A step of an episode of blindness, for the service's result `reason`.
     void blind(std::uint32_t reason, Episode::Step step, int attempts);
+    // `name` was added to the list in `file`, by the user of the window or by the caller of the
+    // service whose user id is `callerUid`.
+    void authorized(const QString& name, const QString& file, std::optional<uint> callerUid = {});
     // The scheduled power-off was requested, or its minute passed unseen.
     void powerOff(const guard::PowerOffReport& report);
     // The run ends; signalName ("SIGTERM") goes with EndCause::Signal.

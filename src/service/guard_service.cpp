@@ -6,6 +6,7 @@
 #include <QDBusReply>
 
 #include "dialsentry1_adaptor.h"
+#include "guard/authorized_file.h"
 #include "guard/name_text.h"
 #include "guard/status.h"
 #include "schedule/time_text.h"
@@ -298,6 +299,53 @@ void GuardService::SetSchedules(bool disconnectEnabled, const QString& disconnec
             }
             bus_.send(call.createReply());
         });
+}
+
+void GuardService::Authorize(const QString& name) {
+    if (watch_.list().kind == guard::AuthorizedList::Kind::Administrator) {
+        sendErrorReply(
+            QLatin1String(kAdministratorListError),
+            QStringLiteral("Le connessioni autorizzate sono l'elenco dell'amministratore "
+                           "in %1: si cambiano solo in quel file.")
+                .arg(watch_.list().path));
+        return;
+    }
+    const std::string line = name.toStdString();
+    if (!guard::canBeAListLine(line)) {
+        sendErrorReply(QDBusError::InvalidArgs,
+                       QStringLiteral("Il nome non può essere una riga dell'elenco."));
+        return;
+    }
+    setDelayedReply(true);
+    const QDBusMessage call = message();
+    polkit_.check(call.service(), QLatin1String(kManageAction),
+                  [this, call, line](bool authorized, const QString& why) {
+                      if (!authorized) {
+                          bus_.send(call.createErrorReply(QDBusError::AccessDenied, why));
+                          return;
+                      }
+                      authorizeFor(call, line);
+                  });
+}
+
+// Once polkit said yes; the settings may have been read again meanwhile.
+void GuardService::authorizeFor(const QDBusMessage& call, const std::string& name) {
+    if (watch_.list().kind == guard::AuthorizedList::Kind::Administrator) {
+        bus_.send(call.createErrorReply(
+            QLatin1String(kAdministratorListError),
+            QStringLiteral("Le connessioni autorizzate sono l'elenco dell'amministratore.")));
+        return;
+    }
+    if (const QString failure = watch_.authorize(name); !failure.isEmpty()) {
+        bus_.send(call.createErrorReply(QDBusError::Failed, failure));
+        return;
+    }
+    // The user the bus knows the caller as, never what the caller says.
+    const QDBusReply<uint> uid = bus_.interface()->serviceUid(call.service());
+    log_.authorized(guard::nameText(name), watch_.authorizedFilePath(),
+                    uid.isValid() ? std::optional<uint>(uid.value()) : std::nullopt);
+    entriesTaken({QStringLiteral("AuthorizedNames")});
+    bus_.send(call.createReply());
 }
 
 // org.freedesktop.DBus.Properties.PropertiesChanged with the properties' present values.

@@ -25,8 +25,8 @@ namespace service {
 // Each time the guard takes its list, what the authorized entries dial is kept in the state
 // folder (IdentitiesFile) and shown on the bus.
 // Anyone may read its properties and receive its signals. Its methods act only when polkit
-// authorizes the calling bus name: HangUpAll for it.quorvel.dialsentry.hang-up, SetSchedules for
-// it.quorvel.dialsentry.manage.
+// authorizes the calling bus name: HangUpAll for it.quorvel.dialsentry.hang-up, SetSchedules and
+// Authorize for it.quorvel.dialsentry.manage.
 class GuardService final : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_PROPERTY(QString Backend READ Backend)
@@ -51,6 +51,9 @@ class GuardService final : public QObject, protected QDBusContext {
     static constexpr char kPath[] = "/it/quorvel/Dialsentry1";
     static constexpr char kHangUpAction[] = "it.quorvel.dialsentry.hang-up";
     static constexpr char kManageAction[] = "it.quorvel.dialsentry.manage";
+    // Authorize refused: the names are the administrator's list.
+    static constexpr char kAdministratorListError[] =
+        "it.quorvel.Dialsentry1.Error.AdministratorList";
 
     GuardService(guard::Watch& watch, QString backend, record::EventLog& log,
                  SchedulesFile& schedules, IdentitiesFile& identities, PolkitAuthority& polkit,
@@ -87,6 +90,7 @@ class GuardService final : public QObject, protected QDBusContext {
     QVariantMap HangUpAll();
     void SetSchedules(bool disconnectEnabled, const QString& disconnectTime, bool shutdownEnabled,
                       const QString& shutdownTime);
+    void Authorize(const QString& name);
 
   Q_SIGNALS:
     void StateChanged(const QString& state, const QString& name, uint reason,
@@ -106,6 +110,7 @@ class GuardService final : public QObject, protected QDBusContext {
     void toldHangUp(const QVariantMap& report);
     void powerOff(const guard::PowerOffReport& report);
     void announce(const QStringList& properties);
+    void authorizeFor(const QDBusMessage& call, const std::string& name);
 
     guard::Watch& watch_;
     QString backend_;

@@ -6,15 +6,16 @@
 #include <QFont>
 #include <QPixmap>
 #include <QScopedValueRollback>
-#include <QTextDocument>
 
 #include "guard/name_text.h"
 #include "history/history_window.h"
 #include "shell/control_font.h"
 #include "shell/designed_look.h"
 #include "shell/hand_cursor.h"
+#include "shell/hover_text.h"
 #include "shell/pictures.h"
 #include "shell/printable_text.h"
+#include "shell/surface_accessible.h"
 #include "shell/twips.h"
 
 namespace {
@@ -81,7 +82,10 @@ frmMain::frmMain(Services services)
                                            : nullptr),
       guard_(ownGuard_ ? *ownGuard_ : *services_.guard) {
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    shell::SurfaceAccessible::showAs(this, QAccessible::Window);
     setWindowTitle(QStringLiteral(" Quorvel - Dialsentry"));
+    // The caption's leading space is only a margin in the title bar.
+    setAccessibleName(windowTitle().trimmed());
     setWindowIcon(QIcon(QString::fromLatin1(shell::pictures::kProgramIcon)));
     setFixedSize(shell::toPixels(8520), shell::toPixels(4365));
     setProperty(shell::kTwipsProperty, QRect(0, 0, 8520, 4365));
@@ -95,12 +99,15 @@ frmMain::frmMain(Services services)
     Picture1->setAlignment(shell::kAlignLeftTop);
     Picture1->setPixmap(QPixmap(QString::fromLatin1(shell::pictures::kSidePicture)));
     pnlInfo = new QWidget(this);
+    shell::SurfaceAccessible::showAs(pnlInfo, QAccessible::Pane);
     shell::placeTwips(pnlInfo, 2040, 720, 4935, 3495);
     pnlMain = new QWidget(this);
+    shell::SurfaceAccessible::showAs(pnlMain, QAccessible::Pane);
     shell::placeTwips(pnlMain, 2040, 720, 4935, 3495);
     buildMainPanel();
     buildInfoPanel();
     setFocusOrder();
+    describeSurfaces();
 
     tmrConn = new shell::TimerControl(this);
     tmrMove = new shell::TimerControl(this);
@@ -184,6 +191,17 @@ void frmMain::buildMainPanel() {
     setForeColor(lblConn, QColor(192, 0, 0));
 }
 
+// A screen reader finds the window as a frame, each panel as a pane named for its tab, and
+// neither the pictures that only decorate nor the lines; the buttons and the title are named.
+void frmMain::describeSurfaces() {
+    pnlMain->setAccessibleName(cmdMain->text());
+    pnlInfo->setAccessibleName(cmdInfo->text());
+    for (QWidget* decoration : std::initializer_list<QWidget*>{
+             Image4, Image3, cmdMove, imgName, linSinx, linDext, linBttm, Picture1, imgLogo}) {
+        shell::SurfaceAccessible::leaveOut(decoration);
+    }
+}
+
 // The main panel's own order first, then the information panel's links; only the panel in
 // front takes part. Then the window's buttons, and the tabs last, so that Tab leads from a tab
 // into the panel it has just brought to the front. The order is a ring, and where the window
@@ -264,10 +282,11 @@ void frmMain::showSchedules(const guard::Watch::Schedule& disconnect,
 void frmMain::showGuardLost(bool lost) {
     if (!lost) return;  // the guard's next state is shown as it comes
     lblConn->setText(QCoreApplication::translate("frmMain", "SERVIZIO DIALSENTRY NON ATTIVO!"));
-    lblConn->setToolTip(Qt::convertFromPlainText(
+    shell::setHoverText(
+        lblConn,
         QCoreApplication::translate("frmMain",
                                     "Il servizio dialsentryd non risponde: le connessioni non sono "
-                                    "sorvegliate finché non riparte.")));
+                                    "sorvegliate finché non riparte."));
 }
 
 // The status line's hover text says why the guard is blind while it is, and otherwise keeps the
@@ -285,14 +304,14 @@ void frmMain::showStatus(const guard::Status& status) {
         if (status.kind == guard::Status::Kind::None && nothingFound_) hover << nothingToGuard();
         if (!lastHangUp_.isEmpty()) hover << lastHangUp_;
     }
-    lblConn->setToolTip(hover.isEmpty() ? QString() : Qt::convertFromPlainText(hover.join(u'\n')));
+    shell::setHoverText(lblConn, hover.join(u'\n'));
 }
 
 void frmMain::showPhonebookEmpty() {
     lblConn->setText(
         QCoreApplication::translate("frmMain", "Non sono presenti connessioni di Accesso Remoto."));
     nothingFound_ = !services_.backend.peersFolder.isEmpty();
-    if (nothingFound_) lblConn->setToolTip(Qt::convertFromPlainText(nothingToGuard()));
+    if (nothingFound_) shell::setHoverText(lblConn, nothingToGuard());
     showBackend();
 }
 
@@ -313,7 +332,7 @@ void frmMain::showHangUp(const guard::HangUpReport& report) {
              ? QCoreApplication::translate("frmMain", "Ultima interruzione: %1 alle %2")
              : QCoreApplication::translate("frmMain", "Interruzione non riuscita: %1 alle %2"))
             .arg(shown.join(QStringLiteral(", ")), report.at.toString(QStringLiteral("hh:mm")));
-    lblConn->setToolTip(Qt::convertFromPlainText(lastHangUp_));
+    shell::setHoverText(lblConn, lastHangUp_);
 }
 
 void frmMain::tmrConn_Timer() {

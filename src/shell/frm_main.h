@@ -147,6 +147,7 @@ class frmMain : public QWidget {
     void buildMainPanel();
     void buildInfoPanel();
     void setFocusOrder();
+    void describeSurfaces();
     void showPanel(QWidget* panel);
     void connectEvents();
     void connectGuard();

@@ -7,11 +7,11 @@
 #include <QDir>
 #include <QFont>
 #include <QPixmap>
-#include <QTextDocument>
 
 #include "shell/control_font.h"
 #include "shell/frm_main.h"
 #include "shell/hand_cursor.h"
+#include "shell/hover_text.h"
 #include "shell/pictures.h"
 #include "shell/printable_text.h"
 #include "shell/twips.h"
@@ -46,9 +46,8 @@ void setTextColor(QWidget* control, const QColor& color) {
 void showWhole(QLabel* line, const QString& text, const QString& why = {}) {
     line->setText(line->fontMetrics().elidedText(text, Qt::ElideMiddle, line->width()));
     const QString hover = !why.isEmpty() ? why : text == line->text() ? QString() : text;
-    line->setToolTip(hover.isEmpty() ? QString() : Qt::convertFromPlainText(hover));
+    shell::setHoverText(line, hover);
     line->setAccessibleName(text);
-    line->setAccessibleDescription(why);
 }
 
 QLabel* label(QWidget* panel, const QString& text, const QFont& font) {

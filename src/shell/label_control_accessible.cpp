@@ -58,7 +58,9 @@ QStringList LabelControlAccessible::actionNames() const {
 
 void LabelControlAccessible::doAction(const QString& actionName) {
     if (actionName == pressAction() && acts()) {
-        control()->click();
+        // After the answer: the click may end the program ("Esci"), and the screen reader that
+        // asked must hear that the press was done, not that the program has gone.
+        QMetaObject::invokeMethod(control(), &LabelControl::click, Qt::QueuedConnection);
         return;
     }
     QAccessibleWidget::doAction(actionName);

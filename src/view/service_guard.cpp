@@ -247,4 +247,29 @@ void ServiceGuard::sendSchedules() {
     });
 }
 
+namespace {
+
+// The service's refusals in the user's language; what it says beyond them is its own.
+QString refusalOf(const QDBusError& error) {
+    if (error.name() == QLatin1String("it.quorvel.Dialsentry1.Error.AdministratorList"))
+        return ServiceGuard::tr("l'elenco del servizio è dell'amministratore, che solo lo cambia");
+    if (error.type() == QDBusError::AccessDenied)
+        return ServiceGuard::tr("il servizio non lo consente senza l'autenticazione richiesta");
+    if (error.type() == QDBusError::InvalidArgs)
+        return ServiceGuard::tr("il nome non può essere una riga dell'elenco");
+    return ServiceGuard::tr("il servizio non l'ha fatto: %1").arg(error.message());
+}
+
+}  // namespace
+
+void ServiceGuard::authorize(const std::string& name,
+                             std::function<void(const QString& failure)> done) {
+    auto* pending =
+        new QDBusPendingCallWatcher(proxy_.Authorize(QString::fromStdString(name)), this);
+    connect(pending, &QDBusPendingCallWatcher::finished, this, [pending, done = std::move(done)] {
+        pending->deleteLater();
+        done(pending->isError() ? refusalOf(pending->error()) : QString());
+    });
+}
+
 }  // namespace view

@@ -5,7 +5,9 @@
 #include <QDBusServiceWatcher>
 #include <QMap>
 #include <QVariantMap>
+#include <functional>
 #include <optional>
+#include <string>
 
 #include "desktop/guard_notices.h"
 #include "dialsentry1_proxy.h"
@@ -28,6 +30,10 @@ class ServiceGuard final : public shell::GuardLink {
     void start() override;
     void tick() override {}  // the service checks on its own
     void setSchedules(const Schedule& disconnect, const Schedule& shutdown) override;
+
+    // Asks the service to authorize `name` (Authorize, which asks polkit); `done` gets an empty
+    // text, or why not in the user's words.
+    void authorize(const std::string& name, std::function<void(const QString& failure)> done);
 
   private Q_SLOTS:
     void propertiesChanged(const QString& interface, const QVariantMap& changed,

@@ -11,11 +11,13 @@
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTest>
 #include <functional>
 #include <string>
 
+#include "doubles/watch_harness.h"
 #include "support/private_session_bus.h"
 
 namespace {
@@ -102,10 +104,18 @@ class Notifications : public ::testing::Test {
   protected:
     void TearDown() override { bus()->stopTemplate(QStringLiteral("notification_daemon")); }
 
-    static void startService() {
+    // A server with the template's own capabilities, which do not hold "actions", or with
+    // `capabilities`.
+    static void startService(const QString& capabilities = {}) {
         QString error;
-        ASSERT_FALSE(
-            bus()->startTemplate(QStringLiteral("notification_daemon"), {}, &error).isEmpty())
+        const QStringList parameters =
+            capabilities.isEmpty()
+                ? QStringList()
+                : QStringList{QStringLiteral("--parameters"),
+                              QStringLiteral("{\"capabilities\": \"%1\"}").arg(capabilities)};
+        ASSERT_FALSE(bus()
+                         ->startTemplate(QStringLiteral("notification_daemon"), parameters, &error)
+                         .isEmpty())
             << error.toStdString();
     }
 
@@ -346,6 +356,159 @@ TEST_F(Notifications, AServiceThatDoesNotAnswerDoesNotHoldTheProgram) {
 
     EXPECT_LT(heldMs, 10000);
     EXPECT_EQ(waitForShown(2).size(), 2);
+}
+
+// The server tells of a notification's action or close, as one that shows buttons does.
+void serverSends(const QString& signal, const QVariantList& arguments, const QString& signature) {
+    const QDBusMessage answer =
+        bus()->mock(kService, kPath, QStringLiteral("EmitSignal"),
+                    {kService, signal, signature, QVariant::fromValue(arguments)});
+    ASSERT_EQ(answer.type(), QDBusMessage::ReplyMessage) << answer.errorMessage().toStdString();
+}
+
+// The user presses `key` on notification `id` until `done`, as the button may be pressed before
+// the program has heard the number the server gave the notification.
+bool pressUntil(uint id, const QString& key, const std::function<bool()>& done) {
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        serverSends(QStringLiteral("ActionInvoked"), {id, key}, QStringLiteral("us"));
+        if (QTest::qWaitFor(done, 500)) return true;
+    }
+    return false;
+}
+
+// Started with authorization offered; `chosen` keeps the names the user authorized.
+class Authorization : public Notifications {
+  protected:
+    void start(const QString& capabilities) {
+        startService(capabilities);
+        notices.offerAuthorization([this](const std::string& name) { chosen.push_back(name); });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return notifier.serviceThere(); }, 10000));
+        // The capabilities are asked once the server is known to run.
+        if (capabilities.contains(QLatin1String("actions"))) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return notifier.showsActions(); }, 10000));
+        }
+    }
+    // The id the mock gave the last notification: it numbers them from 1.
+    static uint lastId() { return static_cast<uint>(shown().size()); }
+
+    DesktopNotifier notifier;
+    GuardNotices notices{notifier};
+    std::vector<std::string> chosen;
+};
+
+// Each refused name that can be a line gets its button, each once; the others none.
+TEST_F(Authorization, IsOfferedForEachRefusedNameThatCanBeALine) {
+    start(QStringLiteral("body actions"));
+    notices.hungUp(report({"Estranea", "rotta\nriga", "Estranea", "Altra", ""}, {"Estranea"}));
+
+    const QList<Notification> notifications = waitForShown(1);
+    ASSERT_EQ(notifications.size(), 1);
+    EXPECT_EQ(notifications[0].actions, (QStringList{"authorize-0", "Autorizza «Estranea»",
+                                                     "authorize-1", "Autorizza «Altra»"}));
+    EXPECT_EQ(
+        notifications[0].body,
+        QStringLiteral("Non autorizzate: «Estranea», «rotta\nriga», «Estranea», «Altra», «»"));
+}
+
+// The same text, without the buttons, where the server shows none.
+TEST_F(Authorization, IsNotOfferedWhereTheServerHasNoActions) {
+    start(QStringLiteral("body"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] {
+            const auto asked =
+                bus()->methodCalls(kService, kPath, QStringLiteral("GetCapabilities"));
+            return asked && !asked->isEmpty();
+        },
+        10000));
+    QTest::qWait(100);  // its answer in
+    notices.hungUp(report({"Estranea"}, {"Estranea"}));
+
+    const QList<Notification> notifications = waitForShown(1);
+    ASSERT_EQ(notifications.size(), 1);
+    EXPECT_TRUE(notifications[0].actions.isEmpty());
+    EXPECT_EQ(notifications[0].body, QStringLiteral("Non autorizzata: «Estranea»"));
+}
+
+// Only the server that owns the name, about the notification on screen, with an action it was
+// given, is heard; and not once that notification was closed.
+TEST_F(Authorization, OnlyTheServersActionOfTheNotificationOnScreenIsHeard) {
+    start(QStringLiteral("body actions"));
+    notices.hungUp(report({"Estranea", "Altra"}, {"Estranea", "Altra"}));
+    ASSERT_EQ(waitForShown(1).size(), 1);
+    const uint id = lastId();
+
+    ASSERT_TRUE(pressUntil(id, QStringLiteral("authorize-1"), [&] { return !chosen.empty(); }));
+    EXPECT_EQ(chosen, std::vector<std::string>{"Altra"});
+
+    serverSends(QStringLiteral("ActionInvoked"), {id + 1, QStringLiteral("authorize-0")},
+                QStringLiteral("us"));
+    serverSends(QStringLiteral("ActionInvoked"), {id, QStringLiteral("authorize-7")},
+                QStringLiteral("us"));
+    // A look-alike from another client of the bus.
+    QDBusMessage forged =
+        QDBusMessage::createSignal(kPath, kService, QStringLiteral("ActionInvoked"));
+    forged << id << QStringLiteral("authorize-0");
+    bus()->connection().send(forged);
+    QTest::qWait(300);
+    EXPECT_EQ(chosen, std::vector<std::string>{"Altra"});
+
+    serverSends(QStringLiteral("NotificationClosed"), {id, 2U}, QStringLiteral("uu"));
+    QTest::qWait(200);
+    serverSends(QStringLiteral("ActionInvoked"), {id, QStringLiteral("authorize-0")},
+                QStringLiteral("us"));
+    QTest::qWait(300);
+    EXPECT_EQ(chosen, std::vector<std::string>{"Altra"});
+}
+
+// On its own, the program's guard takes the name into its list at once: the next connection of
+// that entry is authorized, and the user is told so.
+TEST_F(Notifications, AuthorizingOnItsOwnAddsTheNameAndAllowsTheNextDial) {
+    startService(QStringLiteral("body actions"));
+    doubles::WatchHarness harness;
+    harness.ras.entries = {"Casa"};
+    guard::Watch& watch = harness.load();
+    DesktopNotifier notifier;
+    GuardNotices notices(notifier);
+    notices.offerAuthorization(
+        [&](const std::string& name) { notices.authorized(name, watch.authorize(name)); });
+    QObject::connect(&watch, &guard::Watch::hungUp, &notifier,
+                     [&](const guard::HangUpReport& hungUp) { notices.hungUp(hungUp); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notifier.showsActions(); }, 10000));
+
+    harness.ras.entries = {"Casa", "Nuova"};
+    harness.ras.connections = {{1, "Nuova"}};
+    watch.tmrConn_Timer();
+    ASSERT_EQ(waitForShown(1).size(), 1);
+    ASSERT_EQ(harness.ras.hungUp().size(), 1U);
+
+    ASSERT_TRUE(pressUntil(1U, QStringLiteral("authorize-0"), [] { return shown().size() >= 2; }));
+    const QList<Notification> notifications = waitForShown(2);
+    ASSERT_EQ(notifications.size(), 2);
+    EXPECT_EQ(notifications[1].summary, QStringLiteral("Connessione autorizzata"));
+    EXPECT_EQ(notifications[1].body,
+              QStringLiteral("«Nuova» è nell'elenco: la sua prossima connessione è autorizzata."));
+
+    harness.ras.connections = {{2, "Nuova"}};
+    watch.tmrConn_Timer();
+    EXPECT_EQ(harness.ras.hungUp().size(), 1U);
+    QFile file(harness.appFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("Casa\r\nNuova\r\n"));
+}
+
+TEST_F(Notifications, AnAuthorizationThatFailedSaysWhy) {
+    startService();
+    DesktopNotifier notifier;
+    GuardNotices notices(notifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notifier.serviceThere(); }, 10000));
+
+    notices.authorized("Nuova", QStringLiteral("disco pieno"));
+
+    const QList<Notification> notifications = waitForShown(1);
+    ASSERT_EQ(notifications.size(), 1);
+    EXPECT_EQ(notifications[0].summary, QStringLiteral("Autorizzazione non riuscita"));
+    EXPECT_EQ(notifications[0].body,
+              QStringLiteral("Impossibile autorizzare «Nuova»: disco pieno"));
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ TEST(DisplayOpeningTest, QtsMessagesReachTheHandlerInPlaceOnceTheDisplayOpened) 
     seen.clear();
     const QtMessageHandler before = qInstallMessageHandler(&keep);
     {
-        const DisplayOpening opening([] {});
+        const DisplayOpening opening(DisplayOpening::failureText(), [] {});
         qWarning("found no display yet");
         EXPECT_TRUE(seen.isEmpty()) << seen.join(u'\n').toStdString();
     }
@@ -41,7 +41,8 @@ TEST(DisplayOpeningDeathTest, AFatalMessageEndsWithOurSentenceAndStatusOne) {
     qputenv("DISPLAY", ":97");
     EXPECT_EXIT(
         {
-            const DisplayOpening opening([] { std::fputs("before the end\n", stderr); });
+            const DisplayOpening opening(DisplayOpening::failureText(),
+                                         [] { std::fputs("before the end\n", stderr); });
             qWarning("qt.qpa.xcb: could not connect to display");
             qFatal(
                 "This application failed to start. Reinstalling the application may fix this "

@@ -286,6 +286,23 @@ TEST_P(NoDisplay, EndsWithOurSentenceAndStatusOneLeavingNoLock) {
     EXPECT_EQ(instanceFiles(), QStringList());
 }
 
+// The sentence comes while the QApplication is being made, when none has the user's language
+// installed: it is made beforehand, in that language.
+TEST_F(ProgramStart, WithNoDisplayEndsWithOurSentenceInTheUsersLanguage) {
+    QProcessEnvironment none = environment();
+    none.insert(QStringLiteral("LANG"), QStringLiteral("en_US.UTF-8"));
+    none.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    none.remove(QStringLiteral("DISPLAY"));
+    none.remove(QStringLiteral("WAYLAND_DISPLAY"));
+
+    const std::unique_ptr<ProgramRun> run = start({}, none);
+
+    EXPECT_EQ(run->end(), 1) << run->err().toStdString();
+    EXPECT_EQ(QString::fromUtf8(run->err()),
+              QStringLiteral("dialsentry: cannot start Dialsentry: no display can be reached "
+                             "(QT_QPA_PLATFORM=xcb, DISPLAY not set)\n"));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Displays, NoDisplay,
     ::testing::Values(

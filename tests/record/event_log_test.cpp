@@ -325,6 +325,27 @@ std::vector<EventCase> eventCases() {
           {"DIALSENTRY_FILE", "/etc/dialsentry/authorized"},
           {"DIALSENTRY_ENTRIES", "0"},
           {"DIALSENTRY_LIST", "unsafe"}}},
+        {"AuthorizedFromItsNotice",
+         [](EventLog& log) {
+             log.authorized(QStringLiteral("Nuova"), QStringLiteral("/home/u/Dialsentry.dat"));
+         },
+         5,
+         QStringLiteral("«Nuova» autorizzata in /home/u/Dialsentry.dat"),
+         {{"DIALSENTRY_EVENT", "authorized"},
+          {"DIALSENTRY_CONNECTION", "Nuova"},
+          {"DIALSENTRY_FILE", "/home/u/Dialsentry.dat"}}},
+        {"AuthorizedOnTheBus",
+         [](EventLog& log) {
+             log.authorized(QStringLiteral("Nuova"),
+                            QStringLiteral("/var/lib/dialsentry/Dialsentry.dat"), 1000U);
+         },
+         5,
+         QStringLiteral(
+             "«Nuova» autorizzata in /var/lib/dialsentry/Dialsentry.dat dall'utente 1000"),
+         {{"DIALSENTRY_EVENT", "authorized"},
+          {"DIALSENTRY_CONNECTION", "Nuova"},
+          {"DIALSENTRY_FILE", "/var/lib/dialsentry/Dialsentry.dat"},
+          {"DIALSENTRY_CALLER_UID", "1000"}}},
         {"EndByExitButton",
          [](EventLog& log) { log.ended(EndCause::ExitButton); },
          6,

@@ -5,6 +5,7 @@
 #include "service/guard_service.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <sys/stat.h>
 
@@ -221,6 +222,88 @@ TEST_F(GuardServiceTest, HangUpAllActsOnlyWithPolkitsWord) {
     EXPECT_EQ(report.value("hungUp").toStringList(), QStringList{"Casa"});
     ASSERT_FALSE(records.empty());
     EXPECT_EQ(records.back().fields.value(0).second, QStringLiteral("requested-hang-up"));
+}
+
+QString fieldOf(const record::LogRecord& record, const QByteArray& name) {
+    for (const auto& [key, value] : record.fields) {
+        if (key == name) return value;
+    }
+    return {};
+}
+
+QByteArray contentOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The name joins the service's own list with polkit's word only, and the record says who the bus
+// knows the caller as.
+TEST_F(GuardServiceTest, AuthorizeActsOnlyWithPolkitsWordAndRecordsTheCaller) {
+    harness.ras.entries = {"Casa", "Nuova"};
+    const QByteArray before = contentOf(harness.appFile());
+    const QDBusMessage refused =
+        callService(QStringLiteral("Authorize"), {QStringLiteral("Nuova")});
+    EXPECT_EQ(refused.errorName(), QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"));
+    EXPECT_EQ(contentOf(harness.appFile()), before);
+
+    allow({QStringLiteral("it.quorvel.dialsentry.manage")});
+    const QDBusMessage done = callService(QStringLiteral("Authorize"), {QStringLiteral("Nuova")});
+    ASSERT_EQ(done.type(), QDBusMessage::ReplyMessage) << done.errorMessage().toStdString();
+    EXPECT_EQ(contentOf(harness.appFile()), QByteArray("Casa\r\nNuova\r\n"));
+    EXPECT_EQ(serviceProperty(QStringLiteral("AuthorizedNames")).toStringList(),
+              (QStringList{"Casa", "Nuova"}));
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(fieldOf(records.back(), "DIALSENTRY_EVENT"), QStringLiteral("authorized"));
+    EXPECT_EQ(fieldOf(records.back(), "DIALSENTRY_CONNECTION"), QStringLiteral("Nuova"));
+    EXPECT_EQ(fieldOf(records.back(), "DIALSENTRY_CALLER_UID"), QString::number(::getuid()));
+
+    harness.ras.connections = {{2, "Nuova"}};
+    harness.watch->tmrConn_Timer();
+    EXPECT_TRUE(harness.ras.hungUp().empty());
+}
+
+// The hang-up stands: a connection of that name still up is asked to end again.
+TEST_F(GuardServiceTest, AuthorizeDoesNotSpareAConnectionThatIsUp) {
+    allow({QStringLiteral("it.quorvel.dialsentry.manage")});
+    harness.ras.entries = {"Casa", "Nuova"};
+    harness.ras.hangUpEndsConnection = false;
+    harness.ras.connections = {{3, "Nuova"}};
+    harness.watch->tmrConn_Timer();
+    ASSERT_EQ(harness.ras.hungUp(), std::vector<platform::RasHandle>{3});
+
+    ASSERT_EQ(callService(QStringLiteral("Authorize"), {QStringLiteral("Nuova")}).type(),
+              QDBusMessage::ReplyMessage);
+    harness.watch->tmrConn_Timer();
+    EXPECT_EQ(harness.ras.hungUp(), (std::vector<platform::RasHandle>{3, 3}));
+}
+
+TEST_F(GuardServiceTest, AuthorizeRefusesANameThatCannotBeALine) {
+    allow({QStringLiteral("it.quorvel.dialsentry.manage")});
+    const QByteArray before = contentOf(harness.appFile());
+    for (const QString& bad :
+         {QString(), QStringLiteral("Casa\nNuova"), QStringLiteral("Casa\r"), QString(257, u'x')}) {
+        const QDBusMessage reply = callService(QStringLiteral("Authorize"), {bad});
+        EXPECT_EQ(reply.errorName(), QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"))
+            << bad.toStdString();
+    }
+    EXPECT_EQ(contentOf(harness.appFile()), before);
+}
+
+// The administrator's file is his: the service adds nothing to it, and says so by name.
+TEST_F(GuardServiceTest, AuthorizeIsRefusedWithAnAdministratorsList) {
+    allow({QStringLiteral("it.quorvel.dialsentry.manage")});
+    const QString path = state.filePath(QStringLiteral("authorized"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("Casa\n");
+    }
+    harness.watch->useList(guard::AuthorizedList::administrator(path, ::getuid()));
+
+    const QDBusMessage reply = callService(QStringLiteral("Authorize"), {QStringLiteral("Nuova")});
+    EXPECT_EQ(reply.errorName(), QStringLiteral("it.quorvel.Dialsentry1.Error.AdministratorList"));
+    EXPECT_TRUE(reply.errorMessage().contains(path)) << reply.errorMessage().toStdString();
+    EXPECT_EQ(contentOf(path), QByteArray("Casa\n"));
 }
 
 // A kept file that is not what the service writes gives the design values, and says why.

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QTest>
 #include <QTextDocumentFragment>
+#include <functional>
 #include <optional>
 
 #include "doubles/form_harness.h"
@@ -206,6 +207,114 @@ TEST_F(ServiceView, ARefusedChangeIsPutBackAndExplained) {
     EXPECT_FALSE(form().chkShut->isChecked());
     EXPECT_FALSE(form().txtShut->isEnabled());
     EXPECT_FALSE(guardSide.watch->shutdownSchedule().checked);
+}
+
+// For one test: the notification daemon shows actions and numbers every notification 4242, so
+// that the test knows which one to act on; as it was afterwards.
+class ServerWithActions {
+  public:
+    ServerWithActions() {
+        EXPECT_TRUE(bus->addMethod(kNotifications, kNotificationsPath, kNotifications,
+                                   QStringLiteral("GetCapabilities"), {}, QStringLiteral("as"),
+                                   QStringLiteral("ret = ['body', 'actions']")));
+        EXPECT_TRUE(bus->addMethod(kNotifications, kNotificationsPath, kNotifications,
+                                   QStringLiteral("Notify"), QStringLiteral("susssasa{sv}i"),
+                                   QStringLiteral("u"), QStringLiteral("ret = 4242")));
+    }
+    ~ServerWithActions() {
+        bus->addMethod(kNotifications, kNotificationsPath, kNotifications,
+                       QStringLiteral("GetCapabilities"), {}, QStringLiteral("as"),
+                       QStringLiteral("ret = ['body', 'body-markup', 'icon-static', "
+                                      "'image/svg+xml', 'private-synchronous', 'append', "
+                                      "'private-icon-only', 'truncation']"));
+        bus->addMethod(kNotifications, kNotificationsPath, kNotifications, QStringLiteral("Notify"),
+                       QStringLiteral("susssasa{sv}i"), QStringLiteral("u"),
+                       QStringLiteral("if args[1]:\n    ret = args[1]\nelse:\n"
+                                      "    ret = self.next_id\n    self.next_id += 1\n"));
+    }
+    static constexpr uint kId = 4242;
+
+    // The user presses the button `key` of notification kId until `done`, as the button may be
+    // pressed before the program has heard the number the server gave the notification.
+    static bool pressUntil(const QString& key, const std::function<bool()>& done) {
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            bus->mock(kNotifications, kNotificationsPath, QStringLiteral("EmitSignal"),
+                      {kNotifications, QStringLiteral("ActionInvoked"), QStringLiteral("us"),
+                       QVariant::fromValue(QVariantList{kId, key})});
+            if (QTest::qWaitFor(done, 500)) return true;
+        }
+        return false;
+    }
+};
+
+// (summary, body, actions) of each notification shown, oldest first.
+QList<QStringList> notifications() {
+    QList<QStringList> shown;
+    const auto calls =
+        bus->methodCalls(kNotifications, kNotificationsPath, QStringLiteral("Notify"));
+    if (!calls) return shown;
+    for (const QVariantList& arguments : *calls) {
+        shown << (QStringList{arguments.value(3).toString(), arguments.value(4).toString()} +
+                  arguments.value(5).toStringList());
+    }
+    return shown;
+}
+
+bool shownWith(const QStringList& wanted) {
+    return notifications().contains(wanted);
+}
+
+// As the service's view, "Autorizza" asks the service, which asks polkit: refused, the user is
+// told why in the program's words; granted, the service's list takes the name, and the next dial
+// of the entry is authorized.
+TEST_F(ServiceView, AuthorizingFromTheNoticeAsksTheServiceWithPolkitsWord) {
+    const ServerWithActions server;
+    desktop::DesktopNotifier actingNotifier;
+    desktop::GuardNotices actingNotices(actingNotifier);
+    view::ServiceGuard view(QDBusConnection::systemBus(), actingNotices);
+    actingNotices.offerAuthorization([&](const std::string& name) {
+        view.authorize(
+            name, [&, name](const QString& failure) { actingNotices.authorized(name, failure); });
+    });
+    view.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return actingNotifier.showsActions(); }, 10000));
+
+    guardSide.ras.entries = {"Casa", "Nuova"};
+    guardSide.ras.connections = {{5, "Nuova"}};
+    guardSide.watch->tmrConn_Timer();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] {
+            return shownWith({"CONNESSIONE INTERROTTA!", "Non autorizzata: «Nuova»", "authorize-0",
+                              "Autorizza «Nuova»"});
+        },
+        10000))
+        << notifications().size();
+    const QByteArray before = [&] {
+        QFile file(guardSide.appFile());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+
+    EXPECT_TRUE(ServerWithActions::pressUntil(QStringLiteral("authorize-0"), [] {
+        return shownWith({"Autorizzazione non riuscita",
+                          "Impossibile autorizzare «Nuova»: il servizio non lo consente senza "
+                          "l'autenticazione richiesta"});
+    }));
+    QFile file(guardSide.appFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+    file.close();
+
+    allow({QStringLiteral("it.quorvel.dialsentry.manage")});
+    EXPECT_TRUE(ServerWithActions::pressUntil(QStringLiteral("authorize-0"), [] {
+        return shownWith({"Connessione autorizzata",
+                          "«Nuova» è nell'elenco: la sua prossima connessione è autorizzata."});
+    }));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("Casa\r\nNuova\r\n"));
+
+    guardSide.ras.connections = {{6, "Nuova"}};
+    guardSide.watch->tmrConn_Timer();
+    EXPECT_EQ(guardSide.ras.hungUp(), std::vector<platform::RasHandle>{5});
 }
 
 // The service going away is shown at once and told once; when it returns the window follows it.
