@@ -78,7 +78,12 @@ monitoring and control, and a record in the systemd journal.]])
 # package: its presence is what chooses it.
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/conffiles
      "/etc/xdg/autostart/dialsentry.desktop\n/etc/dialsentry/authorized.example\n")
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_BINARY_DIR}/conffiles)
+# The maintainer scripts register the service's unit with systemd, stop the service before a
+# remove and clean up at a purge (packaging/maintainer).
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_BINARY_DIR}/conffiles
+    ${CMAKE_CURRENT_SOURCE_DIR}/packaging/maintainer/postinst
+    ${CMAKE_CURRENT_SOURCE_DIR}/packaging/maintainer/prerm
+    ${CMAKE_CURRENT_SOURCE_DIR}/packaging/maintainer/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 
 # The library dependencies come from dpkg-shlibdeps. Qt loads its display plugins at run time,

@@ -4,7 +4,7 @@
 # - its files, root's and writable by root alone: the executable in /usr/libexec/dialsentry, the
 #   unit in systemd's folder, the bus policy, the polkit actions, the example of the
 #   administrator's list (a configuration file, all comments) and the manual pages; never the
-#   administrator's list itself, and no maintainer script, so nothing is enabled or started;
+#   administrator's list itself (what its maintainer scripts do is package_maintainer_scripts);
 # - the unit passes `systemd-analyze verify` and its exposure (`systemd-analyze security`) is
 #   2.0 or less;
 # - the polkit actions are valid against polkit's DTD, with Italian messages and English ones,
@@ -49,10 +49,6 @@ expect_mode usr/share/man/man8/dialsentry.service.8.gz -rw-r--r--
 [[ ! -e $root/etc/dialsentry/authorized ]] || fail "the package installs the administrator's list"
 dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles | grep -qx /etc/dialsentry/authorized.example ||
     fail "the example list is not a configuration file"
-dpkg-deb --ctrl-tarfile "$deb" | tar -t >"$work/control-files"
-if grep -E '(pre|post)(inst|rm)$' "$work/control-files"; then
-    fail "the package has maintainer scripts, which might enable or start the service"
-fi
 readelf -S "$root/usr/libexec/dialsentry/dialsentryd" | grep '\.symtab' >/dev/null &&
     fail "the packaged dialsentryd is not stripped"
 [[ $("$root/usr/libexec/dialsentry/dialsentryd" --version) == "dialsentryd $2" ]] ||
