@@ -96,7 +96,7 @@ void Watch::useList(const AuthorizedList& list) {
     if (!listWatcher_.files().isEmpty()) listWatcher_.removePaths(listWatcher_.files());
     if (!listWatcher_.directories().isEmpty()) listWatcher_.removePaths(listWatcher_.directories());
     if (list_.kind == AuthorizedList::Kind::Snapshot) {
-        EnumTelf();
+        list_.path.isEmpty() ? EnumTelf() : readKeptSnapshot();
     } else {
         readAdministratorList();
     }
@@ -132,6 +132,25 @@ void Watch::EnumTelf() {
     authorizedNames_ = shown(names);
     Q_EMIT entriesListed(authorizedNames_);
     Q_EMIT snapshotTaken(authorizedFilePath_, static_cast<int>(names.size()));
+}
+
+// The names of a snapshot kept from an earlier start; the phonebook gives the identities of the
+// entries that carry them. A kept file that cannot be read authorizes nothing, as every check
+// finds.
+void Watch::readKeptSnapshot() {
+    authorizedFilePath_ = list_.path;
+    std::vector<std::string> names;
+    std::unordered_set<std::string> kept;
+    AuthorizedFileReader file;
+    if (file.open(authorizedFilePath_)) {
+        while (!file.atEnd()) {
+            const std::optional<std::string> line = file.readLine();
+            if (line && !line->empty() && kept.insert(*line).second) names.push_back(*line);
+        }
+    }
+    keepProfiles(readPhonebook(connections_), kept);
+    authorizedNames_ = shown(names);
+    Q_EMIT entriesListed(authorizedNames_);
 }
 
 // The identities of the phonebook's entries whose names are authorized, as the service gives

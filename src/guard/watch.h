@@ -64,8 +64,8 @@ class Watch final : public QObject {
     // administrator's list, then checks once a second and whenever the service reports a change.
     void start();
 
-    // From now on the names come from `list`: a snapshot is taken, or the administrator's list
-    // read, at once. For a service told to read its settings again.
+    // From now on the names come from `list`: a snapshot is taken, a kept one or the
+    // administrator's list read, at once. For a service told to read its settings again.
     void useList(const AuthorizedList& list);
     const AuthorizedList& list() const { return list_; }
 
@@ -152,6 +152,7 @@ class Watch final : public QObject {
     bool isScheduledMinute(const QString& fieldText) const;
     bool passedUnseen(const QString& fieldText) const;
     QString saveSnapshot(const std::vector<std::string>& names);
+    void readKeptSnapshot();
 
     platform::HeldConnections connections_;
     platform::Power& power_;

@@ -7,6 +7,7 @@
 #include "dialsentry1_adaptor.h"
 #include "guard/status.h"
 #include "schedule/time_text.h"
+#include "service/bus_errors.h"
 
 namespace service {
 namespace {
@@ -15,6 +16,22 @@ QStringList shown(const std::vector<std::string>& names) {
     QStringList list;
     for (const std::string& name : names) list << QString::fromStdString(name);
     return list;
+}
+
+// Both schedules in the record's words: "chiusura connessione alle 22:30, spegnimento spento".
+QString schedulesText(const guard::Watch::Schedule& disconnect,
+                      const guard::Watch::Schedule& shutdown) {
+    return QStringLiteral("chiusura connessione %1, spegnimento %2")
+        .arg(disconnect.checked ? QStringLiteral("alle %1").arg(disconnect.time)
+                                : QStringLiteral("spenta"),
+             shutdown.checked ? QStringLiteral("alle %1").arg(shutdown.time)
+                              : QStringLiteral("spento"));
+}
+
+QString namesText(const QStringList& names) {
+    QStringList quoted;
+    for (const QString& name : names) quoted << QStringLiteral("«%1»").arg(name);
+    return quoted.isEmpty() ? QStringLiteral("nessuna") : quoted.join(QStringLiteral(", "));
 }
 
 QString stepKey(record::Episode::Step step) {
@@ -33,7 +50,8 @@ GuardService::GuardService(guard::Watch& watch, QString backend, record::EventLo
       schedules_(schedules),
       polkit_(polkit),
       bus_(std::move(bus)),
-      episodes_(std::move(now)) {
+      episodes_(std::move(now)),
+      gate_(bus_, polkit_, log_) {
     qDBusRegisterMetaType<QList<uint>>();
     new Dialsentry1Adaptor(this);
     connectWatch();
@@ -193,15 +211,14 @@ void GuardService::powerOff(const guard::PowerOffReport& report) {
 
 QVariantMap GuardService::HangUpAll() {
     setDelayedReply(true);
-    const QDBusMessage call = message();
-    polkit_.check(call.service(), QLatin1String(kHangUpAction),
-                  [this, call](bool authorized, const QString& why) {
-                      if (!authorized) {
-                          bus_.send(call.createErrorReply(QDBusError::AccessDenied, why));
-                          return;
-                      }
-                      bus_.send(call.createReply(busReport(watch_.hangUpOnRequest())));
-                  });
+    gate_.run(message(), QLatin1String(kHangUpAction),
+              QStringLiteral("interruzione di tutte le connessioni"),
+              [this](const QDBusMessage& call) {
+                  const guard::HangUpReport report = watch_.hangUpOnRequest();
+                  return CallGate::Done{call.createReply(busReport(report)),
+                                        QStringLiteral("interruzione di tutte le connessioni: %1")
+                                            .arg(namesText(shown(report.found)))};
+              });
     return {};
 }
 
@@ -210,22 +227,20 @@ void GuardService::SetSchedules(bool disconnectEnabled, const QString& disconnec
     const std::optional<QString> disconnect = schedule::readTimeText(disconnectTime);
     const std::optional<QString> shutdown = schedule::readTimeText(shutdownTime);
     if (!disconnect || !shutdown) {
-        sendErrorReply(QDBusError::InvalidArgs,
-                       QStringLiteral("Orario non valido: «%1». Utilizzare il formato HH:MM.")
+        sendErrorReply(QLatin1String(bus_error::kInvalidTime),
+                       QStringLiteral("Invalid time: \"%1\". Use HH:MM.")
                            .arg(disconnect ? shutdownTime : disconnectTime));
         return;
     }
     setDelayedReply(true);
-    const QDBusMessage call = message();
     const SchedulesFile::Schedules wanted{{disconnectEnabled, *disconnect},
                                           {shutdownEnabled, *shutdown}};
-    polkit_.check(
-        call.service(), QLatin1String(kManageAction),
-        [this, call, wanted](bool authorized, const QString& why) {
-            if (!authorized) {
-                bus_.send(call.createErrorReply(QDBusError::AccessDenied, why));
-                return;
-            }
+    gate_.run(
+        message(), QLatin1String(kManageAction),
+        QStringLiteral("orari: %1").arg(schedulesText(wanted.disconnect, wanted.shutdown)),
+        [this, wanted](const QDBusMessage& call) {
+            const QString before =
+                schedulesText(watch_.disconnectSchedule(), watch_.shutdownSchedule());
             watch_.setDisconnectSchedule(wanted.disconnect);
             watch_.setShutdownSchedule(wanted.shutdown);
             announce({QStringLiteral("DisconnectEnabled"), QStringLiteral("DisconnectTime"),
@@ -235,8 +250,52 @@ void GuardService::SetSchedules(bool disconnectEnabled, const QString& disconnec
                 log_.settingsNotKept(QStringLiteral("Orari in vigore ma non salvati in %1: %2")
                                          .arg(schedules_.path(), failure));
             }
-            bus_.send(call.createReply());
+            return CallGate::Done{
+                call.createReply(),
+                QStringLiteral("orari: %1 (prima: %2)")
+                    .arg(schedulesText(wanted.disconnect, wanted.shutdown), before)};
         });
+}
+
+void GuardService::Reload() {
+    if (!administration_) {
+        sendErrorReply(QDBusError::NotSupported, QStringLiteral("Reload is not offered here."));
+        return;
+    }
+    setDelayedReply(true);
+    gate_.run(message(), QLatin1String(kManageAction),
+              QStringLiteral("rilettura delle impostazioni"), [this](const QDBusMessage& call) {
+                  administration_->reload(false);
+                  return CallGate::Done{call.createReply(),
+                                        QStringLiteral("impostazioni rilette: elenco %1 (%2 nomi)")
+                                            .arg(ListFile())
+                                            .arg(watch_.authorizedNames().size())};
+              });
+}
+
+QStringList GuardService::Snapshot(QStringList& removed) {
+    if (!administration_) {
+        sendErrorReply(QDBusError::NotSupported, QStringLiteral("Snapshot is not offered here."));
+        return {};
+    }
+    setDelayedReply(true);
+    gate_.run(message(), QLatin1String(kManageAction),
+              QStringLiteral("nuova istantanea della rubrica"),
+              [this](const QDBusMessage& call) { return snapshotTaken(call); });
+    Q_UNUSED(removed);
+    return {};
+}
+
+CallGate::Done GuardService::snapshotTaken(const QDBusMessage& call) {
+    const ServiceAdministration::SnapshotOutcome outcome = administration_->snapshot();
+    if (!outcome.errorName.isEmpty()) {
+        return {call.createErrorReply(outcome.errorName, outcome.detail),
+                QStringLiteral("nessuna: istantanea non presa (%1)").arg(outcome.problem)};
+    }
+    announce({QStringLiteral("AuthorizedNames"), QStringLiteral("ListFile")});
+    return {call.createReply({outcome.added, outcome.removed}),
+            QStringLiteral("nuova istantanea in %1: aggiunte %2; tolte %3")
+                .arg(ListFile(), namesText(outcome.added), namesText(outcome.removed))};
 }
 
 // org.freedesktop.DBus.Properties.PropertiesChanged with the properties' present values.

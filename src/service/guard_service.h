@@ -11,8 +11,10 @@
 #include "guard/watch.h"
 #include "record/episodes.h"
 #include "record/event_log.h"
+#include "service/call_gate.h"
 #include "service/polkit_authority.h"
 #include "service/schedules_file.h"
+#include "service/service_administration.h"
 
 namespace service {
 
@@ -20,8 +22,9 @@ namespace service {
 // episode for what keeps failing, and it shows itself on the system bus as
 // it.quorvel.Dialsentry1 (see it.quorvel.Dialsentry1.xml; the adaptor is generated from it).
 // Anyone may read its properties and receive its signals. Its methods act only when polkit
-// authorizes the calling bus name: HangUpAll for it.quorvel.dialsentry.hang-up, SetSchedules for
-// it.quorvel.dialsentry.manage.
+// authorizes the calling bus name: HangUpAll for it.quorvel.dialsentry.hang-up, SetSchedules,
+// Reload and Snapshot for it.quorvel.dialsentry.manage. Every such call goes through one
+// CallGate, which records it.
 class GuardService final : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_PROPERTY(QString Backend READ Backend)
@@ -55,6 +58,8 @@ class GuardService final : public QObject, protected QDBusContext {
 
     // Puts the kept schedules into force, at start and when the settings are read again.
     void applyKeptSchedules();
+    // What Reload and Snapshot do; set before publish().
+    void administerWith(ServiceAdministration* administration) { administration_ = administration; }
 
     // A hang-up as the bus gives it (HungUp, LastHangUp, HangUpAll).
     static QVariantMap busReport(const guard::HangUpReport& report, const QString& episode = {});
@@ -79,6 +84,8 @@ class GuardService final : public QObject, protected QDBusContext {
     QVariantMap HangUpAll();
     void SetSchedules(bool disconnectEnabled, const QString& disconnectTime, bool shutdownEnabled,
                       const QString& shutdownTime);
+    void Reload();
+    QStringList Snapshot(QStringList& removed);
 
   Q_SIGNALS:
     void StateChanged(const QString& state, const QString& name, uint reason,
@@ -94,6 +101,7 @@ class GuardService final : public QObject, protected QDBusContext {
     void toldHangUp(const QVariantMap& report);
     void powerOff(const guard::PowerOffReport& report);
     void announce(const QStringList& properties);
+    CallGate::Done snapshotTaken(const QDBusMessage& call);
 
     guard::Watch& watch_;
     QString backend_;
@@ -105,6 +113,8 @@ class GuardService final : public QObject, protected QDBusContext {
     QVariantMap lastHangUp_;
     guard::Status shownStatus_;
     QStringList shownActive_;
+    CallGate gate_;
+    ServiceAdministration* administration_ = nullptr;
 };
 
 }  // namespace service

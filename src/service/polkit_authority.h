@@ -18,11 +18,16 @@ class PolkitAuthority final : public QObject {
   public:
     // authorized, or why not, in words for the caller
     using Answer = std::function<void(bool authorized, const QString& why)>;
+    // polkit's answer: granted, refused, or none (then `detail` is the bus's error message)
+    enum class Verdict { Granted, Refused, NoAnswer };
+    using Judgement = std::function<void(Verdict verdict, const QString& detail)>;
 
     static constexpr int kAnswerWithinMs = 120000;  // room for a password typed by a person
 
     explicit PolkitAuthority(QDBusConnection bus, QObject* parent = nullptr);
 
+    void judge(const QString& busName, const QString& action, Judgement judged);
+    // The same, answered in the record's words.
     void check(const QString& busName, const QString& action, Answer answered);
 
   private:

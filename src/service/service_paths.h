@@ -16,6 +16,8 @@ struct ServicePaths {
 
     QString administratorsList() const { return configuration + QStringLiteral("/authorized"); }
     QString schedules() const { return state + QStringLiteral("/schedules"); }
+    // The snapshot of the phonebook, taken at the first start and kept.
+    QString snapshot() const { return state + QStringLiteral("/Dialsentry.dat"); }
 };
 
 }  // namespace service

@@ -5,6 +5,7 @@
 #include "service/guard_service.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QDBusArgument>
 #include <QDBusPendingCallWatcher>
@@ -82,6 +83,8 @@ class GuardServiceTest : public ::testing::Test {
         face.emplace(*harness.watch, QStringLiteral("NetworkManager"), log, schedules, polkit,
                      serviceConnection(), [this] { return harness.clock; });
         QString error;
+        administration.emplace(*harness.watch, paths, log, [this] { face->applyKeptSchedules(); });
+        face->administerWith(&*administration);
         EXPECT_TRUE(face->publish(&error)) << error.toStdString();
     }
     ~GuardServiceTest() override {
@@ -96,6 +99,24 @@ class GuardServiceTest : public ::testing::Test {
     service::SchedulesFile schedules;
     service::PolkitAuthority polkit{serviceConnection()};
     std::optional<service::GuardService> face;
+    QTemporaryDir configuration;
+    service::ServicePaths paths{configuration.path(), harness.appFolder()};
+    std::optional<service::ServiceAdministration> administration;
+
+    // The record's entries of one event, and one field of an entry.
+    std::vector<record::LogRecord> entries(const QString& event) const {
+        std::vector<record::LogRecord> found;
+        for (const record::LogRecord& entry : records) {
+            if (field(entry, "DIALSENTRY_EVENT") == event) found.push_back(entry);
+        }
+        return found;
+    }
+    static QString field(const record::LogRecord& entry, const QByteArray& name) {
+        for (const auto& [key, value] : entry.fields) {
+            if (key == name) return value;
+        }
+        return {};
+    }
 };
 
 TEST_F(GuardServiceTest, AnyoneReadsWhatTheGuardSees) {
@@ -153,7 +174,7 @@ TEST_F(GuardServiceTest, AFailingHangUpIsSignalledOncePerEpisode) {
 TEST_F(GuardServiceTest, SchedulesAreSetOnlyWithPolkitsWordAndKept) {
     const QVariantList wanted{true, QStringLiteral("22:30"), true, QStringLiteral("7:5")};
     const QDBusMessage refused = callService(QStringLiteral("SetSchedules"), wanted);
-    EXPECT_EQ(refused.errorName(), QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"));
+    EXPECT_EQ(refused.errorName(), QStringLiteral("it.quorvel.Dialsentry1.Error.NotAuthorized"));
     EXPECT_TRUE(refused.errorMessage().contains(QLatin1String("it.quorvel.dialsentry.manage")));
     EXPECT_FALSE(harness.watch->disconnectSchedule().checked);
     EXPECT_FALSE(QFile::exists(schedules.path()));
@@ -173,13 +194,13 @@ TEST_F(GuardServiceTest, SchedulesAreSetOnlyWithPolkitsWordAndKept) {
     EXPECT_EQ(harness.watch->shutdownSchedule(), (guard::Watch::Schedule{true, "07:05"}));
 }
 
-TEST_F(GuardServiceTest, AMalformedTimeIsInvalidArgs) {
+TEST_F(GuardServiceTest, AMalformedTimeIsInvalidTime) {
     allow({QStringLiteral("it.quorvel.dialsentry.manage")});
     for (const QString& bad : {QStringLiteral("25:00"), QStringLiteral("12.30"), QStringLiteral(""),
                                QStringLiteral("12:3x")}) {
         const QDBusMessage reply = callService(QStringLiteral("SetSchedules"),
                                                {false, bad, false, QStringLiteral("00:00")});
-        EXPECT_EQ(reply.errorName(), QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"))
+        EXPECT_EQ(reply.errorName(), QStringLiteral("it.quorvel.Dialsentry1.Error.InvalidTime"))
             << bad.toStdString();
     }
     EXPECT_FALSE(QFile::exists(schedules.path()));
@@ -188,7 +209,7 @@ TEST_F(GuardServiceTest, AMalformedTimeIsInvalidArgs) {
 TEST_F(GuardServiceTest, HangUpAllActsOnlyWithPolkitsWord) {
     harness.ras.connections = {{1, "Casa"}};
     const QDBusMessage refused = callService(QStringLiteral("HangUpAll"));
-    EXPECT_EQ(refused.errorName(), QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"));
+    EXPECT_EQ(refused.errorName(), QStringLiteral("it.quorvel.Dialsentry1.Error.NotAuthorized"));
     EXPECT_TRUE(harness.ras.hungUp().empty());
 
     allow({QStringLiteral("it.quorvel.dialsentry.hang-up")});
@@ -198,8 +219,7 @@ TEST_F(GuardServiceTest, HangUpAllActsOnlyWithPolkitsWord) {
     const QVariantMap report = qdbus_cast<QVariantMap>(done.arguments().value(0));
     EXPECT_EQ(report.value("cause").toString(), "requested");
     EXPECT_EQ(report.value("hungUp").toStringList(), QStringList{"Casa"});
-    ASSERT_FALSE(records.empty());
-    EXPECT_EQ(records.back().fields.value(0).second, QStringLiteral("requested-hang-up"));
+    EXPECT_EQ(entries(QStringLiteral("requested-hang-up")).size(), 1u);
 }
 
 // A kept file that is not what the service writes gives the design values, and says why.
@@ -212,6 +232,122 @@ TEST_F(GuardServiceTest, AGarbledSchedulesFileIsRefusedAndRecorded) {
     EXPECT_FALSE(harness.watch->disconnectSchedule().checked);
     ASSERT_FALSE(records.empty());
     EXPECT_EQ(records.back().fields.value(0).second, QStringLiteral("settings-not-kept"));
+}
+
+struct ChangingCall {
+    const char* method;
+    const char* action;
+    QVariantList arguments;
+};
+
+// Every call that changes something is recorded once, refused and then granted, with the
+// caller's user and process as the bus knows them; the refusal is the service's own error.
+TEST_F(GuardServiceTest, EveryChangingCallIsRecordedOnceWithItsCaller) {
+    const std::vector<ChangingCall> calls{
+        {"SetSchedules",
+         "it.quorvel.dialsentry.manage",
+         {true, QStringLiteral("22:30"), false, QStringLiteral("00:00")}},
+        {"HangUpAll", "it.quorvel.dialsentry.hang-up", {}},
+        {"Reload", "it.quorvel.dialsentry.manage", {}},
+        {"Snapshot", "it.quorvel.dialsentry.manage", {}},
+    };
+    for (const ChangingCall& made : calls) {
+        SCOPED_TRACE(made.method);
+        allow({});
+        records.clear();
+        const QDBusMessage refused = callService(QLatin1String(made.method), made.arguments);
+        EXPECT_EQ(refused.errorName(),
+                  QStringLiteral("it.quorvel.Dialsentry1.Error.NotAuthorized"));
+        allow({QLatin1String(made.action)});
+        const QDBusMessage granted = callService(QLatin1String(made.method), made.arguments);
+        EXPECT_EQ(granted.type(), QDBusMessage::ReplyMessage)
+            << granted.errorMessage().toStdString();
+
+        const std::vector<record::LogRecord> audit = entries(QStringLiteral("method-call"));
+        ASSERT_EQ(audit.size(), 2u);
+        for (const record::LogRecord& entry : audit) {
+            EXPECT_EQ(field(entry, "DIALSENTRY_METHOD"), QLatin1String(made.method));
+            EXPECT_EQ(field(entry, "DIALSENTRY_CALLER_UID"), QString::number(getuid()));
+            EXPECT_EQ(field(entry, "DIALSENTRY_CALLER_PID"), QString::number(getpid()));
+            EXPECT_FALSE(field(entry, "DIALSENTRY_CHANGE").isEmpty());
+        }
+        EXPECT_EQ(field(audit[0], "DIALSENTRY_AUTHORIZATION"), "refused");
+        EXPECT_TRUE(field(audit[0], "DIALSENTRY_REASON").contains(QLatin1String(made.action)));
+        EXPECT_EQ(field(audit[1], "DIALSENTRY_AUTHORIZATION"), "granted");
+    }
+}
+
+TEST_F(GuardServiceTest, TheRecordSaysWhatTheSchedulesWereAndBecame) {
+    allow({QStringLiteral("it.quorvel.dialsentry.manage")});
+    callService(QStringLiteral("SetSchedules"),
+                {true, QStringLiteral("22:30"), false, QStringLiteral("07:00")});
+    const std::vector<record::LogRecord> audit = entries(QStringLiteral("method-call"));
+    ASSERT_EQ(audit.size(), 1u);
+    EXPECT_EQ(field(audit[0], "DIALSENTRY_CHANGE"),
+              "orari: chiusura connessione alle 22:30, spegnimento spento (prima: chiusura "
+              "connessione spenta, spegnimento spento)");
+}
+
+// The snapshot is kept: an entry made later is refused after a reload (as after a restart),
+// until the administrator takes the snapshot again, which says what it added and removed.
+TEST_F(GuardServiceTest, TheKeptSnapshotIsWidenedOnlyBySnapshot) {
+    ASSERT_TRUE(QFile::exists(paths.snapshot()));
+    harness.ras.entries = {"Casa", "Intruso"};
+    EXPECT_EQ(service::ServiceAdministration::listInForce(paths).path, paths.snapshot());
+    administration->reload(false);
+    EXPECT_EQ(serviceProperty(QStringLiteral("AuthorizedNames")).toStringList(),
+              QStringList{"Casa"});
+    harness.ras.connections = {{2, "Intruso"}};
+    harness.watch->tmrConn_Timer();
+    EXPECT_EQ(harness.ras.hungUp(), std::vector<platform::RasHandle>{2});
+    const std::vector<record::LogRecord> reloads = entries(QStringLiteral("reload"));
+    ASSERT_EQ(reloads.size(), 1u);
+    EXPECT_EQ(field(reloads[0], "DIALSENTRY_CAUSE"), "request");
+    EXPECT_TRUE(entries(QStringLiteral("start")).empty());
+
+    harness.ras.entries = {"Intruso", "Ufficio"};
+    allow({QStringLiteral("it.quorvel.dialsentry.manage")});
+    const QDBusMessage taken = callService(QStringLiteral("Snapshot"));
+    ASSERT_EQ(taken.type(), QDBusMessage::ReplyMessage) << taken.errorMessage().toStdString();
+    EXPECT_EQ(taken.arguments().value(0).toStringList(), (QStringList{"Intruso", "Ufficio"}));
+    EXPECT_EQ(taken.arguments().value(1).toStringList(), QStringList{"Casa"});
+    administration->reload(false);
+    EXPECT_EQ(serviceProperty(QStringLiteral("AuthorizedNames")).toStringList(),
+              (QStringList{"Intruso", "Ufficio"}));
+}
+
+struct RefusedSnapshot {
+    const char* name;
+    std::vector<std::string> phonebook;
+    bool administratorsList;
+    const char* errorName;
+};
+
+// A snapshot that cannot be had, or does not count, leaves the kept one in force.
+TEST_F(GuardServiceTest, ASnapshotThatCannotBeHadKeepsTheEarlierOne) {
+    const std::vector<RefusedSnapshot> cases{
+        {"empty phonebook", {}, false, "it.quorvel.Dialsentry1.Error.PhonebookEmpty"},
+        {"administrator's list",
+         {"Intruso"},
+         true,
+         "it.quorvel.Dialsentry1.Error.AdministratorsList"},
+    };
+    allow({QStringLiteral("it.quorvel.dialsentry.manage")});
+    for (const RefusedSnapshot& refused : cases) {
+        SCOPED_TRACE(refused.name);
+        harness.ras.entries = refused.phonebook;
+        QFile list(paths.administratorsList());
+        if (refused.administratorsList) {
+            ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+            list.close();
+        }
+        const QDBusMessage reply = callService(QStringLiteral("Snapshot"));
+        EXPECT_EQ(reply.errorName(), QLatin1String(refused.errorName));
+        list.remove();
+        administration->reload(false);
+        EXPECT_EQ(serviceProperty(QStringLiteral("AuthorizedNames")).toStringList(),
+                  QStringList{"Casa"});
+    }
 }
 
 }  // namespace
