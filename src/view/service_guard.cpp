@@ -7,6 +7,7 @@
 #include <QDateTime>
 
 #include "schedule/time_text.h"
+#include "view/service_error_text.h"
 
 namespace view {
 namespace {
@@ -204,7 +205,9 @@ void ServiceGuard::sendSchedules() {
         asking_ = false;
         if (pending->isError()) {
             wanted_.reset();
-            Q_EMIT notice(tr("Orari non cambiati: %1").arg(pending->error().message()));
+            const QDBusError error = pending->error();
+            Q_EMIT notice(
+                tr("Orari non cambiati: %1").arg(serviceErrorText(error.name(), error.message())));
             Q_EMIT schedulesChanged(disconnect_, shutdown_);
             return;
         }

@@ -39,6 +39,7 @@ expect_mode() { # PATH MODE
     [[ $(mode_of "$1") == "$2 root/root" ]] || fail "$1 is '$(mode_of "$1")', not '$2 root/root'"
 }
 expect_mode usr/libexec/dialsentry/dialsentryd -rwxr-xr-x
+expect_mode usr/bin/dialsentryctl -rwxr-xr-x
 expect_mode "$unit" -rw-r--r--
 expect_mode usr/share/dbus-1/system.d/it.quorvel.Dialsentry1.conf -rw-r--r--
 expect_mode usr/share/polkit-1/actions/it.quorvel.dialsentry.policy -rw-r--r--
@@ -53,6 +54,8 @@ readelf -S "$root/usr/libexec/dialsentry/dialsentryd" | grep '\.symtab' >/dev/nu
     fail "the packaged dialsentryd is not stripped"
 [[ $("$root/usr/libexec/dialsentry/dialsentryd" --version) == "dialsentryd $2" ]] ||
     fail "the packaged dialsentryd says $("$root/usr/libexec/dialsentry/dialsentryd" --version)"
+[[ $("$root/usr/bin/dialsentryctl" --version) == "dialsentryctl $2" ]] ||
+    fail "the packaged dialsentryctl says $("$root/usr/bin/dialsentryctl" --version)"
 if grep -v -E '^(#.*)?$' "$root/etc/dialsentry/authorized.example"; then
     fail "the example list names connections (above): copied unchanged it must authorize none"
 fi
