@@ -48,12 +48,10 @@ std::optional<QMap<QString, QString>> dialsOf(const QVariantMap& properties) {
     }
     const QVariantMap map = mapOf(*found);
     for (auto dial = map.cbegin(); dial != map.cend(); ++dial) {
-        const QVariant value =
-            dial.value().canConvert<QDBusVariant>() &&
-                    dial.value().metaType() == QMetaType::fromType<QDBusVariant>()
-                ? dial.value().value<QDBusVariant>().variant()
-                : dial.value();
-        dials.insert(dial.key(), value.canConvert<QStringList>() && !value.canConvert<QString>()
+        QVariant value = dial.value();
+        if (value.metaType() == QMetaType::fromType<QDBusVariant>())
+            value = value.value<QDBusVariant>().variant();
+        dials.insert(dial.key(), value.metaType() == QMetaType::fromType<QStringList>()
                                      ? value.toStringList().join(QStringLiteral(", "))
                                      : value.toString());
     }
