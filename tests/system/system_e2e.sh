@@ -7,7 +7,7 @@
 #   `systemd-analyze security` scores the running unit 2.0 or less;
 # - frozen (SIGSTOP), the watchdog restarts it;
 # - polkit refuses an ordinary user, and grants what a rule grants;
-# - a rogue pppd stand-in is hung up; the snapshot of the first start is kept over a restart, so a
+# - a rogue pppd stand-in is hung up, and `dialsentryctl history` tells it; the snapshot of the first start is kept over a restart, so a
 #   peer added later stays refused;
 # - `dialsentryctl status --json` says what runs; SIGHUP is recorded as a reload, not a start;
 # - `apt-get purge` stops the service and leaves nothing of the package behind: no process, no
@@ -164,7 +164,13 @@ inside systemd-run -q --unit=rogue-pppd /usr/local/sbin/pppd call rogue
 wait_until 10 "hang-up of the rogue pppd" rogue_gone
 journal -u dialsentry DIALSENTRY_EVENT=hang-up DIALSENTRY_UNAUTHORIZED=rogue | grep -q . ||
     fail "the hang-up of rogue is not in the journal"
-step "a rogue pppd is hung up"
+history_json=$(inside dialsentryctl --json history 20) || fail "dialsentryctl history failed"
+python3 - "$history_json" <<'PY' || fail "dialsentryctl --json history says: $history_json"
+import json, sys
+events = json.loads(sys.argv[1])["events"]
+assert any("rogue" in event["connections"] for event in events), events
+PY
+step "a rogue pppd is hung up, and dialsentryctl history tells it"
 
 # --- The snapshot is kept: a peer added later is refused after a restart.
 echo 'noauth' | inside tee /etc/ppp/peers/intruso >/dev/null
