@@ -70,10 +70,16 @@ int failed(int status, const QString& why) {
     return finish(status, QStringLiteral("dialsentryctl: %1\n").arg(why), stderr);
 }
 
+// A service that went away meanwhile is "not running", whatever it was asked.
+int failedWith(const QDBusError& error) {
+    const bool gone = error.name() == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
+                      error.name() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner");
+    return failed(gone ? kNotRunning : kFailed,
+                  view::serviceErrorText(error.name(), error.message()));
+}
+
 int refusedOr(const ctl::ServiceClient::Answer& answer, const QString& done) {
-    if (answer.error.isValid()) {
-        return failed(kFailed, view::serviceErrorText(answer.error.name(), answer.error.message()));
-    }
+    if (answer.error.isValid()) return failedWith(answer.error);
     return finish(kDone, done);
 }
 
@@ -101,8 +107,7 @@ int printHistory(const ctl::CtlArguments& arguments) {
 int reading(ctl::ServiceClient& service, const ctl::CtlArguments& arguments) {
     QDBusError error;
     const QVariantMap properties = service.properties(&error);
-    if (error.isValid())
-        return failed(kFailed, view::serviceErrorText(error.name(), error.message()));
+    if (error.isValid()) return failedWith(error);
     if (arguments.command == ctl::CtlArguments::Command::Status) {
         return finish(kDone, arguments.json ? QString::fromUtf8(ctl::statusJson(properties))
                                             : ctl::statusText(properties));
@@ -115,8 +120,7 @@ int reading(ctl::ServiceClient& service, const ctl::CtlArguments& arguments) {
 int schedule(ctl::ServiceClient& service, const ctl::CtlArguments& arguments) {
     QDBusError error;
     const QVariantMap now = service.properties(&error);
-    if (error.isValid())
-        return failed(kFailed, view::serviceErrorText(error.name(), error.message()));
+    if (error.isValid()) return failedWith(error);
     bool disconnect = now.value(QStringLiteral("DisconnectEnabled")).toBool();
     QString disconnectTime = now.value(QStringLiteral("DisconnectTime")).toString();
     bool shutdown = now.value(QStringLiteral("ShutdownEnabled")).toBool();

@@ -90,4 +90,9 @@ wait_until 10 "Casa hung up" is_gone "$active"
 grep -q "^<5>SetSchedules concesso a utente $(id -u nobody)" "$service_log" ||
     fail "the granted schedule is not recorded"
 echo "schedule, snapshot, reload and hang-up: refused without the grant, done with it"
+
+stop_service
+expect_status 3 as_nobody env LANG=en_US.UTF-8 "$ctl" hang-up
+[[ $out == "dialsentryctl: the dialsentryd service is not running" ]] || fail "a stopped service: $out"
+echo "a stopped service is status 3"
 echo PASS
