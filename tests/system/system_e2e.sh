@@ -111,11 +111,12 @@ done
 [[ -n $leader ]] || { cat "$work/console.log" >&2; fail "the container did not start"; }
 inside() { nsenter -t "$leader" -a -- env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 "$@"; }
 as_anna() { inside runuser -u anna -- "$@"; }
-# Until its manager answers, systemctl says "offline".
+# Until its manager listens, systemctl cannot reach it ("offline", or no bus at all); then it
+# waits for the boot to finish.
 state=offline
-for _ in $(seq 60); do
+for _ in $(seq 120); do
     state=$(inside timeout 60 systemctl is-system-running --wait 2>&1) || true
-    [[ $state == offline ]] || break
+    [[ $state == running || $state == degraded ]] && break
     sleep 0.5
 done
 [[ $state == running || $state == degraded ]] ||
