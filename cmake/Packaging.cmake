@@ -7,7 +7,7 @@
 # request for dialsentryd(8), which describes the service and its unit together.
 find_program(DIALSENTRY_GZIP gzip REQUIRED)
 set(compressed_manual_pages "")
-foreach(page dialsentry.1 dialsentryd.8 dialsentry.service.8)
+foreach(page dialsentry.1 dialsentryctl.1 dialsentryd.8 dialsentry.service.8)
     set(manual_page ${CMAKE_CURRENT_BINARY_DIR}/man/${page})
     add_custom_command(OUTPUT ${manual_page}.gz
         COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/docs/${page} ${manual_page}
@@ -70,7 +70,8 @@ at a set time of day.
 The package also holds dialsentryd, the same guard for the whole machine as a
 system service (dialsentry.service, installed switched off), with an
 administrator's list in /etc/dialsentry, a D-Bus interface behind polkit for
-monitoring and control, and a record in the systemd journal.]])
+monitoring and control, its command line dialsentryctl, and a record in the
+systemd journal.]])
 
 # The login entry and the example of the administrator's list lie under /etc, so they are
 # configuration files: dpkg keeps a change the administrator made to them (switching the login
@@ -78,7 +79,12 @@ monitoring and control, and a record in the systemd journal.]])
 # package: its presence is what chooses it.
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/conffiles
      "/etc/xdg/autostart/dialsentry.desktop\n/etc/dialsentry/authorized.example\n")
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_BINARY_DIR}/conffiles)
+# The maintainer scripts register the service's unit with systemd, stop the service before a
+# remove and clean up at a purge (packaging/maintainer).
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_BINARY_DIR}/conffiles
+    ${CMAKE_CURRENT_SOURCE_DIR}/packaging/maintainer/postinst
+    ${CMAKE_CURRENT_SOURCE_DIR}/packaging/maintainer/prerm
+    ${CMAKE_CURRENT_SOURCE_DIR}/packaging/maintainer/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 
 # The library dependencies come from dpkg-shlibdeps. Qt loads its display plugins at run time,

@@ -218,6 +218,225 @@ Hung up with it: </translation>
     </message>
 </context>
 <context>
+    <name>ctl</name>
+    <message>
+        <source>argomento in più: «%1»</source>
+        <translation>extra argument: “%1”</translation>
+    </message>
+    <message>
+        <source>numero di eventi non valido: «%1» (un intero da 1)</source>
+        <translation>invalid number of events: “%1” (a whole number from 1)</translation>
+    </message>
+    <message>
+        <source>schedule vuole hang-up o power-off, poi HH:MM oppure off</source>
+        <translation>schedule takes hang-up or power-off, then HH:MM or off</translation>
+    </message>
+    <message>
+        <source>orario non valido: «%1» (HH:MM oppure off)</source>
+        <translation>invalid time: “%1” (HH:MM or off)</translation>
+    </message>
+    <message>
+        <source>manca il comando</source>
+        <translation>no command given</translation>
+    </message>
+    <message>
+        <source>comando sconosciuto: «%1»</source>
+        <translation>unknown command: “%1”</translation>
+    </message>
+    <message>
+        <source>--json vale solo per status, list e history</source>
+        <translation>--json goes only with status, list and history</translation>
+    </message>
+    <message>
+        <source>nessuna</source>
+        <translation>none</translation>
+    </message>
+    <message>
+        <source>nessuna connessione attiva</source>
+        <translation>no active connection</translation>
+    </message>
+    <message>
+        <source>connessione attiva: «%1»</source>
+        <translation>connection active: “%1”</translation>
+    </message>
+    <message>
+        <source>connessione interrotta</source>
+        <translation>connection hung up</translation>
+    </message>
+    <message>
+        <source>connessione non interrotta: %1</source>
+        <translation>connection not hung up: %1</translation>
+    </message>
+    <message>
+        <source>connessioni non verificabili: %1</source>
+        <translation>connections cannot be checked: %1</translation>
+    </message>
+    <message>
+        <source>elenco dell&apos;amministratore %1</source>
+        <translation>administrator&apos;s list %1</translation>
+    </message>
+    <message>
+        <source>istantanea del servizio %1</source>
+        <translation>service&apos;s snapshot %1</translation>
+    </message>
+    <message>
+        <source>non esiste</source>
+        <translation>missing</translation>
+    </message>
+    <message>
+        <source>non leggibile</source>
+        <translation>unreadable</translation>
+    </message>
+    <message>
+        <source>modificabile da altri</source>
+        <translation>others may change it</translation>
+    </message>
+    <message>
+        <source>%1 (inutilizzabile: %2; nessuna connessione è autorizzata)</source>
+        <translation>%1 (unusable: %2; no connection is authorized)</translation>
+    </message>
+    <message>
+        <source>%1, interrotte %2</source>
+        <translation>%1, hung up %2</translation>
+    </message>
+    <message>
+        <source>%1, non autorizzate %2, interrotte %3</source>
+        <translation>%1, not authorized %2, hung up %3</translation>
+    </message>
+    <message>
+        <source>alle %1</source>
+        <translation>at %1</translation>
+    </message>
+    <message>
+        <source>spento</source>
+        <translation>off</translation>
+    </message>
+    <message>
+        <source>Accesso Remoto</source>
+        <translation>Remote Access</translation>
+    </message>
+    <message>
+        <source>Stato</source>
+        <translation>State</translation>
+    </message>
+    <message>
+        <source>Elenco</source>
+        <translation>List</translation>
+    </message>
+    <message>
+        <source>Connessioni attive</source>
+        <translation>Active connections</translation>
+    </message>
+    <message>
+        <source>Ultima interruzione</source>
+        <translation>Last hang-up</translation>
+    </message>
+    <message>
+        <source>Chiusura programmata</source>
+        <translation>Scheduled hang-up</translation>
+    </message>
+    <message>
+        <source>Spegnimento programmato</source>
+        <translation>Scheduled power-off</translation>
+    </message>
+    <message>
+        <source>Nessuna connessione autorizzata.
+</source>
+        <translation>No authorized connection.
+</translation>
+    </message>
+    <message>
+        <source>compone %1</source>
+        <translation>dials %1</translation>
+    </message>
+    <message>
+        <source>Uso: dialsentryctl [--json] COMANDO
+Comanda dialsentryd, la guardia delle connessioni di tutto il computer.
+
+  status                        lo stato del servizio
+  list                          le connessioni autorizzate, e cosa compone ciascuna
+  history [N]                   gli ultimi N eventi del registro (100 senza N)
+  hang-up                       interrompe ogni connessione attiva
+  schedule hang-up HH:MM|off    la chiusura programmata delle connessioni
+  schedule power-off HH:MM|off  lo spegnimento programmato
+  reload                        rilegge le impostazioni, come SIGHUP
+  snapshot                      prende di nuovo l&apos;istantanea della rubrica
+  --json                        status, list e history in JSON
+
+Stato di uscita: 0 fatto, 1 rifiutato o non riuscito, 2 errore di utilizzo,
+3 servizio non attivo. Vedere dialsentryctl(1).
+</source>
+        <translation>Usage: dialsentryctl [--json] COMMAND
+Commands dialsentryd, the guard of the whole computer&apos;s connections.
+
+  status                        the service&apos;s state
+  list                          the authorized connections, and what each dials
+  history [N]                   the last N events of the record (100 without N)
+  hang-up                       hangs up every active connection
+  schedule hang-up HH:MM|off    the scheduled hang-up of the connections
+  schedule power-off HH:MM|off  the scheduled power-off
+  reload                        reads the settings again, as SIGHUP does
+  snapshot                      takes the snapshot of the phonebook again
+  --json                        status, list and history as JSON
+
+Exit status: 0 done, 1 refused or failed, 2 usage error,
+3 service not running. See dialsentryctl(1).
+</translation>
+    </message>
+    <message>
+        <source>dialsentryctl: errore di scrittura: %1
+</source>
+        <translation>dialsentryctl: write error: %1
+</translation>
+    </message>
+    <message>
+        <source>Chiusura programmata alle %1.
+</source>
+        <translation>Scheduled hang-up at %1.
+</translation>
+    </message>
+    <message>
+        <source>Spegnimento programmato alle %1.
+</source>
+        <translation>Scheduled power-off at %1.
+</translation>
+    </message>
+    <message>
+        <source>Chiusura programmata spenta.
+</source>
+        <translation>Scheduled hang-up off.
+</translation>
+    </message>
+    <message>
+        <source>Spegnimento programmato spento.
+</source>
+        <translation>Scheduled power-off off.
+</translation>
+    </message>
+    <message>
+        <source>Interrotte: %1.
+</source>
+        <translation>Hung up: %1.
+</translation>
+    </message>
+    <message>
+        <source>Impostazioni rilette.
+</source>
+        <translation>Settings read again.
+</translation>
+    </message>
+    <message>
+        <source>Nuova istantanea. Aggiunte: %1. Tolte: %2.
+</source>
+        <translation>New snapshot. Added: %1. Removed: %2.
+</translation>
+    </message>
+    <message>
+        <source>bus di sistema non raggiungibile: %1</source>
+        <translation>the system bus cannot be reached: %1</translation>
+    </message>
+</context>
+<context>
     <name>desktop</name>
     <message>
         <source>%1 non impostata</source>
@@ -748,6 +967,49 @@ Hung up with it: </translation>
 Utilizzare il formato HH:MM.</source>
         <translation>Wrong time format!<byte value="xd"/>
 Use the HH:MM format.</translation>
+    </message>
+</context>
+<context>
+    <name>view::ServiceErrorText</name>
+    <message>
+        <source>operazione non autorizzata</source>
+        <translation>operation not authorized</translation>
+    </message>
+    <message>
+        <source>polkit non risponde, l&apos;autorizzazione non può essere chiesta</source>
+        <translation>polkit does not answer, so no authorization can be asked for</translation>
+    </message>
+    <message>
+        <source>orario non valido (usare HH:MM)</source>
+        <translation>invalid time (use HH:MM)</translation>
+    </message>
+    <message>
+        <source>la rubrica non ha voci: resta l&apos;istantanea precedente</source>
+        <translation>the phonebook has no entries: the earlier snapshot stays</translation>
+    </message>
+    <message>
+        <source>istantanea non salvata: resta quella precedente</source>
+        <translation>snapshot not saved: the earlier one stays</translation>
+    </message>
+    <message>
+        <source>è in vigore l&apos;elenco dell&apos;amministratore: l&apos;istantanea non si usa</source>
+        <translation>the administrator&apos;s list is in force: the snapshot is not used</translation>
+    </message>
+    <message>
+        <source>il bus di sistema nega la chiamata</source>
+        <translation>the system bus refuses the call</translation>
+    </message>
+    <message>
+        <source>il servizio non ha risposto</source>
+        <translation>the service did not answer</translation>
+    </message>
+    <message>
+        <source>il servizio dialsentryd non è attivo</source>
+        <translation>the dialsentryd service is not running</translation>
+    </message>
+    <message>
+        <source>il servizio dialsentryd in esecuzione non offre questa operazione</source>
+        <translation>the running dialsentryd service does not offer this operation</translation>
     </message>
 </context>
 <context>

@@ -44,12 +44,18 @@ struct AuthorizedList {
     static AuthorizedList serviceSnapshot() {
         return {Kind::Snapshot, {}, 0, LinkInPlace::Replaced};
     }
+    // A snapshot taken at an earlier start and kept in `path`: its names are used as they are,
+    // and no new snapshot is taken (the service's, which only its administrator widens).
+    static AuthorizedList keptSnapshot(const QString& path) {
+        return {Kind::Snapshot, path, 0, LinkInPlace::Replaced};
+    }
     static AuthorizedList administrator(const QString& path, uid_t owner = 0) {
         return {Kind::Administrator, path, owner, LinkInPlace::Replaced};
     }
 
     Kind kind = Kind::Snapshot;
-    QString path;     // the administrator's list; the snapshot's place is chosen at its start
+    QString path;     // the administrator's list, or a kept snapshot; a new snapshot's place is
+                      // chosen when it is taken
     uid_t owner = 0;  // who must own an administrator's list: root, but for tests
     LinkInPlace snapshotLink = LinkInPlace::Followed;  // what a link in the snapshot's place is
 };

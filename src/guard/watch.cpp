@@ -89,7 +89,7 @@ void Watch::useList(const AuthorizedList& list) {
     administratorNames_.clear();
     listWatcher_.stop();
     if (list_.kind == AuthorizedList::Kind::Snapshot) {
-        EnumTelf();
+        list_.path.isEmpty() ? EnumTelf() : readKeptSnapshot();
     } else {
         readAdministratorList();
     }
@@ -144,6 +144,32 @@ void Watch::entriesMayHaveChanged() {
         known_.changedSince(names, connections_.RasGetEntryIdentities(), connections_.entryDials());
     for (const EntryChange& change : changes) Q_EMIT entryChanged(change);
     if (!changes.empty()) connectionMade();
+}
+
+// The names of a snapshot kept from an earlier start; the phonebook gives the identities of the
+// entries that carry them. A kept file that cannot be read authorizes nothing, as every check
+// finds.
+void Watch::readKeptSnapshot() {
+    authorizedFilePath_ = list_.path;
+    std::vector<std::string> names;
+    std::unordered_set<std::string> kept;
+    AuthorizedFileReader file;
+    if (file.open(authorizedFilePath_, list_.snapshotLink)) {
+        while (!file.atEnd()) {
+            const std::optional<std::string> line = file.readLine();
+            if (line && !line->empty() && kept.insert(*line).second) names.push_back(*line);
+        }
+    }
+    keepEntries(readPhonebook(connections_), kept);
+    authorizedNames_ = nameTexts(names);
+    Q_EMIT entriesListed(authorizedNames_);
+}
+
+void Watch::restoreKnownEntries(const std::vector<std::string>& names,
+                                const std::vector<std::string>& identities,
+                                const std::vector<std::string>& dials) {
+    known_.take(names, identities, dials, {names.begin(), names.end()}, EntryChange::Since::Start);
+    entriesMayHaveChanged();
 }
 
 // Writes the list to its place. When the program's folder fails (a full disk), the user's data

@@ -68,10 +68,17 @@ class Watch final : public QObject {
     // administrator's list, then checks once a second and whenever the service reports a change.
     void start();
 
-    // From now on the names come from `list`: a snapshot is taken, or the administrator's list
-    // read, at once. For a service told to read its settings again.
+    // From now on the names come from `list`: a snapshot is taken, a kept one or the
+    // administrator's list read, at once. For a service told to read its settings again.
     void useList(const AuthorizedList& list);
     const AuthorizedList& list() const { return list_; }
+
+    // The authorized entries as they stood when a kept list was taken, kept beside it by whoever
+    // keeps it: a restart does not take them afresh from entries changed while it was down. Each
+    // one that dials otherwise now is told at once.
+    void restoreKnownEntries(const std::vector<std::string>& names,
+                             const std::vector<std::string>& identities,
+                             const std::vector<std::string>& dials);
 
     // Takes the snapshot of the phonebook; called once, at start.
     void EnumTelf();
@@ -176,6 +183,7 @@ class Watch final : public QObject {
     bool passedUnseen(const QString& fieldText) const;
     QString saveSnapshot(const std::vector<std::string>& names);
     void listEarlierSnapshot();
+    void readKeptSnapshot();
 
     platform::HeldConnections connections_;
     platform::Power& power_;

@@ -454,4 +454,44 @@ void EventLog::notStarted(NotStartedCause cause, const QString& reason) {
     write_(record);
 }
 
+void EventLog::reloaded(bool bySignal, const QString& file, int entryCount) {
+    write_({
+        .priority = LogRecord::kInformation,
+        .message = QStringLiteral("Impostazioni rilette (%1): %2 in %3")
+                       .arg(bySignal ? QStringLiteral("segnale SIGHUP")
+                                     : QStringLiteral("richiesta sul bus"),
+                            authorizedCount(entryCount), file),
+        .fields = {{"DIALSENTRY_EVENT", QStringLiteral("reload")},
+                   {"DIALSENTRY_CAUSE",
+                    bySignal ? QStringLiteral("signal") : QStringLiteral("request")},
+                   {"DIALSENTRY_FILE", file},
+                   {"DIALSENTRY_ENTRIES", QString::number(entryCount)}},
+    });
+}
+
+void EventLog::methodCalled(const MethodCall& call) {
+    const QString caller =
+        QStringLiteral("utente %1")
+            .arg(call.uid ? QString::number(*call.uid) : QStringLiteral("sconosciuto")) +
+        (call.unit.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(call.unit));
+    Fields fields{{"DIALSENTRY_EVENT", QStringLiteral("method-call")},
+                  {"DIALSENTRY_METHOD", call.method}};
+    if (call.uid) fields.append({"DIALSENTRY_CALLER_UID", QString::number(*call.uid)});
+    if (call.pid) fields.append({"DIALSENTRY_CALLER_PID", QString::number(*call.pid)});
+    if (!call.unit.isEmpty()) fields.append({"DIALSENTRY_CALLER_UNIT", call.unit});
+    fields.append({"DIALSENTRY_AUTHORIZATION",
+                   call.granted ? QStringLiteral("granted") : QStringLiteral("refused")});
+    fields.append({"DIALSENTRY_CHANGE", call.change});
+    if (!call.granted) fields.append({"DIALSENTRY_REASON", call.reason});
+    write_({
+        .priority = call.granted ? LogRecord::kNotice : LogRecord::kWarning,
+        .message =
+            call.granted
+                ? QStringLiteral("%1 concesso a %2: %3").arg(call.method, caller, call.change)
+                : QStringLiteral("%1 rifiutato a %2 (%3): %4")
+                      .arg(call.method, caller, call.reason, call.change),
+        .fields = fields,
+    });
+}
+
 }  // namespace record

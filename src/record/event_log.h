@@ -13,6 +13,7 @@
 #include "record/episode.h"
 #include "record/journal_output.h"
 #include "record/log_record.h"
+#include "record/method_call.h"
 
 namespace record {
 
@@ -73,6 +74,13 @@ enum class NotStartedCause {
 //                      DIALSENTRY_REASON and DIALSENTRY_DETAIL (the system's words) when refused
 //   end                DIALSENTRY_CAUSE (exit-button, window-closed or signal), DIALSENTRY_SIGNAL
 //   not-started        DIALSENTRY_CAUSE (already-running or not-responding), DIALSENTRY_REASON
+//   reload             the service read its settings again: DIALSENTRY_CAUSE (signal: SIGHUP;
+//                      request: the Reload method), DIALSENTRY_FILE, DIALSENTRY_ENTRIES
+//   method-call        a call on the bus that changes something, granted or refused, once:
+//                      DIALSENTRY_METHOD, DIALSENTRY_CALLER_UID, DIALSENTRY_CALLER_PID and
+//                      DIALSENTRY_CALLER_UNIT where known, DIALSENTRY_AUTHORIZATION (granted or
+//                      refused), DIALSENTRY_CHANGE (what it changed, or refused what it asked),
+//                      DIALSENTRY_REASON when refused
 class EventLog {
   public:
     using Writer = std::function<void(const LogRecord&)>;
@@ -107,6 +115,10 @@ class EventLog {
     // This start did not run, because another Dialsentry holds the lock; `reason` says what went
     // wrong in reaching it.
     void notStarted(NotStartedCause cause, const QString& reason = {});
+    // The service read its settings again: at SIGHUP (bySignal) or asked on the bus.
+    void reloaded(bool bySignal, const QString& file, int entryCount);
+    // A call that changes something was granted and done, or refused.
+    void methodCalled(const MethodCall& call);
 
   private:
     void failureStarted(const guard::HangUpReport& report);

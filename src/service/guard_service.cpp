@@ -10,6 +10,7 @@
 #include "guard/name_text.h"
 #include "guard/status.h"
 #include "schedule/time_text.h"
+#include "service/bus_errors.h"
 
 namespace service {
 namespace {
@@ -31,6 +32,22 @@ void addChanges(QVariantMap& map, const std::vector<guard::EntryChange>& changes
     map.insert(QStringLiteral("dialsAfter"), dialsAfter);
 }
 
+// Both schedules in the record's words: "chiusura connessione alle 22:30, spegnimento spento".
+QString schedulesText(const guard::Watch::Schedule& disconnect,
+                      const guard::Watch::Schedule& shutdown) {
+    return QStringLiteral("chiusura connessione %1, spegnimento %2")
+        .arg(disconnect.checked ? QStringLiteral("alle %1").arg(disconnect.time)
+                                : QStringLiteral("spenta"),
+             shutdown.checked ? QStringLiteral("alle %1").arg(shutdown.time)
+                              : QStringLiteral("spento"));
+}
+
+QString namesText(const QStringList& names) {
+    QStringList quoted;
+    for (const QString& name : names) quoted << QStringLiteral("«%1»").arg(name);
+    return quoted.isEmpty() ? QStringLiteral("nessuna") : quoted.join(QStringLiteral(", "));
+}
+
 QString stepKey(record::Episode::Step step) {
     return step == record::Episode::Step::Changed ? QStringLiteral("changed")
                                                   : QStringLiteral("started");
@@ -49,7 +66,8 @@ GuardService::GuardService(guard::Watch& watch, QString backend, record::EventLo
       identities_(identities),
       polkit_(polkit),
       bus_(std::move(bus)),
-      episodes_(std::move(now)) {
+      episodes_(std::move(now)),
+      gate_(bus_, polkit_, log_) {
     new Dialsentry1Adaptor(this);
     connectWatch();
     connectEpisodes();
@@ -103,6 +121,33 @@ void GuardService::applyKeptSchedules() {
     watch_.setShutdownSchedule(kept.shutdown);
     announce({QStringLiteral("DisconnectEnabled"), QStringLiteral("DisconnectTime"),
               QStringLiteral("ShutdownEnabled"), QStringLiteral("ShutdownTime")});
+}
+
+void GuardService::applyKeptIdentities() {
+    const guard::AuthorizedList& list = watch_.list();
+    if (list.kind != guard::AuthorizedList::Kind::Snapshot || list.path.isEmpty()) return;
+    QString problem;
+    const std::vector<IdentitiesFile::Row> kept = identities_.load(&problem);
+    if (!problem.isEmpty()) {
+        log_.snapshotNotSaved(
+            QStringLiteral("Identità delle connessioni autorizzate non lette, riprese dalla "
+                           "rubrica: %1")
+                .arg(problem));
+    }
+    if (kept.empty()) {
+        entriesTaken({QStringLiteral("AuthorizedNames")});
+        return;
+    }
+    std::vector<std::string> names;
+    std::vector<std::string> identities;
+    std::vector<std::string> dials;
+    for (const IdentitiesFile::Row& row : kept) {
+        names.push_back(row.name);
+        identities.push_back(row.identity);
+        dials.push_back(row.dial);
+    }
+    watch_.restoreKnownEntries(names, identities, dials);
+    announce({QStringLiteral("AuthorizedDials")});
 }
 
 QVariantMap GuardService::busReport(const guard::HangUpReport& report, const QString& episode) {
@@ -255,15 +300,14 @@ void GuardService::powerOff(const guard::PowerOffReport& report) {
 
 QVariantMap GuardService::HangUpAll() {
     setDelayedReply(true);
-    const QDBusMessage call = message();
-    polkit_.check(call.service(), QLatin1String(kHangUpAction),
-                  [this, call](bool authorized, const QString& why) {
-                      if (!authorized) {
-                          bus_.send(call.createErrorReply(QDBusError::AccessDenied, why));
-                          return;
-                      }
-                      bus_.send(call.createReply(busReport(watch_.hangUpOnRequest())));
-                  });
+    gate_.run(message(), QLatin1String(kHangUpAction),
+              QStringLiteral("interruzione di tutte le connessioni"),
+              [this](const QDBusMessage& call) {
+                  const guard::HangUpReport report = watch_.hangUpOnRequest();
+                  return CallGate::Done{call.createReply(busReport(report)),
+                                        QStringLiteral("interruzione di tutte le connessioni: %1")
+                                            .arg(namesText(guard::nameTexts(report.found)))};
+              });
     return {};
 }
 
@@ -272,22 +316,20 @@ void GuardService::SetSchedules(bool disconnectEnabled, const QString& disconnec
     const std::optional<QString> disconnect = schedule::readExactTimeText(disconnectTime);
     const std::optional<QString> shutdown = schedule::readExactTimeText(shutdownTime);
     if (!disconnect || !shutdown) {
-        sendErrorReply(QDBusError::InvalidArgs,
-                       QStringLiteral("Orario non valido: «%1». Utilizzare il formato HH:MM.")
+        sendErrorReply(QLatin1String(bus_error::kInvalidTime),
+                       QStringLiteral("Invalid time: \"%1\". Use HH:MM.")
                            .arg(disconnect ? shutdownTime : disconnectTime));
         return;
     }
     setDelayedReply(true);
-    const QDBusMessage call = message();
     const SchedulesFile::Schedules wanted{{disconnectEnabled, *disconnect},
                                           {shutdownEnabled, *shutdown}};
-    polkit_.check(
-        call.service(), QLatin1String(kManageAction),
-        [this, call, wanted](bool authorized, const QString& why) {
-            if (!authorized) {
-                bus_.send(call.createErrorReply(QDBusError::AccessDenied, why));
-                return;
-            }
+    gate_.run(
+        message(), QLatin1String(kManageAction),
+        QStringLiteral("orari: %1").arg(schedulesText(wanted.disconnect, wanted.shutdown)),
+        [this, wanted](const QDBusMessage& call) {
+            const QString before =
+                schedulesText(watch_.disconnectSchedule(), watch_.shutdownSchedule());
             watch_.setDisconnectSchedule(wanted.disconnect);
             watch_.setShutdownSchedule(wanted.shutdown);
             announce({QStringLiteral("DisconnectEnabled"), QStringLiteral("DisconnectTime"),
@@ -297,55 +339,92 @@ void GuardService::SetSchedules(bool disconnectEnabled, const QString& disconnec
                 log_.settingsNotKept(QStringLiteral("Orari in vigore ma non salvati in %1: %2")
                                          .arg(schedules_.path(), failure));
             }
-            bus_.send(call.createReply());
+            return CallGate::Done{
+                call.createReply(),
+                QStringLiteral("orari: %1 (prima: %2)")
+                    .arg(schedulesText(wanted.disconnect, wanted.shutdown), before)};
         });
 }
 
 void GuardService::Authorize(const QString& name) {
     if (watch_.list().kind == guard::AuthorizedList::Kind::Administrator) {
-        sendErrorReply(
-            QLatin1String(kAdministratorListError),
-            QStringLiteral("Le connessioni autorizzate sono l'elenco dell'amministratore "
-                           "in %1: si cambiano solo in quel file.")
-                .arg(watch_.list().path));
+        sendErrorReply(QLatin1String(bus_error::kAdministratorsList),
+                       QStringLiteral("The administrator's list %1 is in force: a name is added "
+                                      "to it only there.")
+                           .arg(watch_.list().path));
         return;
     }
     const std::string line = name.toStdString();
     if (!guard::canBeAListLine(line)) {
-        sendErrorReply(QDBusError::InvalidArgs,
-                       QStringLiteral("Il nome non può essere una riga dell'elenco."));
+        sendErrorReply(QLatin1String(bus_error::kInvalidName),
+                       QStringLiteral("The name cannot be a line of the list."));
         return;
     }
     setDelayedReply(true);
-    const QDBusMessage call = message();
-    polkit_.check(call.service(), QLatin1String(kManageAction),
-                  [this, call, line](bool authorized, const QString& why) {
-                      if (!authorized) {
-                          bus_.send(call.createErrorReply(QDBusError::AccessDenied, why));
-                          return;
-                      }
-                      authorizeFor(call, line);
-                  });
+    gate_.run(message(), QLatin1String(kManageAction),
+              QStringLiteral("autorizzazione di «%1»").arg(guard::nameText(line)),
+              [this, line](const QDBusMessage& call) { return authorized(call, line); });
 }
 
 // Once polkit said yes; the settings may have been read again meanwhile.
-void GuardService::authorizeFor(const QDBusMessage& call, const std::string& name) {
+CallGate::Done GuardService::authorized(const QDBusMessage& call, const std::string& name) {
     if (watch_.list().kind == guard::AuthorizedList::Kind::Administrator) {
-        bus_.send(call.createErrorReply(
-            QLatin1String(kAdministratorListError),
-            QStringLiteral("Le connessioni autorizzate sono l'elenco dell'amministratore.")));
-        return;
+        return {call.createErrorReply(QLatin1String(bus_error::kAdministratorsList),
+                                      QStringLiteral("The administrator's list is in force.")),
+                QStringLiteral("nessuna: è in vigore l'elenco dell'amministratore")};
     }
     if (const QString failure = watch_.authorize(name); !failure.isEmpty()) {
-        bus_.send(call.createErrorReply(QDBusError::Failed, failure));
-        return;
+        return {call.createErrorReply(QDBusError::Failed, failure),
+                QStringLiteral("nessuna: %1").arg(failure)};
     }
     // The user the bus knows the caller as, never what the caller says.
     const QDBusReply<uint> uid = bus_.interface()->serviceUid(call.service());
     log_.authorized(guard::nameText(name), watch_.authorizedFilePath(),
                     uid.isValid() ? std::optional<uint>(uid.value()) : std::nullopt);
     entriesTaken({QStringLiteral("AuthorizedNames")});
-    bus_.send(call.createReply());
+    return {call.createReply(), QStringLiteral("«%1» autorizzata in %2")
+                                    .arg(guard::nameText(name), watch_.authorizedFilePath())};
+}
+
+void GuardService::Reload() {
+    if (!administration_) {
+        sendErrorReply(QDBusError::NotSupported, QStringLiteral("Reload is not offered here."));
+        return;
+    }
+    setDelayedReply(true);
+    gate_.run(message(), QLatin1String(kManageAction),
+              QStringLiteral("rilettura delle impostazioni"), [this](const QDBusMessage& call) {
+                  administration_->reload(false);
+                  return CallGate::Done{call.createReply(),
+                                        QStringLiteral("impostazioni rilette: elenco %1 (%2 nomi)")
+                                            .arg(ListFile())
+                                            .arg(watch_.authorizedNames().size())};
+              });
+}
+
+QStringList GuardService::Snapshot(QStringList& removed) {
+    if (!administration_) {
+        sendErrorReply(QDBusError::NotSupported, QStringLiteral("Snapshot is not offered here."));
+        return {};
+    }
+    setDelayedReply(true);
+    gate_.run(message(), QLatin1String(kManageAction),
+              QStringLiteral("nuova istantanea della rubrica"),
+              [this](const QDBusMessage& call) { return snapshotTaken(call); });
+    Q_UNUSED(removed);
+    return {};
+}
+
+CallGate::Done GuardService::snapshotTaken(const QDBusMessage& call) {
+    const ServiceAdministration::SnapshotOutcome outcome = administration_->snapshot();
+    if (!outcome.errorName.isEmpty()) {
+        return {call.createErrorReply(outcome.errorName, outcome.detail),
+                QStringLiteral("nessuna: istantanea non presa (%1)").arg(outcome.problem)};
+    }
+    announce({QStringLiteral("AuthorizedNames"), QStringLiteral("ListFile")});
+    return {call.createReply({outcome.added, outcome.removed}),
+            QStringLiteral("nuova istantanea in %1: aggiunte %2; tolte %3")
+                .arg(ListFile(), namesText(outcome.added), namesText(outcome.removed))};
 }
 
 // org.freedesktop.DBus.Properties.PropertiesChanged with the properties' present values.

@@ -14,8 +14,10 @@
 #include "record/episodes.h"
 #include "record/event_log.h"
 #include "service/identities_file.h"
+#include "service/call_gate.h"
 #include "service/polkit_authority.h"
 #include "service/schedules_file.h"
+#include "service/service_administration.h"
 
 namespace service {
 
@@ -25,8 +27,9 @@ namespace service {
 // Each time the guard takes its list, what the authorized entries dial is kept in the state
 // folder (IdentitiesFile) and shown on the bus.
 // Anyone may read its properties and receive its signals. Its methods act only when polkit
-// authorizes the calling bus name: HangUpAll for it.quorvel.dialsentry.hang-up, SetSchedules and
-// Authorize for it.quorvel.dialsentry.manage.
+// authorizes the calling bus name: HangUpAll for it.quorvel.dialsentry.hang-up, SetSchedules,
+// Authorize, Reload and Snapshot for it.quorvel.dialsentry.manage. Every such call goes through
+// one CallGate, which records it.
 class GuardService final : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_PROPERTY(QString Backend READ Backend)
@@ -51,9 +54,6 @@ class GuardService final : public QObject, protected QDBusContext {
     static constexpr char kPath[] = "/it/quorvel/Dialsentry1";
     static constexpr char kHangUpAction[] = "it.quorvel.dialsentry.hang-up";
     static constexpr char kManageAction[] = "it.quorvel.dialsentry.manage";
-    // Authorize refused: the names are the administrator's list.
-    static constexpr char kAdministratorListError[] =
-        "it.quorvel.Dialsentry1.Error.AdministratorList";
 
     GuardService(guard::Watch& watch, QString backend, record::EventLog& log,
                  SchedulesFile& schedules, IdentitiesFile& identities, PolkitAuthority& polkit,
@@ -64,6 +64,12 @@ class GuardService final : public QObject, protected QDBusContext {
 
     // Puts the kept schedules into force, at start and when the settings are read again.
     void applyKeptSchedules();
+    // With a snapshot kept from an earlier start, puts back what its entries dialed then, kept
+    // beside it: a restart never trusts an entry rewritten while the service was down. Where
+    // nothing was kept yet, keeps what they dial now.
+    void applyKeptIdentities();
+    // What Reload and Snapshot do; set before publish().
+    void administerWith(ServiceAdministration* administration) { administration_ = administration; }
 
     // A hang-up as the bus gives it (HungUp, LastHangUp, HangUpAll).
     static QVariantMap busReport(const guard::HangUpReport& report, const QString& episode = {});
@@ -91,6 +97,8 @@ class GuardService final : public QObject, protected QDBusContext {
     void SetSchedules(bool disconnectEnabled, const QString& disconnectTime, bool shutdownEnabled,
                       const QString& shutdownTime);
     void Authorize(const QString& name);
+    void Reload();
+    QStringList Snapshot(QStringList& removed);
 
   Q_SIGNALS:
     void StateChanged(const QString& state, const QString& name, uint reason,
@@ -110,7 +118,8 @@ class GuardService final : public QObject, protected QDBusContext {
     void toldHangUp(const QVariantMap& report);
     void powerOff(const guard::PowerOffReport& report);
     void announce(const QStringList& properties);
-    void authorizeFor(const QDBusMessage& call, const std::string& name);
+    CallGate::Done authorized(const QDBusMessage& call, const std::string& name);
+    CallGate::Done snapshotTaken(const QDBusMessage& call);
 
     guard::Watch& watch_;
     QString backend_;
@@ -123,6 +132,8 @@ class GuardService final : public QObject, protected QDBusContext {
     QVariantMap lastHangUp_;
     guard::Status shownStatus_;
     QStringList shownActive_;
+    CallGate gate_;
+    ServiceAdministration* administration_ = nullptr;
 };
 
 }  // namespace service

@@ -17,6 +17,7 @@
 #include "service/identities_file.h"
 #include "service/polkit_authority.h"
 #include "service/schedules_file.h"
+#include "service/service_administration.h"
 #include "service/service_paths.h"
 #include "service/systemd_notifier.h"
 
@@ -26,14 +27,6 @@ constexpr char kUsage[] =
     "Uso: dialsentryd\n"
     "Sorveglia le connessioni di Accesso Remoto di tutto il computer, come servizio di sistema\n"
     "(systemctl enable --now dialsentry). Non accetta opzioni; vedere dialsentryd(8).\n";
-
-// The administrator's list when it is there, the snapshot of the phonebook otherwise; chosen at
-// start and whenever the settings are read again.
-guard::AuthorizedList listFor(const service::ServicePaths& paths) {
-    return QFile::exists(paths.administratorsList())
-               ? guard::AuthorizedList::administrator(paths.administratorsList())
-               : guard::AuthorizedList::serviceSnapshot();
-}
 
 // The guard's runtime in a service: no window and no events to let run in the middle of a
 // check, the state folder for the snapshot.
@@ -82,18 +75,21 @@ int main(int argc, char* argv[]) {
         platform::linux_backend::chooseRemoteAccess(bus);
     const QString backend = platform::linux_backend::remoteAccessName(*ras);
     platform::linux_backend::LogindPower power(bus);
-    guard::Watch watch(*ras, power, serviceRuntime(paths.state), listFor(paths));
+    guard::Watch watch(*ras, power, serviceRuntime(paths.state),
+                       service::ServiceAdministration::listInForce(paths));
     service::SchedulesFile schedules(paths.schedules());
     service::IdentitiesFile identities(paths.identities());
     service::PolkitAuthority polkit(bus);
     service::GuardService face(watch, backend, log, schedules, identities, polkit, bus,
                                [] { return QDateTime::currentDateTime(); });
+    service::ServiceAdministration administration(watch, paths, log,
+                                                  [&face] {
+                                                      face.applyKeptSchedules();
+                                                      face.applyKeptIdentities();
+                                                  });
+    face.administerWith(&administration);
     service::SystemdNotifier systemd;
     QObject::connect(&watch, &guard::Watch::statusChanged, [&systemd] { systemd.alive(); });
-    QObject::connect(&watch, &guard::Watch::snapshotTaken,
-                     [&log, &backend](const QString& file, int entries) {
-                         log.started(backend, file, entries);
-                     });
 
     QString error;
     if (!face.publish(&error)) {
@@ -102,8 +98,7 @@ int main(int argc, char* argv[]) {
     }
     QObject::connect(&caught, &desktop::TerminationSignals::received, &app, [&](int signal) {
         if (signal == SIGHUP) {
-            watch.useList(listFor(paths));
-            face.applyKeptSchedules();
+            administration.reload(true);
             return;
         }
         systemd.stopping();
@@ -114,8 +109,8 @@ int main(int argc, char* argv[]) {
 
     face.applyKeptSchedules();
     watch.start();
-    if (watch.list().kind == guard::AuthorizedList::Kind::Administrator)
-        log.started(backend, watch.authorizedFilePath(), int(watch.authorizedNames().size()));
+    face.applyKeptIdentities();
+    log.started(backend, watch.authorizedFilePath(), int(watch.authorizedNames().size()));
     watch.tmrConn_Timer();  // a service guards from its first moment
     systemd.ready();
     return QCoreApplication::exec();

@@ -73,7 +73,7 @@ void PolkitAuthority::prepareBusTypes() {
     platform::linux_backend::BusTypes::prepare<Result>();
 }
 
-void PolkitAuthority::check(const QString& busName, const QString& action, Answer answered) {
+void PolkitAuthority::judge(const QString& busName, const QString& action, Judgement judged) {
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface,
                                                        QStringLiteral("CheckAuthorization"));
     const Subject subject{QStringLiteral("system-bus-name"), {{QStringLiteral("name"), busName}}};
@@ -81,25 +81,32 @@ void PolkitAuthority::check(const QString& busName, const QString& action, Answe
          << kAllowUserInteraction << QString();
     auto* pending = new QDBusPendingCallWatcher(bus_.asyncCall(call, kAnswerWithinMs), this);
     connect(pending, &QDBusPendingCallWatcher::finished, this,
-            [pending, action, answered = std::move(answered)] {
+            [pending, judged = std::move(judged)] {
                 pending->deleteLater();
                 const QDBusMessage reply = pending->reply();
                 if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
-                    answered(
-                        false,
-                        QStringLiteral("polkit non ha risposto (%1)").arg(reply.errorMessage()));
+                    judged(Verdict::NoAnswer, reply.errorMessage());
                     return;
                 }
                 const Result result =
                     qdbus_cast<Result>(reply.arguments().first().value<QDBusArgument>());
-                if (result.authorized) {
-                    answered(true, {});
-                } else {
-                    answered(false,
-                             QStringLiteral("Operazione non autorizzata: polkit nega l'azione %1")
-                                 .arg(action));
-                }
+                judged(result.authorized ? Verdict::Granted : Verdict::Refused, {});
             });
+}
+
+void PolkitAuthority::check(const QString& busName, const QString& action, Answer answered) {
+    judge(busName, action,
+          [action, answered = std::move(answered)](Verdict verdict, const QString& detail) {
+              if (verdict == Verdict::Granted) {
+                  answered(true, {});
+              } else if (verdict == Verdict::NoAnswer) {
+                  answered(false, QStringLiteral("polkit non ha risposto (%1)").arg(detail));
+              } else {
+                  answered(false,
+                           QStringLiteral("Operazione non autorizzata: polkit nega l'azione %1")
+                               .arg(action));
+              }
+          });
 }
 
 }  // namespace service

@@ -18,6 +18,9 @@ class PolkitAuthority final : public QObject {
   public:
     // authorized, or why not, in words for the caller
     using Answer = std::function<void(bool authorized, const QString& why)>;
+    // polkit's answer: granted, refused, or none (then `detail` is the bus's error message)
+    enum class Verdict { Granted, Refused, NoAnswer };
+    using Judgement = std::function<void(Verdict verdict, const QString& detail)>;
 
     static constexpr int kAnswerWithinMs = 120000;  // room for a password typed by a person
 
@@ -27,6 +30,8 @@ class PolkitAuthority final : public QObject {
     // platform::linux_backend::BusTypes); once, before the service opens its bus.
     static void prepareBusTypes();
 
+    void judge(const QString& busName, const QString& action, Judgement judged);
+    // The same, answered in the record's words.
     void check(const QString& busName, const QString& action, Answer answered);
 
   private:

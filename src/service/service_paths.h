@@ -18,6 +18,8 @@ struct ServicePaths {
     QString schedules() const { return state + QStringLiteral("/schedules"); }
     // What the authorized entries dialed when the list was last taken.
     QString identities() const { return state + QStringLiteral("/identities"); }
+    // The snapshot of the phonebook, taken at the first start and kept.
+    QString snapshot() const { return state + QStringLiteral("/Dialsentry.dat"); }
 };
 
 }  // namespace service

@@ -7,6 +7,7 @@
 #include <QDateTime>
 
 #include "schedule/time_text.h"
+#include "view/service_error_text.h"
 
 namespace view {
 namespace {
@@ -239,7 +240,9 @@ void ServiceGuard::sendSchedules() {
         asking_ = false;
         if (pending->isError()) {
             wanted_.reset();
-            Q_EMIT notice(tr("Orari non cambiati: %1").arg(pending->error().message()));
+            const QDBusError error = pending->error();
+            Q_EMIT notice(
+                tr("Orari non cambiati: %1").arg(serviceErrorText(error.name(), error.message())));
             Q_EMIT schedulesChanged(disconnect_, shutdown_);
             return;
         }
@@ -251,13 +254,13 @@ namespace {
 
 // The service's refusals in the user's language; what it says beyond them is its own.
 QString refusalOf(const QDBusError& error) {
-    if (error.name() == QLatin1String("it.quorvel.Dialsentry1.Error.AdministratorList"))
+    if (error.name() == QLatin1String("it.quorvel.Dialsentry1.Error.AdministratorsList"))
         return ServiceGuard::tr("l'elenco del servizio è dell'amministratore, che solo lo cambia");
-    if (error.type() == QDBusError::AccessDenied)
+    if (error.name() == QLatin1String("it.quorvel.Dialsentry1.Error.NotAuthorized"))
         return ServiceGuard::tr("il servizio non lo consente senza l'autenticazione richiesta");
-    if (error.type() == QDBusError::InvalidArgs)
+    if (error.name() == QLatin1String("it.quorvel.Dialsentry1.Error.InvalidName"))
         return ServiceGuard::tr("il nome non può essere una riga dell'elenco");
-    return ServiceGuard::tr("il servizio non l'ha fatto: %1").arg(error.message());
+    return serviceErrorText(error.name(), error.message());
 }
 
 }  // namespace

@@ -30,6 +30,8 @@ readonly metainfo=./usr/share/metainfo/it.quorvel.Dialsentry.metainfo.xml
 readonly autostart=./etc/xdg/autostart/dialsentry.desktop
 files=(
     ./usr/bin/dialsentry
+    ./usr/bin/dialsentryctl
+    ./usr/share/man/man1/dialsentryctl.1.gz
     ./usr/libexec/dialsentry/dialsentryd
     ./lib/systemd/system/dialsentry.service
     ./usr/share/dbus-1/system.d/it.quorvel.Dialsentry1.conf

@@ -20,7 +20,7 @@ fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-executables=(./usr/bin/dialsentry ./usr/libexec/dialsentry/dialsentryd)
+executables=(./usr/bin/dialsentry ./usr/bin/dialsentryctl ./usr/libexec/dialsentry/dialsentryd)
 dpkg-deb --fsys-tarfile "$deb" | tar -x -C "$work" "${executables[@]}"
 for executable in "${executables[@]}"; do
     # grep reads nm's whole output: with -q it could stop early, nm die of SIGPIPE, and pipefail
@@ -28,4 +28,4 @@ for executable in "${executables[@]}"; do
     nm -D --undefined-only "$work/$executable" | grep -w __stack_chk_fail >/dev/null ||
         { echo "FAIL: the packaged ${executable#./} has no stack protector" >&2; exit 1; }
 done
-echo "PASS: lintian finds nothing; the program and the service are built with a stack protector"
+echo "PASS: lintian finds nothing; the program, the service and dialsentryctl are built with a stack protector"

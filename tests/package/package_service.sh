@@ -4,7 +4,7 @@
 # - its files, root's and writable by root alone: the executable in /usr/libexec/dialsentry, the
 #   unit in systemd's folder, the bus policy, the polkit actions, the example of the
 #   administrator's list (a configuration file, all comments) and the manual pages; never the
-#   administrator's list itself, and no maintainer script, so nothing is enabled or started;
+#   administrator's list itself (what its maintainer scripts do is package_maintainer_scripts);
 # - the unit passes `systemd-analyze verify` and its exposure (`systemd-analyze security`) is
 #   2.0 or less;
 # - the polkit actions are valid against polkit's DTD, with Italian messages and English ones,
@@ -39,6 +39,7 @@ expect_mode() { # PATH MODE
     [[ $(mode_of "$1") == "$2 root/root" ]] || fail "$1 is '$(mode_of "$1")', not '$2 root/root'"
 }
 expect_mode usr/libexec/dialsentry/dialsentryd -rwxr-xr-x
+expect_mode usr/bin/dialsentryctl -rwxr-xr-x
 expect_mode "$unit" -rw-r--r--
 expect_mode usr/share/dbus-1/system.d/it.quorvel.Dialsentry1.conf -rw-r--r--
 expect_mode usr/share/polkit-1/actions/it.quorvel.dialsentry.policy -rw-r--r--
@@ -49,14 +50,12 @@ expect_mode usr/share/man/man8/dialsentry.service.8.gz -rw-r--r--
 [[ ! -e $root/etc/dialsentry/authorized ]] || fail "the package installs the administrator's list"
 dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles | grep -qx /etc/dialsentry/authorized.example ||
     fail "the example list is not a configuration file"
-dpkg-deb --ctrl-tarfile "$deb" | tar -t >"$work/control-files"
-if grep -E '(pre|post)(inst|rm)$' "$work/control-files"; then
-    fail "the package has maintainer scripts, which might enable or start the service"
-fi
 readelf -S "$root/usr/libexec/dialsentry/dialsentryd" | grep '\.symtab' >/dev/null &&
     fail "the packaged dialsentryd is not stripped"
 [[ $("$root/usr/libexec/dialsentry/dialsentryd" --version) == "dialsentryd $2" ]] ||
     fail "the packaged dialsentryd says $("$root/usr/libexec/dialsentry/dialsentryd" --version)"
+[[ $("$root/usr/bin/dialsentryctl" --version) == "dialsentryctl $2" ]] ||
+    fail "the packaged dialsentryctl says $("$root/usr/bin/dialsentryctl" --version)"
 if grep -v -E '^(#.*)?$' "$root/etc/dialsentry/authorized.example"; then
     fail "the example list names connections (above): copied unchanged it must authorize none"
 fi

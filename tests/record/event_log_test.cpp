@@ -379,6 +379,62 @@ std::vector<EventCase> eventCases() {
          {{"DIALSENTRY_EVENT", "not-started"},
           {"DIALSENTRY_CAUSE", "not-responding"},
           {"DIALSENTRY_REASON", "nessuna risposta su /run/user/1000/dialsentry.socket"}}},
+        {"ReloadAtSighupIsNoStart",
+         [](EventLog& log) { log.reloaded(true, QStringLiteral("/etc/dialsentry/authorized"), 2); },
+         6,
+         QStringLiteral("Impostazioni rilette (segnale SIGHUP): 2 connessioni autorizzate in "
+                        "/etc/dialsentry/authorized"),
+         {{"DIALSENTRY_EVENT", "reload"},
+          {"DIALSENTRY_CAUSE", "signal"},
+          {"DIALSENTRY_FILE", "/etc/dialsentry/authorized"},
+          {"DIALSENTRY_ENTRIES", "2"}}},
+        {"ReloadAskedOnTheBus",
+         [](EventLog& log) { log.reloaded(false, QStringLiteral("/a/b"), 0); },
+         6,
+         QStringLiteral("Impostazioni rilette (richiesta sul bus): nessuna connessione "
+                        "autorizzata in /a/b"),
+         {{"DIALSENTRY_EVENT", "reload"},
+          {"DIALSENTRY_CAUSE", "request"},
+          {"DIALSENTRY_FILE", "/a/b"},
+          {"DIALSENTRY_ENTRIES", "0"}}},
+        {"AGrantedCallSaysWhoAndWhat",
+         [](EventLog& log) {
+             log.methodCalled({.method = QStringLiteral("SetSchedules"),
+                               .uid = 1000,
+                               .pid = 4242,
+                               .unit = QStringLiteral("session-2.scope"),
+                               .granted = true,
+                               .change = QStringLiteral("chiusura alle 22:30"),
+                               .reason = {}});
+         },
+         5,
+         QStringLiteral("SetSchedules concesso a utente 1000 (session-2.scope): chiusura alle "
+                        "22:30"),
+         {{"DIALSENTRY_EVENT", "method-call"},
+          {"DIALSENTRY_METHOD", "SetSchedules"},
+          {"DIALSENTRY_CALLER_UID", "1000"},
+          {"DIALSENTRY_CALLER_PID", "4242"},
+          {"DIALSENTRY_CALLER_UNIT", "session-2.scope"},
+          {"DIALSENTRY_AUTHORIZATION", "granted"},
+          {"DIALSENTRY_CHANGE", "chiusura alle 22:30"}}},
+        {"ARefusedCallOfAnUnknownCallerSaysWhy",
+         [](EventLog& log) {
+             log.methodCalled({.method = QStringLiteral("HangUpAll"),
+                               .uid = {},
+                               .pid = {},
+                               .unit = {},
+                               .granted = false,
+                               .change = QStringLiteral("interruzione di tutte le connessioni"),
+                               .reason = QStringLiteral("polkit nega l'azione")});
+         },
+         4,
+         QStringLiteral("HangUpAll rifiutato a utente sconosciuto (polkit nega l'azione): "
+                        "interruzione di tutte le connessioni"),
+         {{"DIALSENTRY_EVENT", "method-call"},
+          {"DIALSENTRY_METHOD", "HangUpAll"},
+          {"DIALSENTRY_AUTHORIZATION", "refused"},
+          {"DIALSENTRY_CHANGE", "interruzione di tutte le connessioni"},
+          {"DIALSENTRY_REASON", "polkit nega l'azione"}}},
     };
 }
 

@@ -92,6 +92,11 @@ class GuardServiceTest : public ::testing::Test {
         face.emplace(*harness.watch, QStringLiteral("NetworkManager"), log, schedules, identities,
                      polkit, serviceConnection(), [this] { return harness.clock; });
         QString error;
+        administration.emplace(*harness.watch, paths, log, [this] {
+            face->applyKeptSchedules();
+            face->applyKeptIdentities();
+        });
+        face->administerWith(&*administration);
         EXPECT_TRUE(face->publish(&error)) << error.toStdString();
     }
     ~GuardServiceTest() override {
@@ -107,6 +112,24 @@ class GuardServiceTest : public ::testing::Test {
     service::IdentitiesFile identities{state.filePath(QStringLiteral("identities"))};
     service::PolkitAuthority polkit{serviceConnection()};
     std::optional<service::GuardService> face;
+    QTemporaryDir configuration;
+    service::ServicePaths paths{configuration.path(), harness.appFolder()};
+    std::optional<service::ServiceAdministration> administration;
+
+    // The record's entries of one event, and one field of an entry.
+    std::vector<record::LogRecord> entries(const QString& event) const {
+        std::vector<record::LogRecord> found;
+        for (const record::LogRecord& entry : records) {
+            if (field(entry, "DIALSENTRY_EVENT") == event) found.push_back(entry);
+        }
+        return found;
+    }
+    static QString field(const record::LogRecord& entry, const QByteArray& name) {
+        for (const auto& [key, value] : entry.fields) {
+            if (key == name) return value;
+        }
+        return {};
+    }
 };
 
 TEST_F(GuardServiceTest, AnyoneReadsWhatTheGuardSees) {
@@ -165,7 +188,7 @@ TEST_F(GuardServiceTest, AFailingHangUpIsSignalledOncePerEpisode) {
 TEST_F(GuardServiceTest, SchedulesAreSetOnlyWithPolkitsWordAndKept) {
     const QVariantList wanted{true, QStringLiteral("22:30"), true, QStringLiteral("07:05")};
     const QDBusMessage refused = callService(QStringLiteral("SetSchedules"), wanted);
-    EXPECT_EQ(refused.errorName(), QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"));
+    EXPECT_EQ(refused.errorName(), QStringLiteral("it.quorvel.Dialsentry1.Error.NotAuthorized"));
     EXPECT_TRUE(refused.errorMessage().contains(QLatin1String("it.quorvel.dialsentry.manage")));
     EXPECT_FALSE(harness.watch->disconnectSchedule().checked);
     EXPECT_FALSE(QFile::exists(schedules.path()));
@@ -187,16 +210,16 @@ TEST_F(GuardServiceTest, SchedulesAreSetOnlyWithPolkitsWordAndKept) {
 
 // Over the bus a time is exactly HH:MM; the window's own fields are more forgiving, and the
 // window hands the service its times as HH:MM.
-TEST_F(GuardServiceTest, AnythingButHHColonMMIsInvalidArgs) {
+TEST_F(GuardServiceTest, AnythingButHHColonMMIsInvalidTime) {
     allow({QStringLiteral("it.quorvel.dialsentry.manage")});
     for (const char* bad : {"25:00", "24:00", "12:60", "12.30", "", "12:3x", "1:00", "12:0", "7:5",
                             "012:00", "12:000", " 12:00", "12:00 ", "12:\u0660\u0660"}) {
         const QDBusMessage disconnect = callService(
             QStringLiteral("SetSchedules"), {false, QString::fromUtf8(bad), false, "00:00"});
-        EXPECT_EQ(disconnect.errorName(), "org.freedesktop.DBus.Error.InvalidArgs") << bad;
+        EXPECT_EQ(disconnect.errorName(), "it.quorvel.Dialsentry1.Error.InvalidTime") << bad;
         const QDBusMessage shutdown = callService(QStringLiteral("SetSchedules"),
                                                   {false, "00:00", false, QString::fromUtf8(bad)});
-        EXPECT_EQ(shutdown.errorName(), "org.freedesktop.DBus.Error.InvalidArgs") << bad;
+        EXPECT_EQ(shutdown.errorName(), "it.quorvel.Dialsentry1.Error.InvalidTime") << bad;
     }
     EXPECT_FALSE(QFile::exists(schedules.path()));
     for (const char* good : {"00:00", "23:59", "09:05"}) {
@@ -210,7 +233,7 @@ TEST_F(GuardServiceTest, AnythingButHHColonMMIsInvalidArgs) {
 TEST_F(GuardServiceTest, HangUpAllActsOnlyWithPolkitsWord) {
     harness.ras.connections = {{1, "Casa"}};
     const QDBusMessage refused = callService(QStringLiteral("HangUpAll"));
-    EXPECT_EQ(refused.errorName(), QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"));
+    EXPECT_EQ(refused.errorName(), QStringLiteral("it.quorvel.Dialsentry1.Error.NotAuthorized"));
     EXPECT_TRUE(harness.ras.hungUp().empty());
 
     allow({QStringLiteral("it.quorvel.dialsentry.hang-up")});
@@ -220,8 +243,7 @@ TEST_F(GuardServiceTest, HangUpAllActsOnlyWithPolkitsWord) {
     const QVariantMap report = qdbus_cast<QVariantMap>(done.arguments().value(0));
     EXPECT_EQ(report.value("cause").toString(), "requested");
     EXPECT_EQ(report.value("hungUp").toStringList(), QStringList{"Casa"});
-    ASSERT_FALSE(records.empty());
-    EXPECT_EQ(records.back().fields.value(0).second, QStringLiteral("requested-hang-up"));
+    EXPECT_EQ(entries(QStringLiteral("requested-hang-up")).size(), 1u);
 }
 
 QString fieldOf(const record::LogRecord& record, const QByteArray& name) {
@@ -243,7 +265,7 @@ TEST_F(GuardServiceTest, AuthorizeActsOnlyWithPolkitsWordAndRecordsTheCaller) {
     const QByteArray before = contentOf(harness.appFile());
     const QDBusMessage refused =
         callService(QStringLiteral("Authorize"), {QStringLiteral("Nuova")});
-    EXPECT_EQ(refused.errorName(), QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"));
+    EXPECT_EQ(refused.errorName(), QStringLiteral("it.quorvel.Dialsentry1.Error.NotAuthorized"));
     EXPECT_EQ(contentOf(harness.appFile()), before);
 
     allow({QStringLiteral("it.quorvel.dialsentry.manage")});
@@ -252,10 +274,16 @@ TEST_F(GuardServiceTest, AuthorizeActsOnlyWithPolkitsWordAndRecordsTheCaller) {
     EXPECT_EQ(contentOf(harness.appFile()), QByteArray("Casa\r\nNuova\r\n"));
     EXPECT_EQ(serviceProperty(QStringLiteral("AuthorizedNames")).toStringList(),
               (QStringList{"Casa", "Nuova"}));
-    ASSERT_FALSE(records.empty());
-    EXPECT_EQ(fieldOf(records.back(), "DIALSENTRY_EVENT"), QStringLiteral("authorized"));
-    EXPECT_EQ(fieldOf(records.back(), "DIALSENTRY_CONNECTION"), QStringLiteral("Nuova"));
-    EXPECT_EQ(fieldOf(records.back(), "DIALSENTRY_CALLER_UID"), QString::number(::getuid()));
+    // The event, then the call's own record of who was granted what.
+    const auto authorized =
+        std::find_if(records.begin(), records.end(), [](const record::LogRecord& record) {
+            return fieldOf(record, "DIALSENTRY_EVENT") == QStringLiteral("authorized");
+        });
+    ASSERT_NE(authorized, records.end());
+    EXPECT_EQ(fieldOf(*authorized, "DIALSENTRY_CONNECTION"), QStringLiteral("Nuova"));
+    EXPECT_EQ(fieldOf(*authorized, "DIALSENTRY_CALLER_UID"), QString::number(::getuid()));
+    EXPECT_EQ(fieldOf(records.back(), "DIALSENTRY_METHOD"), QStringLiteral("Authorize"));
+    EXPECT_EQ(fieldOf(records.back(), "DIALSENTRY_AUTHORIZATION"), QStringLiteral("granted"));
 
     harness.ras.connections = {{2, "Nuova"}};
     harness.watch->tmrConn_Timer();
@@ -283,7 +311,7 @@ TEST_F(GuardServiceTest, AuthorizeRefusesANameThatCannotBeALine) {
     for (const QString& bad :
          {QString(), QStringLiteral("Casa\nNuova"), QStringLiteral("Casa\r"), QString(257, u'x')}) {
         const QDBusMessage reply = callService(QStringLiteral("Authorize"), {bad});
-        EXPECT_EQ(reply.errorName(), QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"))
+        EXPECT_EQ(reply.errorName(), QStringLiteral("it.quorvel.Dialsentry1.Error.InvalidName"))
             << bad.toStdString();
     }
     EXPECT_EQ(contentOf(harness.appFile()), before);
@@ -301,7 +329,7 @@ TEST_F(GuardServiceTest, AuthorizeIsRefusedWithAnAdministratorsList) {
     harness.watch->useList(guard::AuthorizedList::administrator(path, ::getuid()));
 
     const QDBusMessage reply = callService(QStringLiteral("Authorize"), {QStringLiteral("Nuova")});
-    EXPECT_EQ(reply.errorName(), QStringLiteral("it.quorvel.Dialsentry1.Error.AdministratorList"));
+    EXPECT_EQ(reply.errorName(), QStringLiteral("it.quorvel.Dialsentry1.Error.AdministratorsList"));
     EXPECT_TRUE(reply.errorMessage().contains(path)) << reply.errorMessage().toStdString();
     EXPECT_EQ(contentOf(path), QByteArray("Casa\n"));
 }
@@ -556,6 +584,149 @@ TEST(KeptSchedules, ALinkInTheirPlaceIsReplacedAndNeverRead) {
     problem.clear();
     EXPECT_FALSE(schedules.load(&problem).disconnect.checked);
     EXPECT_FALSE(problem.isEmpty());
+}
+
+struct ChangingCall {
+    const char* method;
+    const char* action;
+    QVariantList arguments;
+};
+
+// Every call that changes something is recorded once, refused and then granted, with the
+// caller's user and process as the bus knows them; the refusal is the service's own error.
+TEST_F(GuardServiceTest, EveryChangingCallIsRecordedOnceWithItsCaller) {
+    const std::vector<ChangingCall> calls{
+        {"SetSchedules",
+         "it.quorvel.dialsentry.manage",
+         {true, QStringLiteral("22:30"), false, QStringLiteral("00:00")}},
+        {"HangUpAll", "it.quorvel.dialsentry.hang-up", {}},
+        {"Reload", "it.quorvel.dialsentry.manage", {}},
+        {"Snapshot", "it.quorvel.dialsentry.manage", {}},
+    };
+    for (const ChangingCall& made : calls) {
+        SCOPED_TRACE(made.method);
+        allow({});
+        records.clear();
+        const QDBusMessage refused = callService(QLatin1String(made.method), made.arguments);
+        EXPECT_EQ(refused.errorName(),
+                  QStringLiteral("it.quorvel.Dialsentry1.Error.NotAuthorized"));
+        allow({QLatin1String(made.action)});
+        const QDBusMessage granted = callService(QLatin1String(made.method), made.arguments);
+        EXPECT_EQ(granted.type(), QDBusMessage::ReplyMessage)
+            << granted.errorMessage().toStdString();
+
+        const std::vector<record::LogRecord> audit = entries(QStringLiteral("method-call"));
+        ASSERT_EQ(audit.size(), 2u);
+        for (const record::LogRecord& entry : audit) {
+            EXPECT_EQ(field(entry, "DIALSENTRY_METHOD"), QLatin1String(made.method));
+            EXPECT_EQ(field(entry, "DIALSENTRY_CALLER_UID"), QString::number(getuid()));
+            EXPECT_EQ(field(entry, "DIALSENTRY_CALLER_PID"), QString::number(getpid()));
+            EXPECT_FALSE(field(entry, "DIALSENTRY_CHANGE").isEmpty());
+        }
+        EXPECT_EQ(field(audit[0], "DIALSENTRY_AUTHORIZATION"), "refused");
+        EXPECT_TRUE(field(audit[0], "DIALSENTRY_REASON").contains(QLatin1String(made.action)));
+        EXPECT_EQ(field(audit[1], "DIALSENTRY_AUTHORIZATION"), "granted");
+    }
+}
+
+TEST_F(GuardServiceTest, TheRecordSaysWhatTheSchedulesWereAndBecame) {
+    allow({QStringLiteral("it.quorvel.dialsentry.manage")});
+    callService(QStringLiteral("SetSchedules"),
+                {true, QStringLiteral("22:30"), false, QStringLiteral("07:00")});
+    const std::vector<record::LogRecord> audit = entries(QStringLiteral("method-call"));
+    ASSERT_EQ(audit.size(), 1u);
+    EXPECT_EQ(field(audit[0], "DIALSENTRY_CHANGE"),
+              "orari: chiusura connessione alle 22:30, spegnimento spento (prima: chiusura "
+              "connessione spenta, spegnimento spento)");
+}
+
+// The snapshot is kept: an entry made later is refused after a reload (as after a restart),
+// until the administrator takes the snapshot again, which says what it added and removed.
+TEST_F(GuardServiceTest, TheKeptSnapshotIsWidenedOnlyBySnapshot) {
+    ASSERT_TRUE(QFile::exists(paths.snapshot()));
+    harness.ras.entries = {"Casa", "Intruso"};
+    EXPECT_EQ(service::ServiceAdministration::listInForce(paths).path, paths.snapshot());
+    administration->reload(false);
+    EXPECT_EQ(serviceProperty(QStringLiteral("AuthorizedNames")).toStringList(),
+              QStringList{"Casa"});
+    harness.ras.connections = {{2, "Intruso"}};
+    harness.watch->tmrConn_Timer();
+    EXPECT_EQ(harness.ras.hungUp(), std::vector<platform::RasHandle>{2});
+    const std::vector<record::LogRecord> reloads = entries(QStringLiteral("reload"));
+    ASSERT_EQ(reloads.size(), 1u);
+    EXPECT_EQ(field(reloads[0], "DIALSENTRY_CAUSE"), "request");
+    EXPECT_TRUE(entries(QStringLiteral("start")).empty());
+
+    harness.ras.entries = {"Intruso", "Ufficio"};
+    allow({QStringLiteral("it.quorvel.dialsentry.manage")});
+    const QDBusMessage taken = callService(QStringLiteral("Snapshot"));
+    ASSERT_EQ(taken.type(), QDBusMessage::ReplyMessage) << taken.errorMessage().toStdString();
+    EXPECT_EQ(taken.arguments().value(0).toStringList(), (QStringList{"Intruso", "Ufficio"}));
+    EXPECT_EQ(taken.arguments().value(1).toStringList(), QStringList{"Casa"});
+    administration->reload(false);
+    EXPECT_EQ(serviceProperty(QStringLiteral("AuthorizedNames")).toStringList(),
+              (QStringList{"Intruso", "Ufficio"}));
+}
+
+// What the kept snapshot's entries dialed is kept beside it and put back when the service
+// starts again: an entry rewritten while the service was down is told and stays refused, where
+// taking it afresh from the phonebook would authorize the rewrite.
+TEST_F(GuardServiceTest, AStartWithTheKeptSnapshotPutsBackWhatItsEntriesDialed) {
+    harness.ras.entryIdentities = {"id-casa"};
+    harness.ras.entryDialTexts = {"*99#"};
+    harness.watch->EnumTelf();
+    ASSERT_TRUE(QFile::exists(paths.snapshot()));
+    records.clear();
+
+    harness.ras.entryIdentities = {"id-casa-2"};
+    harness.ras.entryDialTexts = {"0900666666"};
+    administration->reload(false);
+    const std::vector<record::LogRecord> changes = entries(QStringLiteral("entry-changed"));
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(field(changes[0], "DIALSENTRY_DIAL_BEFORE"), "*99#");
+    EXPECT_EQ(field(changes[0], "DIALSENTRY_DIAL_AFTER"), "0900666666");
+    using Dials = QMap<QString, QString>;
+    EXPECT_EQ(qdbus_cast<Dials>(serviceProperty(QStringLiteral("AuthorizedDials"))),
+              (Dials{{"Casa", "*99#"}}));
+
+    harness.ras.connections = {{1, "Casa"}};
+    harness.ras.identities = {{1, "id-casa-2"}};
+    harness.watch->tmrConn_Timer();
+    EXPECT_EQ(harness.ras.hungUp(), std::vector<platform::RasHandle>{1});
+}
+
+struct RefusedSnapshot {
+    const char* name;
+    std::vector<std::string> phonebook;
+    bool administratorsList;
+    const char* errorName;
+};
+
+// A snapshot that cannot be had, or does not count, leaves the kept one in force.
+TEST_F(GuardServiceTest, ASnapshotThatCannotBeHadKeepsTheEarlierOne) {
+    const std::vector<RefusedSnapshot> cases{
+        {"empty phonebook", {}, false, "it.quorvel.Dialsentry1.Error.PhonebookEmpty"},
+        {"administrator's list",
+         {"Intruso"},
+         true,
+         "it.quorvel.Dialsentry1.Error.AdministratorsList"},
+    };
+    allow({QStringLiteral("it.quorvel.dialsentry.manage")});
+    for (const RefusedSnapshot& refused : cases) {
+        SCOPED_TRACE(refused.name);
+        harness.ras.entries = refused.phonebook;
+        QFile list(paths.administratorsList());
+        if (refused.administratorsList) {
+            ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+            list.close();
+        }
+        const QDBusMessage reply = callService(QStringLiteral("Snapshot"));
+        EXPECT_EQ(reply.errorName(), QLatin1String(refused.errorName));
+        list.remove();
+        administration->reload(false);
+        EXPECT_EQ(serviceProperty(QStringLiteral("AuthorizedNames")).toStringList(),
+                  QStringList{"Casa"});
+    }
 }
 
 }  // namespace

@@ -117,7 +117,7 @@ wait_until 10 "Casa seen active again" property_is ActiveConnections "['Casa']"
 forget_hang_ups
 refusal=$(as_nobody gdbus call --system -d "$service_name" -o "$service_path" \
     -m "$service_name.HangUpAll" 2>&1) && fail "HangUpAll acted without polkit's grant: $refusal"
-[[ $refusal == *org.freedesktop.DBus.Error.AccessDenied* && $refusal == *it.quorvel.dialsentry.hang-up* ]] ||
+[[ $refusal == *it.quorvel.Dialsentry1.Error.NotAuthorized* && $refusal == *it.quorvel.dialsentry.hang-up* ]] ||
     fail "the refusal of HangUpAll is not the service's: $refusal"
 (($(hang_up_count) == 0)) || fail "HangUpAll hung up without polkit's grant"
 grant it.quorvel.dialsentry.hang-up

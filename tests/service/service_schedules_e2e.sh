@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 # dialsentryd's schedules end to end:
 # - SetSchedules is refused without polkit's grant of it.quorvel.dialsentry.manage
-#   (AccessDenied, nothing kept), a malformed time is InvalidArgs whatever polkit says, and with
+#   (NotAuthorized, nothing kept), a malformed time is InvalidTime whatever polkit says, and with
 #   the grant the schedules are in force and kept in the state folder;
 # - SIGTERM ends the service with status 0 and the end recorded, and the schedules survive the
 #   restart;
@@ -37,7 +37,7 @@ schedule_properties() {
 # --- Refused without the grant: nothing changes, nothing is kept.
 refusal=$(service_call SetSchedules true "'12:00'" true "'12:00'" 2>&1) &&
     fail "SetSchedules acted without polkit's grant"
-[[ $refusal == *org.freedesktop.DBus.Error.AccessDenied* && $refusal == *it.quorvel.dialsentry.manage* ]] ||
+[[ $refusal == *it.quorvel.Dialsentry1.Error.NotAuthorized* && $refusal == *it.quorvel.dialsentry.manage* ]] ||
     fail "the refusal is $refusal"
 [[ $(schedule_properties) == "false '00:00' false '00:00'" ]] || fail "a refused call set $(schedule_properties)"
 [[ ! -e $schedules ]] || fail "a refused call wrote $(cat "$schedules")"
@@ -56,14 +56,14 @@ for grant_it in no yes; do
             fi
             refusal=$(service_call SetSchedules "${arguments[@]}" 2>&1) &&
                 fail "SetSchedules took the $place time '${bad:0:20}'"
-            [[ $refusal == *org.freedesktop.DBus.Error.InvalidArgs* ]] ||
+            [[ $refusal == *it.quorvel.Dialsentry1.Error.InvalidTime* ]] ||
                 fail "the $place time '${bad:0:20}' was refused with $refusal"
         done
     done
 done
 [[ $(schedule_properties) == "false '00:00' false '00:00'" ]] || fail "a malformed time set $(schedule_properties)"
 [[ ! -e $schedules ]] || fail "a malformed time wrote $(cat "$schedules")"
-echo "SetSchedules: refused without polkit, InvalidArgs for a malformed time"
+echo "SetSchedules: refused without polkit, InvalidTime for a malformed time"
 
 # --- Granted: in force at once, and kept. The minute starts `lead` seconds from now in the zone
 # of the restarted service.

@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # dialsentryd's state folder and its end, on NetworkManager:
 # - links planted in the state folder in place of Dialsentry.dat and schedules, leading to files
-#   elsewhere: the service writes neither target, and the links give way to its own files;
+#   elsewhere: the service reads and writes neither target, and the links give way to its own
+#   files (the snapshot's when the administrator takes it again);
 # - a read-only state folder (a read-only bind mount in the service's mount namespace): the
 #   snapshot cannot be saved, so nothing is authorized, and AuthorizedNames and ListProblem say
 #   so; a connection is hung up;
@@ -27,6 +28,10 @@ ln -s "$work/elsewhere-schedules" "$state_dir/schedules"
 start_service
 grant it.quorvel.dialsentry.manage
 service_call SetSchedules true "'21:15'" false "'06:30'" >/dev/null
+# A kept snapshot that is a link is not read through it: nothing is authorized until the
+# administrator takes the snapshot again, which puts the service's own file in the link's place.
+property_is AuthorizedNames '@as []' || fail "a linked snapshot authorizes $(property AuthorizedNames)"
+service_call Snapshot >/dev/null
 for target in elsewhere-list elsewhere-schedules; do
     [[ $(cat "$work/$target") == precious ]] ||
         fail "the service wrote through a link into $target: $(cat "$work/$target")"

@@ -202,8 +202,7 @@ TEST_F(ServiceView, ASchedulesChangeReachesTheServiceWithPolkitsGrant) {
 TEST_F(ServiceView, ARefusedChangeIsPutBackAndExplained) {
     QTest::mouseClick(form().chkShut, Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor([this] { return !window.notices.isEmpty(); }, 10000));
-    EXPECT_TRUE(window.notices.first().contains(QLatin1String("it.quorvel.dialsentry.manage")))
-        << window.notices.first().toStdString();
+    EXPECT_EQ(window.notices.first(), "Orari non cambiati: operazione non autorizzata");
     EXPECT_FALSE(form().chkShut->isChecked());
     EXPECT_FALSE(form().txtShut->isEnabled());
     EXPECT_FALSE(guardSide.watch->shutdownSchedule().checked);

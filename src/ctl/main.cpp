@@ -1,0 +1,201 @@
+// SPDX-License-Identifier: MIT
+// dialsentryctl: the administrator's command line for dialsentryd, over its bus interface.
+// Exit status: 0 done, 1 refused or failed, 2 a mistake on the command line, 3 the service is not
+// running.
+
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMetaType>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "ctl/ctl_arguments.h"
+#include "ctl/ctl_printout.h"
+#include "ctl/service_client.h"
+#include "desktop/command_line.h"
+#include "desktop/language.h"
+#include "history/history_printout.h"
+#include "history/journal_history.h"
+#include "shell/printable_text.h"
+#include "view/service_error_text.h"
+
+namespace {
+
+constexpr int kDone = 0;
+constexpr int kFailed = 1;
+constexpr int kUsage = 2;
+constexpr int kNotRunning = 3;
+
+QString usage() {
+    return QCoreApplication::translate(
+        "ctl",
+        "Uso: dialsentryctl [--json] COMANDO\n"
+        "Comanda dialsentryd, la guardia delle connessioni di tutto il computer.\n"
+        "\n"
+        "  status                        lo stato del servizio\n"
+        "  list                          le connessioni autorizzate, e cosa compone ciascuna\n"
+        "  history [N]                   gli ultimi N eventi del registro (100 senza N)\n"
+        "  hang-up                       interrompe ogni connessione attiva\n"
+        "  schedule hang-up HH:MM|off    la chiusura programmata delle connessioni\n"
+        "  schedule power-off HH:MM|off  lo spegnimento programmato\n"
+        "  reload                        rilegge le impostazioni, come SIGHUP\n"
+        "  snapshot                      prende di nuovo l'istantanea della rubrica\n"
+        "  --json                        status, list e history in JSON\n"
+        "\n"
+        "Stato di uscita: 0 fatto, 1 rifiutato o non riuscito, 2 errore di utilizzo,\n"
+        "3 servizio non attivo. Vedere dialsentryctl(1).\n");
+}
+
+// Writes the whole text, or says on stderr why it could not.
+int finish(int status, const QString& text, std::FILE* stream = stdout) {
+    const QByteArray bytes = text.toUtf8();
+    if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream) == size_t(bytes.size()) &&
+        std::fflush(stream) == 0)
+        return status;
+    const int error = errno;
+    if (stream == stdout) {
+        std::fprintf(stderr, "%s",
+                     qPrintable(QCoreApplication::translate(
+                                    "ctl", "dialsentryctl: errore di scrittura: %1\n")
+                                    .arg(QString::fromLocal8Bit(std::strerror(error)))));
+    }
+    return status == kDone ? kFailed : status;
+}
+
+int failed(int status, const QString& why) {
+    return finish(status, QStringLiteral("dialsentryctl: %1\n").arg(why), stderr);
+}
+
+// A service that went away meanwhile is "not running", whatever it was asked.
+int failedWith(const QDBusError& error) {
+    const bool gone = error.name() == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
+                      error.name() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner");
+    return failed(gone ? kNotRunning : kFailed,
+                  view::serviceErrorText(error.name(), error.message()));
+}
+
+int refusedOr(const ctl::ServiceClient::Answer& answer, const QString& done) {
+    if (answer.error.isValid()) return failedWith(answer.error);
+    return finish(kDone, done);
+}
+
+QString names(const QStringList& list) {
+    if (list.isEmpty()) return QCoreApplication::translate("ctl", "nessuna");
+    QStringList shown;
+    for (const QString& name : list)
+        shown << QStringLiteral("«%1»").arg(shell::printableText(name));
+    return shown.join(QStringLiteral(", "));
+}
+
+int printHistory(const ctl::CtlArguments& arguments) {
+    const history::JournalHistory::Result read =
+        history::JournalHistory::system().last(arguments.historyCount);
+    if (read.outcome != history::JournalHistory::Outcome::Read)
+        return failed(kFailed, read.problem);
+    if (arguments.json) return finish(kDone, QString::fromUtf8(ctl::historyJson(read.entries)));
+    if (read.entries.empty()) {
+        return finish(kDone, QCoreApplication::translate(
+                                 "history", "Nessun evento di Dialsentry nel registro.\n"));
+    }
+    return finish(kDone, history::historyTable(read.entries));
+}
+
+int reading(ctl::ServiceClient& service, const ctl::CtlArguments& arguments) {
+    QDBusError error;
+    const QVariantMap properties = service.properties(&error);
+    if (error.isValid()) return failedWith(error);
+    if (arguments.command == ctl::CtlArguments::Command::Status) {
+        return finish(kDone, arguments.json ? QString::fromUtf8(ctl::statusJson(properties))
+                                            : ctl::statusText(properties));
+    }
+    return finish(kDone, arguments.json ? QString::fromUtf8(ctl::listJson(properties))
+                                        : ctl::listText(properties));
+}
+
+// One schedule changed, the other sent as the service has it.
+int schedule(ctl::ServiceClient& service, const ctl::CtlArguments& arguments) {
+    QDBusError error;
+    const QVariantMap now = service.properties(&error);
+    if (error.isValid()) return failedWith(error);
+    bool disconnect = now.value(QStringLiteral("DisconnectEnabled")).toBool();
+    QString disconnectTime = now.value(QStringLiteral("DisconnectTime")).toString();
+    bool shutdown = now.value(QStringLiteral("ShutdownEnabled")).toBool();
+    QString shutdownTime = now.value(QStringLiteral("ShutdownTime")).toString();
+    const bool hangUp = arguments.which == ctl::CtlArguments::Which::HangUp;
+    (hangUp ? disconnect : shutdown) = arguments.time.has_value();
+    if (arguments.time) (hangUp ? disconnectTime : shutdownTime) = *arguments.time;
+    const QString done =
+        arguments.time
+            ? (hangUp ? QCoreApplication::translate("ctl", "Chiusura programmata alle %1.\n")
+                      : QCoreApplication::translate("ctl", "Spegnimento programmato alle %1.\n"))
+                  .arg(*arguments.time)
+            : (hangUp ? QCoreApplication::translate("ctl", "Chiusura programmata spenta.\n")
+                      : QCoreApplication::translate("ctl", "Spegnimento programmato spento.\n"));
+    return refusedOr(service.setSchedules(disconnect, disconnectTime, shutdown, shutdownTime),
+                     done);
+}
+
+int acting(ctl::ServiceClient& service, const ctl::CtlArguments& arguments) {
+    using Command = ctl::CtlArguments::Command;
+    switch (arguments.command) {
+        case Command::HangUp: {
+            const ctl::ServiceClient::Answer answer = service.hangUpAll();
+            const QVariantMap report = qdbus_cast<QVariantMap>(answer.values.value(0));
+            return refusedOr(answer,
+                             QCoreApplication::translate("ctl", "Interrotte: %1.\n")
+                                 .arg(names(report.value(QStringLiteral("found")).toStringList())));
+        }
+        case Command::Schedule:
+            return schedule(service, arguments);
+        case Command::Reload:
+            return refusedOr(service.reload(),
+                             QCoreApplication::translate("ctl", "Impostazioni rilette.\n"));
+        case Command::Snapshot: {
+            const ctl::ServiceClient::Answer answer = service.snapshot();
+            return refusedOr(answer, QCoreApplication::translate(
+                                         "ctl", "Nuova istantanea. Aggiunte: %1. Tolte: %2.\n")
+                                         .arg(names(answer.values.value(0).toStringList()),
+                                              names(answer.values.value(1).toStringList())));
+        }
+        default:
+            return reading(service, arguments);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("dialsentryctl"));
+    desktop::Language language(desktop::Language::userPreferences());
+    language.install();
+
+    const ctl::CtlArguments arguments =
+        ctl::CtlArguments::read(desktop::CommandLine::argumentsOf(argc, argv));
+    if (!arguments.mistake.isEmpty()) {
+        return finish(
+            kUsage, QStringLiteral("dialsentryctl: %1\n").arg(arguments.mistake) + usage(), stderr);
+    }
+    if (arguments.command == ctl::CtlArguments::Command::Help) return finish(kDone, usage());
+    if (arguments.command == ctl::CtlArguments::Command::Version)
+        return finish(kDone, QStringLiteral("dialsentryctl " DIALSENTRY_VERSION "\n"));
+    if (arguments.command == ctl::CtlArguments::Command::History) return printHistory(arguments);
+
+    QDBusConnection bus = QDBusConnection::systemBus();
+    if (!bus.isConnected()) {
+        return failed(kNotRunning,
+                      QCoreApplication::translate("ctl", "bus di sistema non raggiungibile: %1")
+                          .arg(bus.lastError().message()));
+    }
+    ctl::ServiceClient service(bus, isatty(STDIN_FILENO) == 1);
+    if (!service.running()) {
+        return failed(kNotRunning,
+                      view::serviceErrorText(
+                          QStringLiteral("org.freedesktop.DBus.Error.ServiceUnknown"), {}));
+    }
+    return acting(service, arguments);
+}
