@@ -1030,9 +1030,5 @@ Use the HH:MM format.</translation>
         <source>il nome non può essere una riga dell&apos;elenco</source>
         <translation>the name cannot be a line of the list</translation>
     </message>
-    <message>
-        <source>il servizio non l&apos;ha fatto: %1</source>
-        <translation>the service did not do it: %1</translation>
-    </message>
 </context>
 </TS>
