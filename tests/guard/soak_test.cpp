@@ -5,26 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include <malloc.h>
-
 #include <QCoreApplication>
 #include <cstddef>
 #include <string>
 #include <vector>
 
 #include "doubles/watch_harness.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define DIALSENTRY_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define DIALSENTRY_ASAN 1
-#endif
-#endif
-#ifdef DIALSENTRY_ASAN
-// From the sanitizers' allocator interface; gcc's runtime has it but ships no header for it.
-extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
-#endif
+#include "support/memory_in_use.h"
 
 namespace {
 
@@ -36,17 +23,6 @@ constexpr int kSettled = 10'000;
 // A leak of one small block a tick, over the 90,000 ticks after the run has settled, is more
 // than 1 MiB; caches that fill once stay far below this.
 constexpr std::size_t kGrowthBound = 256 * 1024;
-
-// Bytes allocated and not yet freed. Under AddressSanitizer its allocator serves every
-// allocation and keeps the count; otherwise glibc's does.
-std::size_t bytesInUse() {
-#ifdef DIALSENTRY_ASAN
-    return __sanitizer_get_current_allocated_bytes();
-#else
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-#endif
-}
 
 const std::vector<std::string> kAuthorized = {"isp", "Office", "casa mia"};
 
@@ -115,10 +91,10 @@ class Soak : public ::testing::Test {
 TEST_F(Soak, AHundredThousandTicksGuardAsTheFirstAndHoldNoMoreMemory) {
     std::size_t settled = 0;
     for (int tick = 0; tick < kTicks; ++tick) {
-        if (tick == kSettled) settled = bytesInUse();
+        if (tick == kSettled) settled = testsupport::bytesInUse();
         ASSERT_TRUE(run(stepOf(tick))) << "tick " << tick;
     }
-    const std::size_t end = bytesInUse();
+    const std::size_t end = testsupport::bytesInUse();
     EXPECT_LE(end, settled + kGrowthBound) << "in use after " << kSettled << " ticks: " << settled
                                            << " bytes, after " << kTicks << ": " << end;
 

@@ -21,19 +21,8 @@
 
 #include "doubles/watch_harness.h"
 #include "service/guard_service.h"
+#include "support/memory_in_use.h"
 #include "support/private_system_bus.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define DIALSENTRY_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define DIALSENTRY_ASAN 1
-#endif
-#endif
-#ifdef DIALSENTRY_ASAN
-// From the sanitizers' allocator interface; gcc's runtime has it but ships no header for it.
-extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
-#endif
 
 namespace {
 
@@ -51,22 +40,6 @@ int checks() {
     bool given = false;
     const int wanted = qEnvironmentVariableIntValue("DIALSENTRY_SOAK_CHECKS", &given);
     return given && wanted > kSettled ? wanted : kChecks;
-}
-
-// The process's resident memory, from its status; under AddressSanitizer, whose allocator keeps
-// what is freed aside for a while, the bytes that allocator holds in use instead.
-std::size_t memoryHeld() {
-#ifdef DIALSENTRY_ASAN
-    return __sanitizer_get_current_allocated_bytes();
-#else
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toULongLong() * 1024;
-    }
-    return 0;
-#endif
 }
 
 testsupport::PrivateSystemBus* bus = nullptr;
@@ -209,13 +182,13 @@ TEST_F(ServiceSoak, AHundredThousandChecksRecordEachEpisodeOnceAndHoldNoMoreMemo
     const int total = checks() / kCycle * kCycle;
     std::size_t settled = 0;
     for (int check = 0; check < total; ++check) {
-        if (check == kSettled) settled = memoryHeld();
+        if (check == kSettled) settled = testsupport::memoryHeld();
         if (check % 1000 == 0) flushBus();
         ASSERT_TRUE(run(check));
     }
     flushBus();
     QCoreApplication::processEvents();
-    const std::size_t end = memoryHeld();
+    const std::size_t end = testsupport::memoryHeld();
     const int cycles = total / kCycle;
     std::printf("%d checks: memory held after %d: %zu KiB, at the end: %zu KiB\n", total, kSettled,
                 settled / 1024, end / 1024);
