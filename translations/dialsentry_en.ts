@@ -350,40 +350,6 @@ Hung up with it: </translation>
         <translation>dials %1</translation>
     </message>
     <message>
-        <source>Uso: dialsentryctl [--json] COMANDO
-Comanda dialsentryd, la guardia delle connessioni di tutto il computer.
-
-  status                        lo stato del servizio
-  list                          le connessioni autorizzate, e cosa compone ciascuna
-  history [N]                   gli ultimi N eventi del registro (100 senza N)
-  hang-up                       interrompe ogni connessione attiva
-  schedule hang-up HH:MM|off    la chiusura programmata delle connessioni
-  schedule power-off HH:MM|off  lo spegnimento programmato
-  reload                        rilegge le impostazioni, come SIGHUP
-  snapshot                      prende di nuovo l&apos;istantanea della rubrica
-  --json                        status, list e history in JSON
-
-Stato di uscita: 0 fatto, 1 rifiutato o non riuscito, 2 errore di utilizzo,
-3 servizio non attivo. Vedere dialsentryctl(1).
-</source>
-        <translation>Usage: dialsentryctl [--json] COMMAND
-Commands dialsentryd, the guard of the whole computer&apos;s connections.
-
-  status                        the service&apos;s state
-  list                          the authorized connections, and what each dials
-  history [N]                   the last N events of the record (100 without N)
-  hang-up                       hangs up every active connection
-  schedule hang-up HH:MM|off    the scheduled hang-up of the connections
-  schedule power-off HH:MM|off  the scheduled power-off
-  reload                        reads the settings again, as SIGHUP does
-  snapshot                      takes the snapshot of the phonebook again
-  --json                        status, list and history as JSON
-
-Exit status: 0 done, 1 refused or failed, 2 usage error,
-3 service not running. See dialsentryctl(1).
-</translation>
-    </message>
-    <message>
         <source>dialsentryctl: errore di scrittura: %1
 </source>
         <translation>dialsentryctl: write error: %1
@@ -434,6 +400,52 @@ Exit status: 0 done, 1 refused or failed, 2 usage error,
     <message>
         <source>bus di sistema non raggiungibile: %1</source>
         <translation>the system bus cannot be reached: %1</translation>
+    </message>
+    <message>
+        <source>allow vuole il nome di una voce</source>
+        <translation>allow takes the name of an entry</translation>
+    </message>
+    <message>
+        <source>Uso: dialsentryctl [--json] COMANDO
+Comanda dialsentryd, la guardia delle connessioni di tutto il computer.
+
+  status                        lo stato del servizio
+  list                          le connessioni autorizzate, e cosa compone ciascuna
+  history [N]                   gli ultimi N eventi del registro (100 senza N)
+  hang-up                       interrompe ogni connessione attiva
+  schedule hang-up HH:MM|off    la chiusura programmata delle connessioni
+  schedule power-off HH:MM|off  lo spegnimento programmato
+  reload                        rilegge le impostazioni, come SIGHUP
+  snapshot                      prende di nuovo l&apos;istantanea della rubrica
+  allow NOME                    autorizza la voce NOME dalla sua prossima connessione
+  --json                        status, list e history in JSON
+
+Stato di uscita: 0 fatto, 1 rifiutato o non riuscito, 2 errore di utilizzo,
+3 servizio non attivo. Vedere dialsentryctl(1).
+</source>
+        <translation>Usage: dialsentryctl [--json] COMMAND
+Commands dialsentryd, the guard of the whole computer&apos;s connections.
+
+  status                        the service&apos;s state
+  list                          the authorized connections, and what each dials
+  history [N]                   the last N events of the record (100 without N)
+  hang-up                       hangs up every active connection
+  schedule hang-up HH:MM|off    the scheduled hang-up of the connections
+  schedule power-off HH:MM|off  the scheduled power-off
+  reload                        reads the settings again, as SIGHUP does
+  snapshot                      takes the snapshot of the phonebook again
+  allow NAME                    authorizes the entry NAME from its next connection on
+  --json                        status, list and history as JSON
+
+Exit status: 0 done, 1 refused or failed, 2 usage error,
+3 service not running. See dialsentryctl(1).
+</translation>
+    </message>
+    <message>
+        <source>«%1» è nell&apos;elenco: la sua prossima connessione è autorizzata.
+</source>
+        <translation>“%1” is on the list: its next connection is authorized.
+</translation>
     </message>
 </context>
 <context>
@@ -1011,13 +1023,6 @@ Use the HH:MM format.</translation>
         <source>il servizio dialsentryd in esecuzione non offre questa operazione</source>
         <translation>the running dialsentryd service does not offer this operation</translation>
     </message>
-</context>
-<context>
-    <name>view::ServiceGuard</name>
-    <message>
-        <source>Orari non cambiati: %1</source>
-        <translation>Times not changed: %1</translation>
-    </message>
     <message>
         <source>l&apos;elenco del servizio è dell&apos;amministratore, che solo lo cambia</source>
         <translation>the service&apos;s list is the administrator&apos;s, and only the administrator changes it</translation>
@@ -1029,6 +1034,13 @@ Use the HH:MM format.</translation>
     <message>
         <source>il nome non può essere una riga dell&apos;elenco</source>
         <translation>the name cannot be a line of the list</translation>
+    </message>
+</context>
+<context>
+    <name>view::ServiceGuard</name>
+    <message>
+        <source>Orari non cambiati: %1</source>
+        <translation>Times not changed: %1</translation>
     </message>
 </context>
 </TS>

@@ -29,6 +29,7 @@ std::optional<Command> commandNamed(const QString& name) {
     if (name == QLatin1String("schedule")) return Command::Schedule;
     if (name == QLatin1String("reload")) return Command::Reload;
     if (name == QLatin1String("snapshot")) return Command::Snapshot;
+    if (name == QLatin1String("allow")) return Command::Allow;
     if (name == QLatin1String("--help") || name == QLatin1String("-h")) return Command::Help;
     if (name == QLatin1String("--version")) return Command::Version;
     return std::nullopt;
@@ -75,6 +76,14 @@ CtlArguments withOperands(CtlArguments arguments, const QStringList& operands) {
             }
             return tooMany(2);
         }
+        case Command::Allow:
+            // Whether the name can be a line is the service's to say, in its error.
+            if (operands.isEmpty()) {
+                return mistaken(
+                    QCoreApplication::translate("ctl", "allow vuole il nome di una voce"));
+            }
+            arguments.name = operands.first();
+            return tooMany(1);
         default:
             return tooMany(0);
     }

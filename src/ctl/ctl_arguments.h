@@ -9,13 +9,24 @@ namespace ctl {
 
 // What dialsentryctl is asked to do, read from its command line:
 //   dialsentryctl [--json] status | list | history [N]
-//   dialsentryctl hang-up | reload | snapshot
+//   dialsentryctl hang-up | reload | snapshot | allow NAME
 //   dialsentryctl schedule hang-up|power-off HH:MM|off
 //   dialsentryctl --help | --version
 // --json may stand anywhere, and only with the reading commands. Anything else is a mistake,
 // said in `mistake`.
 struct CtlArguments {
-    enum class Command { Status, List, History, HangUp, Schedule, Reload, Snapshot, Help, Version };
+    enum class Command {
+        Status,
+        List,
+        History,
+        HangUp,
+        Schedule,
+        Reload,
+        Snapshot,
+        Allow,
+        Help,
+        Version
+    };
     enum class Which { HangUp, PowerOff };
 
     static constexpr int kHistoryCount = 100;
@@ -25,6 +36,7 @@ struct CtlArguments {
     int historyCount = kHistoryCount;
     Which which = Which::HangUp;
     std::optional<QString> time;  // HH:MM as given; none for "off"
+    QString name;                 // the entry to allow
     QString mistake;              // in the user's language; empty when the line is right
 
     // arguments[0] is the program.

@@ -44,6 +44,7 @@ QString usage() {
         "  schedule power-off HH:MM|off  lo spegnimento programmato\n"
         "  reload                        rilegge le impostazioni, come SIGHUP\n"
         "  snapshot                      prende di nuovo l'istantanea della rubrica\n"
+        "  allow NOME                    autorizza la voce NOME dalla sua prossima connessione\n"
         "  --json                        status, list e history in JSON\n"
         "\n"
         "Stato di uscita: 0 fatto, 1 rifiutato o non riuscito, 2 errore di utilizzo,\n"
@@ -71,16 +72,25 @@ int failed(int status, const QString& why) {
 }
 
 // A service that went away meanwhile is "not running", whatever it was asked.
-int failedWith(const QDBusError& error) {
+int failedWith(const QDBusError& error,
+               QString (*said)(const QString&, const QString&) = view::serviceErrorText) {
     const bool gone = error.name() == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
                       error.name() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner");
-    return failed(gone ? kNotRunning : kFailed,
-                  view::serviceErrorText(error.name(), error.message()));
+    return failed(gone ? kNotRunning : kFailed, said(error.name(), error.message()));
 }
 
 int refusedOr(const ctl::ServiceClient::Answer& answer, const QString& done) {
     if (answer.error.isValid()) return failedWith(answer.error);
     return finish(kDone, done);
+}
+
+int allow(ctl::ServiceClient& service, const QString& name) {
+    const ctl::ServiceClient::Answer answer = service.authorize(name);
+    if (answer.error.isValid()) return failedWith(answer.error, view::authorizationErrorText);
+    return finish(kDone, QCoreApplication::translate(
+                             "ctl", "«%1» è nell'elenco: la sua prossima connessione è "
+                                    "autorizzata.\n")
+                             .arg(shell::printableText(name)));
 }
 
 QString names(const QStringList& list) {
@@ -154,6 +164,8 @@ int acting(ctl::ServiceClient& service, const ctl::CtlArguments& arguments) {
         case Command::Reload:
             return refusedOr(service.reload(),
                              QCoreApplication::translate("ctl", "Impostazioni rilette.\n"));
+        case Command::Allow:
+            return allow(service, arguments.name);
         case Command::Snapshot: {
             const ctl::ServiceClient::Answer answer = service.snapshot();
             return refusedOr(answer, QCoreApplication::translate(

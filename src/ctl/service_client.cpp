@@ -64,4 +64,8 @@ ServiceClient::Answer ServiceClient::snapshot() {
     return call(QStringLiteral("Snapshot"));
 }
 
+ServiceClient::Answer ServiceClient::authorize(const QString& name) {
+    return call(QStringLiteral("Authorize"), {name});
+}
+
 }  // namespace ctl

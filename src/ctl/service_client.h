@@ -33,6 +33,7 @@ class ServiceClient {
                         const QString& shutdownTime);
     Answer reload();
     Answer snapshot();
+    Answer authorize(const QString& name);
 
   private:
     Answer call(const QString& method, const QVariantList& arguments = {});

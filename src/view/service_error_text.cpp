@@ -57,4 +57,21 @@ QString serviceErrorText(const QString& errorName, const QString& detail) {
         .arg(errorName, detail);
 }
 
+QString authorizationErrorText(const QString& errorName, const QString& detail) {
+    if (errorName == QLatin1String("it.quorvel.Dialsentry1.Error.AdministratorsList")) {
+        return QCoreApplication::translate(
+            "view::ServiceErrorText",
+            "l'elenco del servizio è dell'amministratore, che solo lo cambia");
+    }
+    if (errorName == QLatin1String("it.quorvel.Dialsentry1.Error.NotAuthorized")) {
+        return QCoreApplication::translate(
+            "view::ServiceErrorText",
+            "il servizio non lo consente senza l'autenticazione richiesta");
+    }
+    if (errorName == QLatin1String("it.quorvel.Dialsentry1.Error.InvalidName"))
+        return QCoreApplication::translate("view::ServiceErrorText",
+                                           "il nome non può essere una riga dell'elenco");
+    return serviceErrorText(errorName, detail);
+}
+
 }  // namespace view

@@ -10,4 +10,7 @@ namespace view {
 // it does not know is shown with the service's detail. The window and dialsentryctl say the same.
 QString serviceErrorText(const QString& errorName, const QString& detail);
 
+// The same for a refused Authorize, whose refusals say more than the general words.
+QString authorizationErrorText(const QString& errorName, const QString& detail);
+
 }  // namespace view

@@ -250,28 +250,15 @@ void ServiceGuard::sendSchedules() {
     });
 }
 
-namespace {
-
-// The service's refusals in the user's language; what it says beyond them is its own.
-QString refusalOf(const QDBusError& error) {
-    if (error.name() == QLatin1String("it.quorvel.Dialsentry1.Error.AdministratorsList"))
-        return ServiceGuard::tr("l'elenco del servizio è dell'amministratore, che solo lo cambia");
-    if (error.name() == QLatin1String("it.quorvel.Dialsentry1.Error.NotAuthorized"))
-        return ServiceGuard::tr("il servizio non lo consente senza l'autenticazione richiesta");
-    if (error.name() == QLatin1String("it.quorvel.Dialsentry1.Error.InvalidName"))
-        return ServiceGuard::tr("il nome non può essere una riga dell'elenco");
-    return serviceErrorText(error.name(), error.message());
-}
-
-}  // namespace
-
 void ServiceGuard::authorize(const std::string& name,
                              std::function<void(const QString& failure)> done) {
     auto* pending =
         new QDBusPendingCallWatcher(proxy_.Authorize(QString::fromStdString(name)), this);
     connect(pending, &QDBusPendingCallWatcher::finished, this, [pending, done = std::move(done)] {
         pending->deleteLater();
-        done(pending->isError() ? refusalOf(pending->error()) : QString());
+        done(pending->isError()
+                 ? authorizationErrorText(pending->error().name(), pending->error().message())
+                 : QString());
     });
 }
 

@@ -38,6 +38,7 @@ TEST(CtlArguments, EachRightLineIsReadAsWhatItAsks) {
         {{"schedule", "power-off", "off"}, Command::Schedule, false, 100, Which::PowerOff, {}},
         {{"reload"}, Command::Reload, false, 100, Which::HangUp, {}},
         {{"snapshot"}, Command::Snapshot, false, 100, Which::HangUp, {}},
+        {{"allow", "Casa mia"}, Command::Allow, false, 100, Which::HangUp, {}},
         {{"--help"}, Command::Help, false, 100, Which::HangUp, {}},
         {{"--version"}, Command::Version, false, 100, Which::HangUp, {}},
     };
@@ -48,6 +49,9 @@ TEST(CtlArguments, EachRightLineIsReadAsWhatItAsks) {
         EXPECT_EQ(read.command, line.command) << shown;
         EXPECT_EQ(read.json, line.json) << shown;
         EXPECT_EQ(read.historyCount, line.count) << shown;
+        if (line.command == Command::Allow) {
+            EXPECT_EQ(read.name, line.words.value(1)) << shown;
+        }
         if (line.command == Command::Schedule) {
             EXPECT_EQ(read.which, line.which) << shown;
             EXPECT_EQ(read.time, line.time) << shown;
@@ -69,6 +73,9 @@ TEST(CtlArguments, EachWrongLineIsAMistakeThatSaysWhat) {
         {{"schedule", "hang-up", "24:00"}, "orario non valido: «24:00» (HH:MM oppure off)"},
         {{"schedule", "hang-up", "22:30", "x"}, "argomento in più: «x»"},
         {{"hang-up", "--json"}, "--json vale solo per status, list e history"},
+        {{"allow"}, "allow vuole il nome di una voce"},
+        {{"allow", "Casa", "Ufficio"}, "argomento in più: «Ufficio»"},
+        {{"allow", "Casa", "--json"}, "--json vale solo per status, list e history"},
         {{"stato\x1b[2J"}, "comando sconosciuto: «stato\\u001b[2J»"},
     };
     for (const auto& [words, mistake] : lines) {

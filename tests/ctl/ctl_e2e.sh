@@ -4,7 +4,7 @@
 # - a line it cannot read is status 2, and a service that is not running status 3;
 # - status and list, as text and as JSON, say what the service's properties say;
 # - each command that changes something is refused (status 1, its own words) without polkit's
-#   grant and done with it: schedule, hang-up, reload, snapshot (which says what it added);
+#   grant and done with it: schedule, hang-up, allow, reload, snapshot (which says what it added);
 # - in English for an English user, the service's detail never shown.
 #
 # Usage: ctl_e2e.sh DIALSENTRYD BUS_POLICY DIALSENTRYCTL
@@ -68,6 +68,9 @@ expect_status 1 as_nobody "$ctl" schedule hang-up 22:30
 [[ $out == "dialsentryctl: operazione non autorizzata" ]] || fail "a refused schedule says: $out"
 expect_status 1 as_nobody env LANG=en_US.UTF-8 "$ctl" snapshot
 [[ $out == "dialsentryctl: operation not authorized" ]] || fail "a refused snapshot in English says: $out"
+expect_status 1 as_nobody env LANG=en_US.UTF-8 "$ctl" allow Ufficio
+[[ $out == "dialsentryctl: the service does not allow it without the authentication it asks for" ]] ||
+    fail "a refused allow in English says: $out"
 property_is DisconnectEnabled false || fail "a refused schedule was set"
 grant it.quorvel.dialsentry.manage it.quorvel.dialsentry.hang-up
 expect_status 0 as_nobody "$ctl" schedule hang-up 22:30
@@ -77,8 +80,14 @@ expect_status 0 as_nobody "$ctl" schedule power-off 7:05
 expect_status 0 as_nobody "$ctl" schedule hang-up off
 [[ "$(property DisconnectEnabled) $(property ShutdownTime)" == "false '07:05'" ]] ||
     fail "hang-up off left $(property DisconnectEnabled) $(property ShutdownTime)"
+expect_status 1 as_nobody env LANG=en_US.UTF-8 "$ctl" allow "$(printf 'Casa\nmia')"
+[[ $out == "dialsentryctl: the name cannot be a line of the list" ]] || fail "allowing a cut name says: $out"
+expect_status 0 as_nobody "$ctl" allow Ufficio
+[[ $out == "«Ufficio» è nell'elenco: la sua prossima connessione è autorizzata." ]] ||
+    fail "allow says: $out"
+property_is AuthorizedNames "['Casa', 'Ufficio']" || fail "after allow: $(property AuthorizedNames)"
 expect_status 0 as_nobody "$ctl" snapshot
-[[ $out == "Nuova istantanea. Aggiunte: «Intruso». Tolte: nessuna." ]] || fail "snapshot says: $out"
+[[ $out == "Nuova istantanea. Aggiunte: «Intruso». Tolte: «Ufficio»." ]] || fail "snapshot says: $out"
 expect_status 0 as_nobody "$ctl" reload
 [[ $out == "Impostazioni rilette." ]] || fail "reload says: $out"
 property_is AuthorizedNames "['Casa', 'Intruso']" || fail "after snapshot: $(property AuthorizedNames)"
