@@ -20,6 +20,7 @@
 #include "desktop/language.h"
 #include "history/history_printout.h"
 #include "history/journal_history.h"
+#include "platform/linux/bus_types.h"
 #include "shell/printable_text.h"
 #include "view/service_error_text.h"
 
@@ -197,6 +198,8 @@ int main(int argc, char* argv[]) {
         return finish(kDone, QStringLiteral("dialsentryctl " DIALSENTRY_VERSION "\n"));
     if (arguments.command == ctl::CtlArguments::Command::History) return printHistory(arguments);
 
+    // Every type the service's answers hold is known, its signature made, before the bus runs.
+    platform::linux_backend::BusTypes::prepare();
     QDBusConnection bus = QDBusConnection::systemBus();
     if (!bus.isConnected()) {
         return failed(kNotRunning,
