@@ -216,6 +216,26 @@ Hung up with it: </translation>
         <source>Impossibile autorizzare «%1»: %2</source>
         <translation>Cannot authorize “%1”: %2</translation>
     </message>
+    <message>
+        <source>«%1» modificata dopo l&apos;istantanea</source>
+        <translation>“%1” changed after the snapshot</translation>
+    </message>
+    <message>
+        <source>«%1» modificata dopo l&apos;istantanea: numero %2 → %3</source>
+        <translation>“%1” changed after the snapshot: number %2 → %3</translation>
+    </message>
+    <message>
+        <source>«%1» modificata dopo l&apos;istantanea: %2 → %3</source>
+        <translation>“%1” changed after the snapshot: %2 → %3</translation>
+    </message>
+    <message>
+        <source>Ora compone %1 invece di %2: sarà rifiutata finché l&apos;amministratore non riprende l&apos;istantanea.</source>
+        <translation>It now dials %1 instead of %2: it will be refused until the administrator takes the snapshot again.</translation>
+    </message>
+    <message>
+        <source>Compone o esegue altro: sarà rifiutata finché l&apos;amministratore non riprende l&apos;istantanea.</source>
+        <translation>It dials or runs something else: it will be refused until the administrator takes the snapshot again.</translation>
+    </message>
 </context>
 <context>
     <name>ctl</name>

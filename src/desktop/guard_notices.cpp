@@ -44,35 +44,75 @@ QString refusedLine(const guard::HangUpReport& report) {
            quotedList(report.unauthorized);
 }
 
+// What a notice says of a rewritten entry, for each time its identity may have been taken.
+struct ChangeTexts {
+    const char* changed;        // "«%1» modificata dopo ..."
+    const char* changedNumber;  // ... and the numbers it dialed and dials
+    const char* changedDials;   // ... and what else it dialed and dials
+    const char* dialsNow;       // the notice's body, with the dials
+    const char* dialsOther;     // the notice's body, without them
+};
+
+const ChangeTexts& changeTexts(guard::EntryChange::Since since) {
+    static const ChangeTexts start{
+        QT_TRANSLATE_NOOP("GuardNotices", "«%1» modificata dopo l'avvio"),
+        QT_TRANSLATE_NOOP("GuardNotices", "«%1» modificata dopo l'avvio: numero %2 → %3"),
+        QT_TRANSLATE_NOOP("GuardNotices", "«%1» modificata dopo l'avvio: %2 → %3"),
+        QT_TRANSLATE_NOOP("GuardNotices",
+                          "Ora compone %1 invece di %2: sarà rifiutata fino al prossimo avvio."),
+        QT_TRANSLATE_NOOP("GuardNotices",
+                          "Compone o esegue altro: sarà rifiutata fino al prossimo avvio."),
+    };
+    static const ChangeTexts listRead{
+        QT_TRANSLATE_NOOP("GuardNotices", "«%1» modificata dopo la lettura dell'elenco"),
+        QT_TRANSLATE_NOOP("GuardNotices",
+                          "«%1» modificata dopo la lettura dell'elenco: numero %2 → %3"),
+        QT_TRANSLATE_NOOP("GuardNotices", "«%1» modificata dopo la lettura dell'elenco: %2 → %3"),
+        QT_TRANSLATE_NOOP("GuardNotices",
+                          "Ora compone %1 invece di %2: sarà rifiutata finché l'amministratore "
+                          "non ricarica l'elenco."),
+        QT_TRANSLATE_NOOP("GuardNotices",
+                          "Compone o esegue altro: sarà rifiutata finché l'amministratore non "
+                          "ricarica l'elenco."),
+    };
+    static const ChangeTexts keptSnapshot{
+        QT_TRANSLATE_NOOP("GuardNotices", "«%1» modificata dopo l'istantanea"),
+        QT_TRANSLATE_NOOP("GuardNotices", "«%1» modificata dopo l'istantanea: numero %2 → %3"),
+        QT_TRANSLATE_NOOP("GuardNotices", "«%1» modificata dopo l'istantanea: %2 → %3"),
+        QT_TRANSLATE_NOOP("GuardNotices",
+                          "Ora compone %1 invece di %2: sarà rifiutata finché l'amministratore "
+                          "non riprende l'istantanea."),
+        QT_TRANSLATE_NOOP("GuardNotices",
+                          "Compone o esegue altro: sarà rifiutata finché l'amministratore non "
+                          "riprende l'istantanea."),
+    };
+    switch (since) {
+        case guard::EntryChange::Since::Start:
+            return start;
+        case guard::EntryChange::Since::ListRead:
+            return listRead;
+        case guard::EntryChange::Since::KeptSnapshot:
+            break;
+    }
+    return keptSnapshot;
+}
+
+QString translated(const char* text) {
+    return QCoreApplication::translate("GuardNotices", text);
+}
+
 // "«Casa» modificata dopo l'avvio: numero *99# → 0900666666", one line for each entry refused
 // for its change.
 QString changeLines(const guard::HangUpReport& report) {
     QStringList lines;
     for (const guard::EntryChange& change : report.changed) {
+        const ChangeTexts& texts = changeTexts(change.since);
         const QString name = QString::fromStdString(change.name);
-        const bool start = change.since == guard::EntryChange::Since::Start;
         if (!change.dialsDiffer()) {
-            lines << (start ? QCoreApplication::translate("GuardNotices",
-                                                          "«%1» modificata dopo l'avvio")
-                            : QCoreApplication::translate(
-                                  "GuardNotices", "«%1» modificata dopo la lettura dell'elenco"))
-                         .arg(name);
+            lines << translated(texts.changed).arg(name);
             continue;
         }
-        const bool numbers = change.dialsAreNumbers();
-        const char* text =
-            start
-                ? (numbers
-                       ? QT_TRANSLATE_NOOP("GuardNotices",
-                                           "«%1» modificata dopo l'avvio: numero %2 → %3")
-                       : QT_TRANSLATE_NOOP("GuardNotices", "«%1» modificata dopo l'avvio: %2 → %3"))
-                : (numbers ? QT_TRANSLATE_NOOP("GuardNotices",
-                                               "«%1» modificata dopo la lettura dell'elenco: "
-                                               "numero %2 → %3")
-                           : QT_TRANSLATE_NOOP("GuardNotices",
-                                               "«%1» modificata dopo la lettura dell'elenco: "
-                                               "%2 → %3"));
-        lines << QCoreApplication::translate("GuardNotices", text)
+        lines << translated(change.dialsAreNumbers() ? texts.changedNumber : texts.changedDials)
                      .arg(name, QString::fromStdString(change.dialBefore),
                           QString::fromStdString(change.dialAfter));
     }
@@ -191,27 +231,11 @@ void GuardNotices::hungUp(const guard::HangUpReport& report) {
 }
 
 void GuardNotices::entryChanged(const guard::EntryChange& change) {
-    const bool start = change.since == guard::EntryChange::Since::Start;
-    QString body;
-    if (change.dialsDiffer()) {
-        body = (start ? QCoreApplication::translate(
-                            "GuardNotices",
-                            "Ora compone %1 invece di %2: sarà rifiutata fino al prossimo avvio.")
-                      : QCoreApplication::translate("GuardNotices",
-                                                    "Ora compone %1 invece di %2: sarà rifiutata "
-                                                    "finché l'amministratore non ricarica "
-                                                    "l'elenco."))
-                   .arg(QString::fromStdString(change.dialAfter),
-                        QString::fromStdString(change.dialBefore));
-    } else {
-        body = start ? QCoreApplication::translate(
-                           "GuardNotices",
-                           "Compone o esegue altro: sarà rifiutata fino al prossimo avvio.")
-                     : QCoreApplication::translate("GuardNotices",
-                                                   "Compone o esegue altro: sarà rifiutata "
-                                                   "finché l'amministratore non ricarica "
-                                                   "l'elenco.");
-    }
+    const ChangeTexts& texts = changeTexts(change.since);
+    const QString body = change.dialsDiffer() ? translated(texts.dialsNow)
+                                                    .arg(QString::fromStdString(change.dialAfter),
+                                                         QString::fromStdString(change.dialBefore))
+                                              : translated(texts.dialsOther);
     notifier_.show(
         Topic::EntryChanged,
         {QCoreApplication::translate("GuardNotices", "Connessione autorizzata modificata: «%1»")

@@ -39,18 +39,21 @@ QString listProblemKey(ListProblem problem);
 struct AuthorizedList {
     enum class Kind { Snapshot, Administrator };
 
-    static AuthorizedList snapshot() { return {Kind::Snapshot, {}, 0, LinkInPlace::Followed}; }
-    // The service's: a link in its state folder is neither written through nor read.
+    static AuthorizedList snapshot() {
+        return {Kind::Snapshot, {}, 0, LinkInPlace::Followed, false};
+    }
+    // The service's, kept over its restarts: a link in its state folder is neither written
+    // through nor read.
     static AuthorizedList serviceSnapshot() {
-        return {Kind::Snapshot, {}, 0, LinkInPlace::Replaced};
+        return {Kind::Snapshot, {}, 0, LinkInPlace::Replaced, true};
     }
     // A snapshot taken at an earlier start and kept in `path`: its names are used as they are,
     // and no new snapshot is taken (the service's, which only its administrator widens).
     static AuthorizedList keptSnapshot(const QString& path) {
-        return {Kind::Snapshot, path, 0, LinkInPlace::Replaced};
+        return {Kind::Snapshot, path, 0, LinkInPlace::Replaced, true};
     }
     static AuthorizedList administrator(const QString& path, uid_t owner = 0) {
-        return {Kind::Administrator, path, owner, LinkInPlace::Replaced};
+        return {Kind::Administrator, path, owner, LinkInPlace::Replaced, false};
     }
 
     Kind kind = Kind::Snapshot;
@@ -58,6 +61,7 @@ struct AuthorizedList {
                       // chosen when it is taken
     uid_t owner = 0;  // who must own an administrator's list: root, but for tests
     LinkInPlace snapshotLink = LinkInPlace::Followed;  // what a link in the snapshot's place is
+    bool kept = false;  // a snapshot kept over restarts, widened only by the administrator
 };
 
 }  // namespace guard

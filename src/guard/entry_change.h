@@ -10,9 +10,10 @@ namespace guard {
 // taken: what it dialed then and what it dials now, for people, each empty where it could not be
 // read.
 struct EntryChange {
-    // When the identity was taken: at the start (the snapshot), or when the administrator's
-    // list was read; the entry stays refused until the next of the same.
-    enum class Since { Start, ListRead };
+    // When the identity was taken: at the start (the window's snapshot), when the administrator's
+    // list was read, or with the service's snapshot, which it keeps over its restarts; the entry
+    // stays refused until the next start, the next reading, or the administrator's next snapshot.
+    enum class Since { Start, ListRead, KeptSnapshot };
 
     std::string name;
     std::string dialBefore;

@@ -130,9 +130,12 @@ void Watch::EnumTelf() {
 // service gives them with the names just read.
 void Watch::keepEntries(const std::vector<std::string>& names,
                         const std::unordered_set<std::string>& authorized) {
+    const EntryChange::Since since = list_.kind == AuthorizedList::Kind::Administrator
+                                         ? EntryChange::Since::ListRead
+                                     : list_.kept ? EntryChange::Since::KeptSnapshot
+                                                  : EntryChange::Since::Start;
     known_.take(names, connections_.RasGetEntryIdentities(), connections_.entryDials(), authorized,
-                list_.kind == AuthorizedList::Kind::Administrator ? EntryChange::Since::ListRead
-                                                                  : EntryChange::Since::Start);
+                since);
 }
 
 // The service reports that an entry may have been rewritten: the phonebook is read again, only
@@ -168,7 +171,8 @@ void Watch::readKeptSnapshot() {
 void Watch::restoreKnownEntries(const std::vector<std::string>& names,
                                 const std::vector<std::string>& identities,
                                 const std::vector<std::string>& dials) {
-    known_.take(names, identities, dials, {names.begin(), names.end()}, EntryChange::Since::Start);
+    known_.take(names, identities, dials, {names.begin(), names.end()},
+                EntryChange::Since::KeptSnapshot);
     entriesMayHaveChanged();
 }
 

@@ -40,14 +40,36 @@ QString authorizedCount(int entryCount) {
 // "«Casa» modificata dopo l'avvio: numero *99# → 0900666666"; without the numbers when either
 // cannot be read or they are the same.
 QString changeSentence(const guard::EntryChange& change) {
-    QString text = quoted(guard::nameText(change.name)) +
-                   (change.since == guard::EntryChange::Since::Start
-                        ? QStringLiteral(" modificata dopo l'avvio")
-                        : QStringLiteral(" modificata dopo la lettura dell'elenco"));
+    QString text = quoted(guard::nameText(change.name));
+    switch (change.since) {
+        case guard::EntryChange::Since::Start:
+            text += QStringLiteral(" modificata dopo l'avvio");
+            break;
+        case guard::EntryChange::Since::ListRead:
+            text += QStringLiteral(" modificata dopo la lettura dell'elenco");
+            break;
+        case guard::EntryChange::Since::KeptSnapshot:
+            text += QStringLiteral(" modificata dopo l'istantanea");
+            break;
+    }
     if (!change.dialsDiffer()) return text;
     return text + (change.dialsAreNumbers() ? QStringLiteral(": numero ") : QStringLiteral(": ")) +
            QString::fromStdString(change.dialBefore) + QStringLiteral(" → ") +
            QString::fromStdString(change.dialAfter);
+}
+
+// How long a rewritten entry stays refused.
+QString refusedUntil(guard::EntryChange::Since since) {
+    switch (since) {
+        case guard::EntryChange::Since::Start:
+            return QStringLiteral(". Sarà rifiutata fino al prossimo avvio.");
+        case guard::EntryChange::Since::ListRead:
+            return QStringLiteral(
+                ". Sarà rifiutata finché l'amministratore non ricarica l'elenco.");
+        case guard::EntryChange::Since::KeptSnapshot:
+            break;
+    }
+    return QStringLiteral(". Sarà rifiutata finché l'amministratore non riprende l'istantanea.");
 }
 
 void addChange(Fields& fields, const guard::EntryChange& change) {
@@ -228,11 +250,7 @@ void EventLog::entryChanged(const guard::EntryChange& change) {
     addChange(fields, change);
     write_({
         .priority = LogRecord::kWarning,
-        .message = changeSentence(change) +
-                   (change.since == guard::EntryChange::Since::Start
-                        ? QStringLiteral(". Sarà rifiutata fino al prossimo avvio.")
-                        : QStringLiteral(". Sarà rifiutata finché l'amministratore non ricarica "
-                                         "l'elenco.")),
+        .message = changeSentence(change) + refusedUntil(change.since),
         .fields = fields,
     });
 }

@@ -160,8 +160,9 @@ void ServiceGuard::stateChanged(const QString& state, const QString& name, uint 
 }
 
 guard::EntryChange::Since ServiceGuard::since() const {
+    // The service's snapshot is kept over its restarts, and only the administrator takes it again.
     return listSource_ == QLatin1String("administrator") ? guard::EntryChange::Since::ListRead
-                                                         : guard::EntryChange::Since::Start;
+                                                         : guard::EntryChange::Since::KeptSnapshot;
 }
 
 void ServiceGuard::hungUp(const QVariantMap& map) {

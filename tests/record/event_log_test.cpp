@@ -174,6 +174,18 @@ std::vector<EventCase> eventCases() {
           {"DIALSENTRY_CHANGED", "Mobile"},
           {"DIALSENTRY_DIAL_BEFORE", "APN web.example"},
           {"DIALSENTRY_DIAL_AFTER", "APN premium.example"}}},
+        {"EntryOfTheServicesKeptSnapshotChanged",
+         [](EventLog& log) {
+             log.entryChanged(
+                 {"Casa", "*99#", "0900666666", guard::EntryChange::Since::KeptSnapshot});
+         },
+         4,
+         QStringLiteral("«Casa» modificata dopo l'istantanea: numero *99# → 0900666666. Sarà "
+                        "rifiutata finché l'amministratore non riprende l'istantanea."),
+         {{"DIALSENTRY_EVENT", "entry-changed"},
+          {"DIALSENTRY_CHANGED", "Casa"},
+          {"DIALSENTRY_DIAL_BEFORE", "*99#"},
+          {"DIALSENTRY_DIAL_AFTER", "0900666666"}}},
         {"EntryChangedDialingTheSame",
          [](EventLog& log) {
              log.entryChanged({"Casa", "*99#", "*99#", guard::EntryChange::Since::Start});

@@ -685,6 +685,9 @@ TEST_F(GuardServiceTest, AStartWithTheKeptSnapshotPutsBackWhatItsEntriesDialed) 
     ASSERT_EQ(changes.size(), 1u);
     EXPECT_EQ(field(changes[0], "DIALSENTRY_DIAL_BEFORE"), "*99#");
     EXPECT_EQ(field(changes[0], "DIALSENTRY_DIAL_AFTER"), "0900666666");
+    EXPECT_TRUE(changes[0].message.endsWith(
+        QStringLiteral("Sarà rifiutata finché l'amministratore non riprende l'istantanea.")))
+        << changes[0].message.toStdString();
     using Dials = QMap<QString, QString>;
     EXPECT_EQ(qdbus_cast<Dials>(serviceProperty(QStringLiteral("AuthorizedDials"))),
               (Dials{{"Casa", "*99#"}}));

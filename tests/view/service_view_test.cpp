@@ -180,8 +180,8 @@ TEST_F(ServiceView, EachEntryShowsWhatItDialsAndAChangeIsToldOnce) {
         bus->methodCalls(kNotifications, kNotificationsPath, QStringLiteral("Notify"));
     ASSERT_TRUE(calls && !calls->isEmpty());
     EXPECT_EQ(calls->first().value(4).toString(),
-              QStringLiteral("Ora compone 0900666666 invece di *99#: sarà rifiutata fino al "
-                             "prossimo avvio."));
+              QStringLiteral("Ora compone 0900666666 invece di *99#: sarà rifiutata finché "
+                             "l'amministratore non riprende l'istantanea."));
 }
 
 TEST_F(ServiceView, ASchedulesChangeReachesTheServiceWithPolkitsGrant) {
