@@ -205,7 +205,8 @@ property_is() { [[ $(property "$1") == "$2" ]]; }
 
 # monitor_signals FILE [as_nobody]: every signal of the service from now on, one a line.
 monitor_signals() {
-    "${@:2}" stdbuf -oL gdbus monitor --system --dest "$service_name" >"$1" 2>&1 &
+    "${@:2}" /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/signal_monitor.py" "$service_path" \
+        >"$1" 2>&1 &
     children+=($!)
     # The match is in place once the monitor has said where it listens.
     wait_until 10 "signal monitor" test -s "$1"
