@@ -1,9 +1,17 @@
 // SPDX-License-Identifier: MIT
 #include "shell/label_control_accessible.h"
 
+#include <QTimer>
+
 #include "shell/label_control.h"
 
 namespace shell {
+namespace {
+
+// How long a press through the accessibility action waits for its answer to leave.
+constexpr std::chrono::milliseconds kAnswerFirst{250};
+
+}  // namespace
 
 LabelControlAccessible::LabelControlAccessible(LabelControl* control)
     : QAccessibleWidget(control) {}
@@ -59,8 +67,10 @@ QStringList LabelControlAccessible::actionNames() const {
 void LabelControlAccessible::doAction(const QString& actionName) {
     if (actionName == pressAction() && acts()) {
         // After the answer: the click may end the program ("Esci"), and the screen reader that
-        // asked must hear that the press was done, not that the program has gone.
-        QMetaObject::invokeMethod(control(), &LabelControl::click, Qt::QueuedConnection);
+        // asked must hear that the press was done, not that the program has gone. The answer is
+        // written to the bus by QtDBus's own thread, so the click waits a moment past this
+        // turn of the loop as well: on a loaded machine that thread may not have run yet.
+        QTimer::singleShot(kAnswerFirst, control(), &LabelControl::click);
         return;
     }
     QAccessibleWidget::doAction(actionName);

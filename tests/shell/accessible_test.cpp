@@ -128,23 +128,24 @@ TEST_F(Accessible, PressingAButtonOrLinkClicksIt) {
         actions->doAction(QAccessibleActionInterface::pressAction());
     }
 
-    QCoreApplication::processEvents();  // the press is done once the reader has its answer
-
+    // The press is done once the reader has its answer.
+    EXPECT_TRUE(QTest::qWaitFor([this] { return harness.endProgramCalls == 1; }, 5000));
     ASSERT_EQ(harness.shell.executeCalls.size(), 1U);
     EXPECT_EQ(harness.shell.executeCalls[0].file, DIALSENTRY_WEB_PAGE);
     EXPECT_EQ(harness.endProgramCalls, 1);
 }
 
-// The reader that pressed "Esci" is answered first; the program ends on the next turn of the
-// event loop, not inside the call that would otherwise never return to it.
+// The reader that pressed "Esci" is answered first; the program ends a moment later, after the
+// answer has had the time to leave, not inside the call that would otherwise never return.
 TEST_F(Accessible, PressingExitAnswersBeforeTheProgramEnds) {
     QAccessible::queryAccessibleInterface(form().cmdExit)
         ->actionInterface()
         ->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_EQ(harness.endProgramCalls, 0);
-
     QCoreApplication::processEvents();
-    EXPECT_EQ(harness.endProgramCalls, 1);
+    EXPECT_EQ(harness.endProgramCalls, 0);
+
+    EXPECT_TRUE(QTest::qWaitFor([this] { return harness.endProgramCalls == 1; }, 5000));
 }
 
 // The top of the window's tree is a frame with the caption's words, which the application
