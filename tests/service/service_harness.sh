@@ -229,6 +229,7 @@ activate() { # PROFILE -> active connection path
 }
 hang_ups() { nm "" org.freedesktop.DBus.Mock.GetMethodCalls DeactivateConnection; }
 hang_up_count() { hang_ups | grep -o "objectpath '[^']*'" | wc -l; }
+hang_up_asked() { (($(hang_up_count) >= 1)); } # asked afresh at every call, for wait_until
 forget_hang_ups() { nm "" org.freedesktop.DBus.Mock.ClearCalls >/dev/null; }
 active_paths() { nm "" org.freedesktop.DBus.Properties.Get org.freedesktop.NetworkManager ActiveConnections; }
 is_active() { [[ $(active_paths) == *"'$1'"* ]]; }

@@ -74,7 +74,7 @@ nm "" org.freedesktop.DBus.Mock.AddMethod org.freedesktop.NetworkManager Deactiv
     o '' '' >/dev/null
 forget_hang_ups
 active=$(activate "$intruso")
-wait_until 15 "Intruso asked to end" test "$(hang_up_count)" -ge 1
+wait_until 10 "Intruso asked to end" hang_up_asked
 is_active "$active" || fail "the mock ended Intruso all the same"
 stop_service
 ((service_status == 0)) || fail "the service ended with $service_status"
