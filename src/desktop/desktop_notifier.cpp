@@ -48,6 +48,7 @@ DesktopNotifier::DesktopNotifier(QDBusConnection bus, QObject* parent)
       watcher_(kService, bus_, QDBusServiceWatcher::WatchForOwnerChange) {
     connect(&watcher_, &QDBusServiceWatcher::serviceOwnerChanged, this,
             [this](const QString&, const QString&, const QString& newOwner) {
+                ++ownerChanges_;
                 owned_ = !newOwner.isEmpty();
                 // A new server knows none of the old one's numbers.
                 for (auto& [topic, shown] : shown_) shown.id = 0;
@@ -94,8 +95,11 @@ void DesktopNotifier::onNotificationClosed(uint id, uint /*reason*/) {
 }
 
 void DesktopNotifier::askWhetherServiceIsThere() {
+    // An owner change told after the question is newer than its answer, whichever comes first.
+    const std::uint64_t asked = ownerChanges_;
     callLater<bool>(bus_, this, busCall(QStringLiteral("NameHasOwner"), {kService}),
-                    [this](std::optional<bool> owned) {
+                    [this, asked](std::optional<bool> owned) {
+                        if (ownerChanges_ != asked) return;
                         owned_ = owned.value_or(false);
                         if (owned_) askForActions();
                     });

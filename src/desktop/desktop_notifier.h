@@ -5,6 +5,7 @@
 #include <QDBusServiceWatcher>
 #include <QObject>
 #include <QString>
+#include <cstdint>
 #include <map>
 #include <optional>
 
@@ -26,7 +27,15 @@ namespace desktop {
 class DesktopNotifier final : public QObject {
     Q_OBJECT
   public:
-    enum class Topic { HangUp, HangUpFailure, Blind, PowerOff, Service, EntryChanged, Authorization };
+    enum class Topic {
+        HangUp,
+        HangUpFailure,
+        Blind,
+        PowerOff,
+        Service,
+        EntryChanged,
+        Authorization
+    };
     enum class Urgency : uchar { Low = 0, Normal = 1, Critical = 2 };
 
     struct Notice {
@@ -78,6 +87,7 @@ class DesktopNotifier final : public QObject {
     QDBusServiceWatcher watcher_;
     std::map<Topic, Shown> shown_;
     bool owned_ = false;
+    std::uint64_t ownerChanges_ = 0;  // told by the bus since the start
     bool activatable_ = false;
     bool actionsShown_ = false;  // the server shows actions
 };
