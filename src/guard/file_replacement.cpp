@@ -26,12 +26,12 @@ QString placeOf(const QString& path, LinkInPlace link) {
 }
 
 // A new file beside `name` in `folder`, open for writing; its name in `temporary`.
-int createTemporary(int folder, const QByteArray& name, QByteArray& temporary) {
+int createTemporary(int folder, const QByteArray& name, mode_t mode, QByteArray& temporary) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         temporary =
             '.' + name + '.' + QByteArray::number(QRandomGenerator::system()->generate64(), 36);
         const int fd = ::openat(folder, temporary.constData(),
-                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     errno = EEXIST;
@@ -55,14 +55,15 @@ QString writeWhole(int fd, const QByteArray& content) {
 
 }  // namespace
 
-QString replaceFile(const QString& path, const QByteArray& content, LinkInPlace link) {
+QString replaceFile(const QString& path, const QByteArray& content, LinkInPlace link,
+                    mode_t newFileMode) {
     const QFileInfo place(placeOf(path, link));
     const QByteArray name = QFile::encodeName(place.fileName());
     const int folder = ::open(QFile::encodeName(place.absolutePath()).constData(),
                               O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0) return systemError(errno);
     QByteArray temporary;
-    const int fd = createTemporary(folder, name, temporary);
+    const int fd = createTemporary(folder, name, newFileMode, temporary);
     if (fd < 0) {
         const int error = errno;
         ::close(folder);

@@ -7,10 +7,9 @@
 
 #include <QByteArray>
 #include <QFile>
-#include <QRandomGenerator>
 #include <cerrno>
-#include <cstring>
 
+#include "guard/file_replacement.h"
 #include "platform/linux/file_descriptor.h"
 
 namespace service {
@@ -38,38 +37,11 @@ QByteArray contentOf(const guard::KnownEntries& entries) {
     return content;
 }
 
-QString systemError() {
-    return QString::fromLocal8Bit(std::strerror(errno));
-}
-
-bool writeAll(int descriptor, const QByteArray& bytes) {
-    qsizetype written = 0;
-    while (written < bytes.size()) {
-        const ssize_t step = ::write(descriptor, bytes.constData() + written,
-                                     static_cast<std::size_t>(bytes.size() - written));
-        if (step < 0 && errno == EINTR) continue;
-        if (step <= 0) return false;
-        written += step;
-    }
-    return true;
-}
-
 }  // namespace
 
+// Never through a link, and readable by the service alone, as when it was first written.
 QString IdentitiesFile::save(const guard::KnownEntries& entries) const {
-    const QByteArray target = QFile::encodeName(path_);
-    const QByteArray temporary =
-        target + ".new-" + QByteArray::number(QRandomGenerator::global()->generate(), 16);
-    const platform::linux_backend::FileDescriptor file(
-        ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!file.valid()) return systemError();
-    if (!writeAll(file.get(), contentOf(entries)) || ::fsync(file.get()) != 0 ||
-        ::rename(temporary.constData(), target.constData()) != 0) {
-        const QString failure = systemError();
-        ::unlink(temporary.constData());
-        return failure;
-    }
-    return {};
+    return guard::replaceFile(path_, contentOf(entries), guard::LinkInPlace::Replaced, 0600);
 }
 
 std::vector<IdentitiesFile::Row> IdentitiesFile::load(QString* problem) const {
