@@ -134,7 +134,7 @@ void Watch::keepEntries(const std::vector<std::string>& names,
                                          ? EntryChange::Since::ListRead
                                      : list_.kept ? EntryChange::Since::KeptSnapshot
                                                   : EntryChange::Since::Start;
-    known_.take(names, connections_.RasGetEntryIdentities(), connections_.entryDials(), authorized,
+    known_.take(names, connections_.entryIdentities(), connections_.entryDials(), authorized,
                 since);
 }
 
@@ -144,7 +144,7 @@ void Watch::keepEntries(const std::vector<std::string>& names,
 void Watch::entriesMayHaveChanged() {
     const std::vector<std::string> names = readPhonebook(connections_);
     const std::vector<EntryChange> changes =
-        known_.changedSince(names, connections_.RasGetEntryIdentities(), connections_.entryDials());
+        known_.changedSince(names, connections_.entryIdentities(), connections_.entryDials());
     for (const EntryChange& change : changes) Q_EMIT entryChanged(change);
     if (!changes.empty()) connectionMade();
 }
@@ -252,7 +252,7 @@ std::vector<Watch::Listed> Watch::listed() {
     std::vector<Listed> active;
     for (const platform::RasConnA& record : records_.filled()) {
         active.push_back({record.hrasconn, platform::entryName(record.szEntryName),
-                          connections_.RasGetConnectionIdentity(record.hrasconn)});
+                          connections_.connectionIdentity(record.hrasconn)});
     }
     return active;
 }
@@ -414,7 +414,7 @@ Status Watch::checkActiveConnections() {
     for (const Listed& connection : active) activeNames_ << nameText(connection.name);
     finishHangUpsUnderWay(active);
     const std::uint32_t blindSpot =
-        listResult != platform::kRasSuccess ? listResult : connections_.RasGetBlindSpot();
+        listResult != platform::kRasSuccess ? listResult : connections_.blindSpot();
     if (!active.empty()) {
         std::vector<EntryChange> changed;
         std::vector<std::string> unauthorized = unauthorizedNames(active, changed);
@@ -510,7 +510,7 @@ QString Watch::authorize(const std::string& name) {
         if (connection.name == name) upWhenAuthorized_.insert(connection.handle);
     }
     const std::vector<std::string> names = readPhonebook(connections_);
-    known_.add(name, names, connections_.RasGetEntryIdentities(), connections_.entryDials());
+    known_.add(name, names, connections_.entryIdentities(), connections_.entryDials());
     if (const QString failure =
             appendToAuthorizedFile(authorizedFilePath_, name, list_.snapshotLink);
         !failure.isEmpty()) {

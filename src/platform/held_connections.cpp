@@ -21,7 +21,7 @@ void HeldConnections::take() {
             [this](RasConnA* records, std::uint32_t* size, std::uint32_t* count) {
                 return service_.RasEnumConnectionsA(records, size, count);
             }),
-        .blindSpot = service_.RasGetBlindSpot(),
+        .blindSpot = service_.blindSpot(),
         .connections = {},
         .identities = {},
     };
@@ -29,7 +29,7 @@ void HeldConnections::take() {
     list.identities.reserve(records_.filled().size());
     for (const RasConnA& record : records_.filled()) {
         list.connections.push_back({record.hrasconn, entryName(record.szEntryName)});
-        list.identities.push_back(service_.RasGetConnectionIdentity(record.hrasconn));
+        list.identities.push_back(service_.connectionIdentity(record.hrasconn));
     }
     held_ = std::move(list);
 }
@@ -56,16 +56,16 @@ void HeldConnections::RasConnectionNotification(std::function<void()> changed) {
     service_.RasConnectionNotification(std::move(changed));
 }
 
-std::uint32_t HeldConnections::RasGetBlindSpot() {
-    return held_ ? held_->blindSpot : service_.RasGetBlindSpot();
+std::uint32_t HeldConnections::blindSpot() {
+    return held_ ? held_->blindSpot : service_.blindSpot();
 }
 
-std::vector<std::string> HeldConnections::RasGetEntryIdentities() {
-    return service_.RasGetEntryIdentities();
+std::vector<std::string> HeldConnections::entryIdentities() {
+    return service_.entryIdentities();
 }
 
-std::string HeldConnections::RasGetConnectionIdentity(RasHandle connection) {
-    if (!held_) return service_.RasGetConnectionIdentity(connection);
+std::string HeldConnections::connectionIdentity(RasHandle connection) {
+    if (!held_) return service_.connectionIdentity(connection);
     for (std::size_t i = 0; i < held_->connections.size(); ++i) {
         if (held_->connections[i].handle == connection) return held_->identities[i];
     }

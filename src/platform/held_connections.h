@@ -45,9 +45,9 @@ class HeldConnections final : public RemoteAccess {
                                       std::uint32_t* connectionCount) override;
     std::uint32_t RasHangUpA(RasHandle connection) override;
     void RasConnectionNotification(std::function<void()> changed) override;
-    std::uint32_t RasGetBlindSpot() override;
-    std::vector<std::string> RasGetEntryIdentities() override;
-    std::string RasGetConnectionIdentity(RasHandle connection) override;
+    std::uint32_t blindSpot() override;
+    std::vector<std::string> entryIdentities() override;
+    std::string connectionIdentity(RasHandle connection) override;
     std::vector<std::string> entryDials() override;
     std::string connectionDial(RasHandle connection) override;
     void onEntriesChanged(std::function<void()> changed) override;

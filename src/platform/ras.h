@@ -80,7 +80,7 @@ class RemoteAccess {
     // Why the last RasEnumConnectionsA may have missed connections it could not see
     // (kRasProcessesHidden, kRasUnaccountedLink, ...); kRasSuccess when it saw everything there
     // is. A failed enumeration is blind by its own result.
-    virtual std::uint32_t RasGetBlindSpot() { return kRasSuccess; }
+    virtual std::uint32_t blindSpot() { return kRasSuccess; }
 
     // What an entry dials and runs, beyond its name: its dial identity, which changes when and
     // only when what the entry dials or runs changes (a peer's files and chat scripts, a
@@ -91,8 +91,8 @@ class RemoteAccess {
     // snapshot is never authorized, whatever its name: a pppd started with options no peer
     // holds, a rewritten peer, a profile made after the snapshot under an old name or updated
     // to dial elsewhere.
-    virtual std::vector<std::string> RasGetEntryIdentities() { return {}; }
-    virtual std::string RasGetConnectionIdentity(RasHandle connection) {
+    virtual std::vector<std::string> entryIdentities() { return {}; }
+    virtual std::string connectionIdentity(RasHandle connection) {
         static_cast<void>(connection);
         return {};
     }

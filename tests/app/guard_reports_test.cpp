@@ -166,7 +166,7 @@ TEST_F(GuardReportsTest, AHangUpNamesTheIntruderFirst) {
 // An authorized entry rewritten after the start is one record and one notification, however
 // many checks and reports follow; its connection, once dialed, is refused for its change.
 TEST_F(GuardReportsTest, ARewrittenEntryIsToldOnceAndItsConnectionRefusedForIt) {
-    harness.ras.entryIdentities = {"id-casa"};
+    harness.ras.entryIdentityAnswers = {"id-casa"};
     harness.ras.entryDialTexts = {"*99#"};
     harness.watch->EnumTelf();
     harness.watch->checkNewConnections();
@@ -263,7 +263,7 @@ TEST_F(GuardReportsTest, AChangedFailureReplacesItsNotificationInPlace) {
 }
 
 TEST_F(GuardReportsTest, ABlindGuardIsToldOnceAndItsRecoveryWithdrawsTheNotice) {
-    harness.ras.blindSpot = platform::kRasProcessesHidden;
+    harness.ras.blindSpotAnswer = platform::kRasProcessesHidden;
     checkFor(60);
     settle();
     EXPECT_EQ(events(), QStringList{"blind"});
@@ -274,7 +274,7 @@ TEST_F(GuardReportsTest, ABlindGuardIsToldOnceAndItsRecoveryWithdrawsTheNotice) 
                            "connessioni attive: i processi degli altri utenti sono nascosti "
                            "(hidepid).")});
 
-    harness.ras.blindSpot = platform::kRasSuccess;
+    harness.ras.blindSpotAnswer = platform::kRasSuccess;
     checkFor(1);
     EXPECT_EQ(events(), (QStringList{"blind", "blind-over"}));
     ASSERT_TRUE(QTest::qWaitFor([] { return notified().size() == 2; }, 10000));

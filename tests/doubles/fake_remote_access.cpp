@@ -42,7 +42,7 @@ std::uint32_t FakeRemoteAccess::RasHangUpA(platform::RasHandle connection) {
     return platform::kRasSuccess;
 }
 
-std::string FakeRemoteAccess::RasGetConnectionIdentity(platform::RasHandle connection) {
+std::string FakeRemoteAccess::connectionIdentity(platform::RasHandle connection) {
     const auto identity = identities.find(connection);
     return identity == identities.end() ? std::string() : identity->second;
 }
@@ -54,11 +54,11 @@ std::string FakeRemoteAccess::connectionDial(platform::RasHandle connection) {
 
 void FakeRemoteAccess::changeEntry(const std::string& name, const std::string& identity,
                                    const std::string& dial) {
-    entryIdentities.resize(entries.size());
+    entryIdentityAnswers.resize(entries.size());
     entryDialTexts.resize(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
         if (entries[i] != name) continue;
-        entryIdentities[i] = identity;
+        entryIdentityAnswers[i] = identity;
         entryDialTexts[i] = dial;
     }
     for (const platform::ActiveConnection& connection : connections) {

@@ -33,7 +33,7 @@ class FakeRemoteAccess final : public platform::RemoteAccess {
     std::vector<platform::ActiveConnection> connections;
     // Identities, where the test gives the service some: of each entry, in order, and of the
     // profile behind a connection.
-    std::vector<std::string> entryIdentities;
+    std::vector<std::string> entryIdentityAnswers;
     std::map<platform::RasHandle, std::string> identities;
     // What each entry dials, in order, and what the entry behind a connection dials.
     std::vector<std::string> entryDialTexts;
@@ -43,10 +43,10 @@ class FakeRemoteAccess final : public platform::RemoteAccess {
     std::optional<std::uint32_t> enumConnectionsFailure;  // answered with a count of 0
     std::optional<std::uint32_t> hangUpFailure;           // the connection stays
     bool hangUpEndsConnection = true;  // false: a hang-up is taken and the connection stays
-    std::uint32_t blindSpot = platform::kRasSuccess;  // answered by RasGetBlindSpot
-    std::function<void()> onEnumEntries;              // runs before each answer
-    std::function<void()> onEnumConnections;          // runs before each answer
-    std::function<void()> onHangUp;                   // runs before each answer
+    std::uint32_t blindSpotAnswer = platform::kRasSuccess;  // answered by blindSpotAnswer
+    std::function<void()> onEnumEntries;                    // runs before each answer
+    std::function<void()> onEnumConnections;                // runs before each answer
+    std::function<void()> onHangUp;                         // runs before each answer
 
     std::vector<Call> calls;
     // What the program asked to have called when a connection is made; the test calls it.
@@ -63,9 +63,9 @@ class FakeRemoteAccess final : public platform::RemoteAccess {
     void RasConnectionNotification(std::function<void()> changed) override {
         connectionNotification = std::move(changed);
     }
-    std::uint32_t RasGetBlindSpot() override { return blindSpot; }
-    std::vector<std::string> RasGetEntryIdentities() override { return entryIdentities; }
-    std::string RasGetConnectionIdentity(platform::RasHandle connection) override;
+    std::uint32_t blindSpot() override { return blindSpotAnswer; }
+    std::vector<std::string> entryIdentities() override { return entryIdentityAnswers; }
+    std::string connectionIdentity(platform::RasHandle connection) override;
     std::vector<std::string> entryDials() override { return entryDialTexts; }
     std::string connectionDial(platform::RasHandle connection) override;
     void onEntriesChanged(std::function<void()> changed) override {

@@ -26,12 +26,10 @@ class ForwardingRemoteAccess : public platform::RemoteAccess {
     void RasConnectionNotification(std::function<void()> changed) override {
         service_.RasConnectionNotification(std::move(changed));
     }
-    std::uint32_t RasGetBlindSpot() override { return service_.RasGetBlindSpot(); }
-    std::vector<std::string> RasGetEntryIdentities() override {
-        return service_.RasGetEntryIdentities();
-    }
-    std::string RasGetConnectionIdentity(platform::RasHandle connection) override {
-        return service_.RasGetConnectionIdentity(connection);
+    std::uint32_t blindSpot() override { return service_.blindSpot(); }
+    std::vector<std::string> entryIdentities() override { return service_.entryIdentities(); }
+    std::string connectionIdentity(platform::RasHandle connection) override {
+        return service_.connectionIdentity(connection);
     }
     std::vector<std::string> entryDials() override { return service_.entryDials(); }
     std::string connectionDial(platform::RasHandle connection) override {

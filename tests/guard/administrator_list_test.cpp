@@ -38,7 +38,7 @@ class AdministratorList : public ::testing::Test {
         ::chmod(QFile::encodeName(folder()).constData(), 0755);
         harness.list = guard::AuthorizedList::administrator(file(), ::geteuid());
         harness.ras.entries = {"Casa", "Lavoro", "Nuova"};
-        harness.ras.entryIdentities = {"uuid-casa", "uuid-lavoro", "uuid-nuova"};
+        harness.ras.entryIdentityAnswers = {"uuid-casa", "uuid-lavoro", "uuid-nuova"};
     }
 
     QString folder() const { return root.filePath(QStringLiteral("dialsentry")); }

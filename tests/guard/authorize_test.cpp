@@ -28,10 +28,10 @@ class Authorize : public ::testing::Test {
   protected:
     Authorize() {
         harness.ras.entries = {"Casa"};
-        harness.ras.entryIdentities = {"uuid-casa"};
+        harness.ras.entryIdentityAnswers = {"uuid-casa"};
         harness.load();
         harness.ras.entries = {"Casa", "Nuova"};
-        harness.ras.entryIdentities = {"uuid-casa", "uuid-nuova"};
+        harness.ras.entryIdentityAnswers = {"uuid-casa", "uuid-nuova"};
     }
     guard::Watch& watch() { return *harness.watch; }
     void dial(platform::RasHandle handle, const char* name, const char* identity) {
@@ -60,7 +60,7 @@ TEST_F(Authorize, TheNextDialOfTheEntryIsAllowed) {
 // same name is another one.
 TEST_F(Authorize, OnlyTheIdentityTheEntryHadThenIsAllowed) {
     ASSERT_EQ(watch().authorize("Nuova"), QString());
-    harness.ras.entryIdentities = {"uuid-casa", "uuid-impostora"};
+    harness.ras.entryIdentityAnswers = {"uuid-casa", "uuid-impostora"};
 
     dial(3, "Nuova", "uuid-impostora");
     EXPECT_EQ(harness.ras.hungUp(), Handles{3});
@@ -104,7 +104,8 @@ TEST_P(AuthorizedFileLines, AreKeptAndTheNameAddedLast) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(GetParam().before);
     }
-    EXPECT_EQ(guard::appendToAuthorizedFile(path, "Nuova", guard::LinkInPlace::Followed), QString());
+    EXPECT_EQ(guard::appendToAuthorizedFile(path, "Nuova", guard::LinkInPlace::Followed),
+              QString());
     EXPECT_EQ(contentOf(path), GetParam().after);
 }
 

@@ -28,7 +28,7 @@ class DialIdentity : public ::testing::Test {
   protected:
     DialIdentity() {
         harness.ras.entries = {"Casa", "Lavoro"};
-        harness.ras.entryIdentities = {"id-casa", "id-lavoro"};
+        harness.ras.entryIdentityAnswers = {"id-casa", "id-lavoro"};
         harness.ras.entryDialTexts = {"*99#", "0212345678"};
     }
 
@@ -45,7 +45,7 @@ class DialIdentity : public ::testing::Test {
         harness.ras.connections.push_back({handle, name});
         for (std::size_t i = 0; i < harness.ras.entries.size(); ++i) {
             if (harness.ras.entries[i] != name) continue;
-            harness.ras.identities[handle] = harness.ras.entryIdentities[i];
+            harness.ras.identities[handle] = harness.ras.entryIdentityAnswers[i];
             harness.ras.dials[handle] = harness.ras.entryDialTexts[i];
         }
     }
@@ -140,7 +140,7 @@ TEST_F(DialIdentity, AReportWidensNothingAndRewritesNoFile) {
     const std::optional<QByteArray> before = doubles::fileBytes(watch.authorizedFilePath());
     ASSERT_TRUE(before);
     harness.ras.entries = {"Lavoro", "Nuova"};
-    harness.ras.entryIdentities = {"id-lavoro", "id-nuova"};
+    harness.ras.entryIdentityAnswers = {"id-lavoro", "id-nuova"};
     harness.ras.entryDialTexts = {"0212345678", "0900666666"};
     harness.ras.entriesChanged();
     EXPECT_TRUE(told.empty());

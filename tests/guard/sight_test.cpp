@@ -33,7 +33,7 @@ TEST_P(Blind, TheCheckSaysItCannotSeeAndRecoversAtTheNext) {
     harness.ras.entries = {"isp"};
     guard::Watch& watch = harness.load();
     harness.ras.enumConnectionsFailure = GetParam().listFailure;
-    harness.ras.blindSpot = GetParam().blindSpot;
+    harness.ras.blindSpotAnswer = GetParam().blindSpot;
     if (!GetParam().seen.name.empty()) harness.ras.connections = {GetParam().seen};
 
     watch.tmrConn_Timer();
@@ -42,7 +42,7 @@ TEST_P(Blind, TheCheckSaysItCannotSeeAndRecoversAtTheNext) {
     EXPECT_EQ(watch.status().reason, GetParam().reason);
 
     harness.ras.enumConnectionsFailure.reset();
-    harness.ras.blindSpot = platform::kRasSuccess;
+    harness.ras.blindSpotAnswer = platform::kRasSuccess;
     harness.ras.connections.clear();
     watch.tmrConn_Timer();
     EXPECT_EQ(harness.status, kNone);
@@ -76,7 +76,7 @@ TEST(Blind, WhatCanBeSeenIsStillJudged) {
     WatchHarness harness;
     harness.ras.entries = {"isp"};
     guard::Watch& watch = harness.load();
-    harness.ras.blindSpot = platform::kRasProcessesHidden;
+    harness.ras.blindSpotAnswer = platform::kRasProcessesHidden;
     harness.ras.connections = {{4, "rogue"}};
     watch.tmrConn_Timer();
     EXPECT_EQ(harness.ras.hungUp(), Handles{4});
@@ -100,7 +100,7 @@ class Profiles : public ::testing::TestWithParam<ProfileCase> {};
 TEST_P(Profiles, OnlyTheSnapshotsProfileIsAuthorizedByItsName) {
     WatchHarness harness;
     harness.ras.entries = {"Casa", "Lavoro", "pppd peer"};
-    harness.ras.entryIdentities = {"uuid-casa", "uuid-lavoro", ""};
+    harness.ras.entryIdentityAnswers = {"uuid-casa", "uuid-lavoro", ""};
     guard::Watch& watch = harness.load();
     harness.ras.connections = {{1, GetParam().name}};
     harness.ras.identities[1] = GetParam().identity;

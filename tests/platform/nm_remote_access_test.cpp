@@ -67,7 +67,7 @@ void waitForService() {
 std::vector<std::string> identitiesOf(platform::RemoteAccess& ras, const Connections& connections) {
     std::vector<std::string> identities;
     for (const ActiveConnection& connection : connections.active)
-        identities.push_back(ras.RasGetConnectionIdentity(connection.handle));
+        identities.push_back(ras.connectionIdentity(connection.handle));
     return identities;
 }
 
@@ -127,13 +127,13 @@ TEST_F(NmRemoteAccessTest, PhonebookTooBigForTheBufferAsksForTheSizeNeeded) {
               platform::kRasBufferTooSmall);
     EXPECT_EQ(size, 3 * sizeof(RasEntryNameA));
     EXPECT_EQ(records[0].szEntryName[0], '\0');
-    EXPECT_TRUE(ras.RasGetEntryIdentities().empty());
+    EXPECT_TRUE(ras.entryIdentities().empty());
 
     ASSERT_EQ(ras.RasEnumEntriesA(nullptr, nullptr, records.data(), &size, &count),
               platform::kRasSuccess);
     ASSERT_EQ(count, 3u);
     EXPECT_STREQ(records[2].szEntryName, "Three");
-    EXPECT_EQ(ras.RasGetEntryIdentities().size(), 3u);
+    EXPECT_EQ(ras.entryIdentities().size(), 3u);
 }
 
 TEST_F(NmRemoteAccessTest, ListsActiveConnectionsInOrderWithStableDistinctHandles) {
@@ -271,12 +271,12 @@ TEST_F(NmRemoteAccessTest, VanishedServiceFailsEveryCallAndItsReturnIsSeen) {
     const Phonebook phonebook = enumEntries(ras);
     EXPECT_NE(phonebook.result, platform::kRasSuccess);
     EXPECT_TRUE(phonebook.names.empty());
-    EXPECT_TRUE(ras.RasGetEntryIdentities().empty());
+    EXPECT_TRUE(ras.entryIdentities().empty());
     const Connections gone = enumConnections(ras);
     EXPECT_NE(gone.result, platform::kRasSuccess);
     EXPECT_TRUE(gone.active.empty());
-    EXPECT_EQ(ras.RasGetBlindSpot(), platform::kRasServiceUnavailable);
-    EXPECT_EQ(ras.RasGetConnectionIdentity(before.active[0].handle), platform::kUnlistedIdentity);
+    EXPECT_EQ(ras.blindSpot(), platform::kRasServiceUnavailable);
+    EXPECT_EQ(ras.connectionIdentity(before.active[0].handle), platform::kUnlistedIdentity);
     EXPECT_NE(ras.RasHangUpA(before.active[0].handle), platform::kRasSuccess);
 
     startService();
@@ -318,7 +318,7 @@ TEST_F(NmRemoteAccessTest, HungServiceFailsAndIsLeftAloneForThePause) {
 // The identities of the phonebook's entries, in its order.
 std::vector<std::string> entryIdentities(platform::RemoteAccess& ras) {
     EXPECT_EQ(enumEntries(ras).result, platform::kRasSuccess);
-    return ras.RasGetEntryIdentities();
+    return ras.entryIdentities();
 }
 
 // Two profiles of one name, and of the same settings, are two entries told apart by their UUIDs,
@@ -335,7 +335,7 @@ TEST_F(NmRemoteAccessTest, EachEntryIsIdentifiedByItsProfilesUuid) {
     NmRemoteAccess ras(QDBusConnection::systemBus());
 
     EXPECT_EQ(enumEntries(ras).names, (std::vector<std::string>{"Casa", "Tunnel", "Casa"}));
-    const std::vector<std::string> identities = ras.RasGetEntryIdentities();
+    const std::vector<std::string> identities = ras.entryIdentities();
     ASSERT_EQ(identities.size(), 3u);
     EXPECT_NE(identities[0], identities[1]);
     EXPECT_NE(identities[0], identities[2]);
@@ -358,8 +358,8 @@ TEST_F(NmRemoteAccessTest, AProfileWithoutAUsableUuidIsLeftOut) {
     NmRemoteAccess ras(QDBusConnection::systemBus());
 
     EXPECT_EQ(enumEntries(ras).names, std::vector<std::string>{"Casa"});
-    ASSERT_EQ(ras.RasGetEntryIdentities().size(), 1u);
-    EXPECT_EQ(ras.RasGetEntryIdentities()[0].size(), 64u);
+    ASSERT_EQ(ras.entryIdentities().size(), 1u);
+    EXPECT_EQ(ras.entryIdentities()[0].size(), 64u);
 }
 
 // A connection has the identity of the entry of its profile, and of no other.
@@ -376,8 +376,7 @@ TEST_F(NmRemoteAccessTest, AConnectionIsIdentifiedByItsProfile) {
 
     ASSERT_EQ(namesOf(listed), (std::vector<std::string>{"Casa", "Casa"}));
     EXPECT_EQ(identitiesOf(ras, listed), entries);
-    EXPECT_EQ(ras.RasGetConnectionIdentity(listed.active[1].handle + 1),
-              platform::kUnlistedIdentity);
+    EXPECT_EQ(ras.connectionIdentity(listed.active[1].handle + 1), platform::kUnlistedIdentity);
 }
 
 // The mirror follows the connection's profile and Uuid as it does the name: a Uuid that cannot be
@@ -451,7 +450,7 @@ TEST_F(NmRemoteAccessTest, OnlyANameTheRecordHoldsWholeIdentifiesItsConnection) 
     NmRemoteAccess ras(QDBusConnection::systemBus());
 
     EXPECT_EQ(enumEntries(ras).names.size(), std::size(cases));
-    const std::vector<std::string> entries = ras.RasGetEntryIdentities();
+    const std::vector<std::string> entries = ras.entryIdentities();
     ASSERT_EQ(entries.size(), std::size(cases));
     const std::vector<std::string> identities = identitiesOf(ras, enumConnections(ras));
     ASSERT_EQ(identities.size(), std::size(cases));
@@ -509,7 +508,7 @@ TEST_F(NmRemoteAccessTest, APhonebookWithAProfileReadTooSlowlyFails) {
     const Phonebook phonebook = enumEntries(ras);
     EXPECT_EQ(phonebook.result, platform::kRasServiceUnavailable);
     EXPECT_TRUE(phonebook.names.empty());
-    EXPECT_TRUE(ras.RasGetEntryIdentities().empty());
+    EXPECT_TRUE(ras.entryIdentities().empty());
 
     waitForService();
     nm_->delaySettings(slow, milliseconds(0));
@@ -532,17 +531,17 @@ TEST_F(NmRemoteAccessTest, AConnectionReadTooSlowlyBlindsTheListingUntilItIsRead
         EXPECT_EQ(slow.result, platform::kRasSuccess);
         EXPECT_EQ(namesOf(slow), std::vector<std::string>{""});
         EXPECT_EQ(identitiesOf(*ras, slow), std::vector<std::string>{platform::kUnlistedIdentity});
-        EXPECT_EQ(ras->RasGetBlindSpot(), platform::kRasServiceUnavailable);
+        EXPECT_EQ(ras->blindSpot(), platform::kRasServiceUnavailable);
         waitForService();
     }
     nm_->delayReads(home, milliseconds(0));
 
     EXPECT_EQ(namesOf(enumConnections(paused)), std::vector<std::string>{""});
-    EXPECT_EQ(paused.RasGetBlindSpot(), platform::kRasServiceUnavailable);
+    EXPECT_EQ(paused.blindSpot(), platform::kRasServiceUnavailable);
     const Connections read = enumConnections(resuming);
     EXPECT_EQ(namesOf(read), std::vector<std::string>{"Home"});
     EXPECT_EQ(identitiesOf(resuming, read), entryIdentities(resuming));
-    EXPECT_EQ(resuming.RasGetBlindSpot(), platform::kRasSuccess);
+    EXPECT_EQ(resuming.blindSpot(), platform::kRasSuccess);
 }
 
 // Reads paused by a slow connection do not hold back hang-ups: each goes out with what the
@@ -555,7 +554,7 @@ TEST_F(NmRemoteAccessTest, HangUpsGoOutWhileReadsArePaused) {
     NmRemoteAccess ras(QDBusConnection::systemBus(), {milliseconds(200), hours(1)});
     const Connections listed = enumConnections(ras);
     ASSERT_EQ(namesOf(listed), (std::vector<std::string>{"Home", ""}));
-    ASSERT_EQ(ras.RasGetBlindSpot(), platform::kRasServiceUnavailable);
+    ASSERT_EQ(ras.blindSpot(), platform::kRasServiceUnavailable);
 
     EXPECT_EQ(ras.RasHangUpA(listed.active[0].handle), platform::kRasSuccess);
     EXPECT_EQ(ras.RasHangUpA(listed.active[1].handle), platform::kRasSuccess);
@@ -582,13 +581,13 @@ TEST_F(NmRemoteAccessTest, ATimedOutDeactivationIsAskedAgainOnlyOnceTheServiceAn
     EXPECT_EQ(ras.RasHangUpA(home), platform::kRasSuccess);
     EXPECT_EQ(ras.RasHangUpA(home), platform::kRasSuccess);
     EXPECT_EQ(namesOf(enumConnections(ras)), std::vector<std::string>{"Home"});
-    EXPECT_EQ(ras.RasGetBlindSpot(), platform::kRasServiceUnavailable);
+    EXPECT_EQ(ras.blindSpot(), platform::kRasServiceUnavailable);
     service.resume();
     waitForService();
     EXPECT_EQ(nm_->deactivateCalls(), QStringList{homeActive});
 
     EXPECT_EQ(namesOf(enumConnections(ras)), std::vector<std::string>{"Home"});
-    EXPECT_EQ(ras.RasGetBlindSpot(), platform::kRasSuccess);
+    EXPECT_EQ(ras.blindSpot(), platform::kRasSuccess);
     EXPECT_EQ(ras.RasHangUpA(home), platform::kRasAccessDenied);
     EXPECT_EQ(nm_->deactivateCalls(), (QStringList{homeActive, homeActive}));
 }
@@ -850,12 +849,12 @@ TEST_F(NmRemoteAccessTest, AProfileReadTooSlowlyAfterAnUpdateBlindsTheListingUnt
     waitForService();
     const Connections slow = enumConnections(ras);
     EXPECT_EQ(identitiesOf(ras, slow), std::vector<std::string>{platform::kUnlistedIdentity});
-    EXPECT_EQ(ras.RasGetBlindSpot(), platform::kRasServiceUnavailable);
+    EXPECT_EQ(ras.blindSpot(), platform::kRasServiceUnavailable);
     waitForService();
 
     nm_->delaySettings(casa, milliseconds(0));
     EXPECT_EQ(identitiesOf(ras, enumConnections(ras)), entries);
-    EXPECT_EQ(ras.RasGetBlindSpot(), platform::kRasSuccess);
+    EXPECT_EQ(ras.blindSpot(), platform::kRasSuccess);
     EXPECT_EQ(nm_->profileCalls(casa, QStringLiteral("GetSecrets")), 0);
 }
 

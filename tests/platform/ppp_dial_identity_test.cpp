@@ -194,7 +194,7 @@ void listConnections(PppRemoteAccess& ras) {
 // The identity of the only entry, isp.
 std::string entryIdentity(PppRemoteAccess& ras) {
     EXPECT_EQ(entryNames(ras), std::vector<std::string>{"isp"});
-    const std::vector<std::string> identities = ras.RasGetEntryIdentities();
+    const std::vector<std::string> identities = ras.entryIdentities();
     return identities.size() == 1 ? identities[0] : std::string();
 }
 
@@ -220,14 +220,14 @@ TEST_P(Changes, MakeTheConnectionAnotherThanTheEntryOrLeaveItAuthorized) {
     harness.remoteAccess = &ras;
     guard::Watch& watch = harness.load();
     watch.checkNewConnections();
-    const std::vector<std::string> snapshot = ras.RasGetEntryIdentities();
+    const std::vector<std::string> snapshot = ras.entryIdentities();
     ASSERT_EQ(snapshot.size(), 1u);
     ASSERT_TRUE(snapshot[0].starts_with("pppd:"));
 
     GetParam().make(*this);
     const auto pppd = system.startPppd({"call", "isp"});
     listConnections(ras);
-    const std::string now = ras.RasGetConnectionIdentity(handleOf(*pppd));
+    const std::string now = ras.connectionIdentity(handleOf(*pppd));
     ASSERT_TRUE(now.starts_with("pppd:"));
     watch.tmrConn_Timer();
 
@@ -405,10 +405,10 @@ TEST_F(DialedFiles, APppdOfAnotherUserIsReadWithThatUsersPpprc) {
     file.close();
 
     listConnections(ras);
-    EXPECT_EQ(ras.RasGetConnectionIdentity(handleOf(*pppd)), snapshot);
+    EXPECT_EQ(ras.connectionIdentity(handleOf(*pppd)), snapshot);
     write("home-other/.ppprc", "connect /tmp/dialer\n");
     listConnections(ras);
-    EXPECT_NE(ras.RasGetConnectionIdentity(handleOf(*pppd)), snapshot);
+    EXPECT_NE(ras.connectionIdentity(handleOf(*pppd)), snapshot);
     EXPECT_EQ(entryIdentity(ras), snapshot);
 }
 
@@ -422,7 +422,7 @@ TEST_F(DialedFiles, AFileNamedRelativeToTheStartFolderIsNeverAuthorized) {
         EXPECT_TRUE(entryIdentity(ras).starts_with("pppd:")) << line.constData();
         const auto pppd = system.startPppd({"call", "isp"});
         listConnections(ras);
-        EXPECT_EQ(ras.RasGetConnectionIdentity(handleOf(*pppd)), platform::kUnlistedIdentity)
+        EXPECT_EQ(ras.connectionIdentity(handleOf(*pppd)), platform::kUnlistedIdentity)
             << line.constData();
     }
 }
@@ -454,7 +454,7 @@ TEST_P(HostileFiles, AreReadWithoutBlockingAndMakeAnotherStableIdentity) {
     EXPECT_EQ(entryIdentity(again), after);
     const auto pppd = system.startPppd({"call", "isp"});
     listConnections(ras);
-    EXPECT_EQ(ras.RasGetConnectionIdentity(handleOf(*pppd)), after);
+    EXPECT_EQ(ras.connectionIdentity(handleOf(*pppd)), after);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -496,7 +496,7 @@ TEST_F(DialedFiles, APeerThatIsAFifoIsNoEntryAndBlocksNothing) {
     const std::string isp = entryIdentity(ras);
     const auto pppd = system.startPppd({"call", "fifo"});
     listConnections(ras);
-    const std::string identity = ras.RasGetConnectionIdentity(handleOf(*pppd));
+    const std::string identity = ras.connectionIdentity(handleOf(*pppd));
     EXPECT_TRUE(identity.starts_with("pppd:"));
     EXPECT_NE(identity, isp);
 }

@@ -119,7 +119,7 @@ TEST_F(RealLink, TheGuardEndsIt) {
 TEST_F(RealLink, AnOrdinaryUserIsRefused) {
     const int result = system.runAsOrdinaryUser([this] {
         if (listedNames(ras) != Names{"ppp9"}) return 100;
-        if (ras.RasGetBlindSpot() != platform::kRasUnaccountedLink) return 101;
+        if (ras.blindSpot() != platform::kRasUnaccountedLink) return 101;
         return static_cast<int>(ras.RasHangUpA(handle()));
     });
     EXPECT_EQ(result, static_cast<int>(platform::kRasAccessDenied));

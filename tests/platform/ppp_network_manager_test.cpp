@@ -133,7 +133,7 @@ TEST_F(NmAndPppd, APppdOfAnOptionFileIsUnlisted) {
     const auto pppd = system.startPppd({"call", "isp", "file", "/tmp/options"});
     const Listing listing = list(*ras_);
     ASSERT_EQ(listing.names, Names{"isp"});
-    EXPECT_EQ(ras_->RasGetConnectionIdentity(listing.handles[0]), platform::kUnlistedIdentity);
+    EXPECT_EQ(ras_->connectionIdentity(listing.handles[0]), platform::kUnlistedIdentity);
 }
 
 // When NetworkManager cannot be asked, the pppds are still listed, and the guard is blind.
@@ -143,7 +143,7 @@ TEST_F(NmAndPppd, PppdsAreListedWhileNetworkManagerCannotBeAsked) {
     const Listing listing = list(*ras_);
     EXPECT_EQ(listing.result, platform::kRasSuccess);
     EXPECT_EQ(listing.names, Names{"isp"});
-    EXPECT_EQ(ras_->RasGetBlindSpot(), NmRemoteAccess::kServiceUnavailable);
+    EXPECT_EQ(ras_->blindSpot(), NmRemoteAccess::kServiceUnavailable);
 }
 
 // How a pppd that loads NetworkManager's plugin was started tells whether it is NetworkManager's.
@@ -232,7 +232,7 @@ TEST_F(NetworkManagersPppd, StillAccountsForItsLink) {
 
     PppRemoteAccess leavingOut(system.places(), NetworkManagersPppds::LeftOut);
     EXPECT_TRUE(list(leavingOut).names.empty());
-    EXPECT_EQ(leavingOut.RasGetBlindSpot(), platform::kRasSuccess);
+    EXPECT_EQ(leavingOut.blindSpot(), platform::kRasSuccess);
 }
 
 // A side of the combined service, as a test sets it.
@@ -240,16 +240,16 @@ class Side final : public doubles::ForwardingRemoteAccess {
   public:
     Side() : ForwardingRemoteAccess(service) {}
 
-    std::uint32_t RasGetBlindSpot() override { return blindSpot; }
-    std::vector<std::string> RasGetEntryIdentities() override { return entryIdentities; }
-    std::string RasGetConnectionIdentity(platform::RasHandle connection) override {
+    std::uint32_t blindSpot() override { return blindSpotAnswer; }
+    std::vector<std::string> entryIdentities() override { return entryIdentityAnswers; }
+    std::string connectionIdentity(platform::RasHandle connection) override {
         const auto found = identities.find(connection);
         return found == identities.end() ? std::string() : found->second;
     }
 
     doubles::FakeRemoteAccess service;
-    std::uint32_t blindSpot = platform::kRasSuccess;
-    std::vector<std::string> entryIdentities;
+    std::uint32_t blindSpotAnswer = platform::kRasSuccess;
+    std::vector<std::string> entryIdentityAnswers;
     std::map<platform::RasHandle, std::string> identities;
 };
 
@@ -298,14 +298,14 @@ TEST_F(Combined, HandlesNeverStandForTheOtherSidesConnection) {
 
 TEST_F(Combined, IdentitiesComeFromEachSide) {
     nm_->service.entries = {"Mobile", "Casa"};
-    nm_->entryIdentities = {"uuid-mobile", "uuid-casa"};
+    nm_->entryIdentityAnswers = {"uuid-mobile", "uuid-casa"};
     pppd_->service.entries = {"isp"};
     EXPECT_EQ(phonebook(*ras_), (Names{"Mobile", "Casa", "isp"}));
-    EXPECT_EQ(ras_->RasGetEntryIdentities(), (Names{"uuid-mobile", "uuid-casa", ""}));
+    EXPECT_EQ(ras_->entryIdentities(), (Names{"uuid-mobile", "uuid-casa", ""}));
 
-    nm_->entryIdentities.clear();
+    nm_->entryIdentityAnswers.clear();
     phonebook(*ras_);
-    EXPECT_TRUE(ras_->RasGetEntryIdentities().empty());
+    EXPECT_TRUE(ras_->entryIdentities().empty());
 
     nm_->service.connections = {{5, "Mobile"}};
     nm_->identities = {{5, "uuid-mobile"}};
@@ -313,8 +313,8 @@ TEST_F(Combined, IdentitiesComeFromEachSide) {
     pppd_->identities = {{5, platform::kUnlistedIdentity}};
     const Listing listing = list(*ras_);
     ASSERT_EQ(listing.handles.size(), 2u);
-    EXPECT_EQ(ras_->RasGetConnectionIdentity(listing.handles[0]), "uuid-mobile");
-    EXPECT_EQ(ras_->RasGetConnectionIdentity(listing.handles[1]), platform::kUnlistedIdentity);
+    EXPECT_EQ(ras_->connectionIdentity(listing.handles[0]), "uuid-mobile");
+    EXPECT_EQ(ras_->connectionIdentity(listing.handles[1]), platform::kUnlistedIdentity);
 }
 
 // What each entry dials follows its own side's entries, in the combined order; what a
@@ -375,7 +375,7 @@ struct Sides {
     std::uint32_t pppdBlindSpot;
     std::uint32_t result;
     Names names;
-    std::uint32_t blindSpot;
+    std::uint32_t blindSpotAnswer;
 };
 void PrintTo(const Sides& c, std::ostream* out) {
     *out << c.label;
@@ -387,15 +387,15 @@ TEST_P(CombinedSides, ListWhatCanBeListedAndTellWhatMayBeMissed) {
     const Sides& sides = GetParam();
     nm_->service.connections = {{1, "Mobile"}};
     nm_->service.enumConnectionsFailure = sides.nmFailure;
-    nm_->blindSpot = sides.nmBlindSpot;
+    nm_->blindSpotAnswer = sides.nmBlindSpot;
     pppd_->service.connections = {{2, "isp"}};
     pppd_->service.enumConnectionsFailure = sides.pppdFailure;
-    pppd_->blindSpot = sides.pppdBlindSpot;
+    pppd_->blindSpotAnswer = sides.pppdBlindSpot;
 
     const Listing listing = list(*ras_);
     EXPECT_EQ(listing.result, sides.result);
     EXPECT_EQ(listing.names, sides.names);
-    EXPECT_EQ(ras_->RasGetBlindSpot(), sides.blindSpot);
+    EXPECT_EQ(ras_->blindSpot(), sides.blindSpotAnswer);
 }
 
 constexpr std::uint32_t kNmDown = platform::kRasServiceUnavailable;

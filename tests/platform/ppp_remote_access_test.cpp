@@ -113,7 +113,7 @@ TEST_F(Pppd, ThePhonebookIsThePeerFilesInNameOrder) {
     QDir().mkdir(system.peers() + QStringLiteral("/a-folder"));
     EXPECT_EQ(entries(ras).names, (Names{"Casa \xC3\xA8", "isp", "office"}));
     // Each with what it dials: the same options in another peer file are another entry.
-    const std::vector<std::string> identities = ras.RasGetEntryIdentities();
+    const std::vector<std::string> identities = ras.entryIdentities();
     ASSERT_EQ(identities.size(), 3u);
     for (const std::string& identity : identities) EXPECT_TRUE(identity.starts_with("pppd:"));
     EXPECT_EQ(std::set<std::string>(identities.begin(), identities.end()).size(), 3u);
@@ -140,7 +140,7 @@ TEST_F(Pppd, ARunningPppdIsActiveUnderItsPeerWithItsPidAsHandle) {
     EXPECT_EQ(listed.handles,
               (std::vector<platform::RasHandle>{handleOf(*unnamed), handleOf(*bare),
                                                 handleOf(*office), handleOf(*isp)}));
-    EXPECT_EQ(ras.RasGetBlindSpot(), platform::kRasSuccess);
+    EXPECT_EQ(ras.blindSpot(), platform::kRasSuccess);
 }
 
 // Each listing looks at the processes afresh: a pppd started a moment ago is there.
@@ -174,7 +174,7 @@ TEST_P(CommandLines, NameEveryPeerCalledAndUnlistEveryConnectionNoPeerDescribes)
             addPeer(QString::fromStdString(name));
     }
     const Names phonebook = entries(ras).names;
-    const std::vector<std::string> identities = ras.RasGetEntryIdentities();
+    const std::vector<std::string> identities = ras.entryIdentities();
     const auto pppd = startPppd(line.arguments);
     const Names expected =
         line.names.empty()
@@ -187,10 +187,10 @@ TEST_P(CommandLines, NameEveryPeerCalledAndUnlistEveryConnectionNoPeerDescribes)
         EXPECT_EQ(listed.handles[i], handleOf(*pppd));
         const auto entry = std::find(phonebook.begin(), phonebook.end(), listed.names[i]);
         if (line.unlisted) {
-            EXPECT_EQ(ras.RasGetConnectionIdentity(listed.handles[i]), platform::kUnlistedIdentity);
+            EXPECT_EQ(ras.connectionIdentity(listed.handles[i]), platform::kUnlistedIdentity);
         } else {
             ASSERT_NE(entry, phonebook.end());
-            EXPECT_EQ(ras.RasGetConnectionIdentity(listed.handles[i]),
+            EXPECT_EQ(ras.connectionIdentity(listed.handles[i]),
                       identities[static_cast<std::size_t>(entry - phonebook.begin())]);
         }
     }
@@ -411,7 +411,7 @@ TEST_F(Pppd, APppdWhoseMainThreadEndedIsStillAConnection) {
 
     const Listed listed = connections(ras);
     EXPECT_EQ(listed.handles, std::vector<platform::RasHandle>{handleOf(*isp)});
-    EXPECT_EQ(ras.RasGetConnectionIdentity(handleOf(*isp)), platform::kUnlistedIdentity);
+    EXPECT_EQ(ras.connectionIdentity(handleOf(*isp)), platform::kUnlistedIdentity);
     EXPECT_EQ(ras.RasHangUpA(handleOf(*isp)), platform::kRasSuccess);
     EXPECT_EQ(isp->endingSignal(5000), SIGTERM);
 }
@@ -496,7 +496,7 @@ TEST_F(MidStart, ACommandLineReadEmptyIsReadAgainBeforeThePppdIsJudged) {
     PppRemoteAccess& rereading = backend();
     EXPECT_EQ(connections(rereading).names, Names{"isp"});
     EXPECT_EQ(pauses, 1);
-    EXPECT_NE(rereading.RasGetConnectionIdentity(handleOf(*isp)), platform::kUnlistedIdentity);
+    EXPECT_NE(rereading.connectionIdentity(handleOf(*isp)), platform::kUnlistedIdentity);
 }
 
 // One that stays empty is read a few times only, and is then a connection no peer describes.
@@ -508,7 +508,7 @@ TEST_F(MidStart, ACommandLineThatStaysEmptyIsANamelessConnectionAfterAFewTries) 
     const Listed listed = connections(rereading);
     EXPECT_EQ(listed.handles, std::vector<platform::RasHandle>{handleOf(*isp)});
     EXPECT_EQ(pauses, 3);
-    EXPECT_EQ(rereading.RasGetConnectionIdentity(handleOf(*isp)), platform::kUnlistedIdentity);
+    EXPECT_EQ(rereading.connectionIdentity(handleOf(*isp)), platform::kUnlistedIdentity);
 }
 
 // Where the kernel tells of each program's start, one still caught mid-start is left to the next
@@ -524,8 +524,8 @@ TEST_F(MidStart, OneLeftToTheNextListingIsJudgedThereAsItReads) {
     showKernelsFile(proc(), isp->pid(), "cmdline");
     const Listed listed = connections(rereading);
     EXPECT_EQ(listed.handles.size(), 2u);
-    EXPECT_NE(rereading.RasGetConnectionIdentity(handleOf(*isp)), platform::kUnlistedIdentity);
-    EXPECT_EQ(rereading.RasGetConnectionIdentity(handleOf(*rogue)), platform::kUnlistedIdentity);
+    EXPECT_NE(rereading.connectionIdentity(handleOf(*isp)), platform::kUnlistedIdentity);
+    EXPECT_EQ(rereading.connectionIdentity(handleOf(*rogue)), platform::kUnlistedIdentity);
 }
 
 // A child of pppd on its way to run a script is still named pppd while it already runs the
@@ -712,7 +712,7 @@ TEST_F(Pppd, AProcessFolderThatCannotBeReadFailsTheListing) {
     places.proc = system.path(QStringLiteral("gone")).toStdString();
     PppRemoteAccess blind(places);
     EXPECT_EQ(connections(blind).result, platform::kRasProcessesUnreadable);
-    EXPECT_EQ(blind.RasGetBlindSpot(), platform::kRasProcessesUnreadable);
+    EXPECT_EQ(blind.blindSpot(), platform::kRasProcessesUnreadable);
 }
 
 // Descriptors held all but a few of this process's allowance while listing, and given back.
@@ -787,7 +787,7 @@ TEST_P(ProcMounts, TellAnOrdinaryUserWhatItMayNotSee) {
     const int blindSpot = system.runAsOrdinaryUser([this] {
         const Listed listed = connections(ras);
         if (listed.result != platform::kRasSuccess || listed.names != Names{"isp"}) return 1;
-        return ras.RasGetBlindSpot() == platform::kRasProcessesHidden ? 2 : 0;
+        return ras.blindSpot() == platform::kRasProcessesHidden ? 2 : 0;
     });
     EXPECT_EQ(blindSpot, GetParam().hidden ? 2 : 0);
 }
@@ -823,7 +823,7 @@ TEST_F(Pppd, AnUnreadableMountTableIsABlindSpotForAnOrdinaryUser) {
     QFile::remove(system.mountTable());
     const int blindSpot = system.runAsOrdinaryUser([this] {
         return connections(ras).result == platform::kRasSuccess &&
-                       ras.RasGetBlindSpot() == platform::kRasProcessesHidden
+                       ras.blindSpot() == platform::kRasProcessesHidden
                    ? 1
                    : 0;
     });
@@ -835,7 +835,7 @@ TEST_F(Pppd, RootSeesEveryProcessWhateverTheMount) {
     system.setMountTable(("22 1 0:20 / " + proc() + " rw - proc proc rw,hidepid=2\n").toLatin1());
     const auto isp = startPppd({"call", "isp"});
     EXPECT_EQ(connections(ras).names, Names{"isp"});
-    EXPECT_EQ(ras.RasGetBlindSpot(), platform::kRasSuccess);
+    EXPECT_EQ(ras.blindSpot(), platform::kRasSuccess);
 }
 
 }  // namespace

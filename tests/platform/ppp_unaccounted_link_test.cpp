@@ -106,10 +106,10 @@ TEST_P(LinkAccounting, ListsTheLinksNoPppdAccountsForAsUnlisted) {
                          [&listing, i](const Link& l) { return listing.names[i] == l.name; });
         ASSERT_NE(link, accounting.links.end());
         EXPECT_EQ(listing.handles[i], linkHandle(kFirstIndex + link->index));
-        EXPECT_EQ(ras.RasGetConnectionIdentity(listing.handles[i]), platform::kUnlistedIdentity);
+        EXPECT_EQ(ras.connectionIdentity(listing.handles[i]), platform::kUnlistedIdentity);
     }
     for (std::size_t i = 0; i < static_cast<std::size_t>(accounting.pppds); ++i) {
-        const std::string identity = ras.RasGetConnectionIdentity(listing.handles[i]);
+        const std::string identity = ras.connectionIdentity(listing.handles[i]);
         EXPECT_NE(identity, platform::kUnlistedIdentity);
         EXPECT_FALSE(identity.empty());
     }
@@ -152,13 +152,13 @@ TEST_F(UnaccountedLinks, AreABlindSpotWhereLinksCannotBeSetDown) {
     const int seen = system.runAsOrdinaryUser([this] {
         const Listing listing = list(ras);
         if (listing.result != platform::kRasSuccess || listing.names != Names{"ppp0"}) return 1;
-        return ras.RasGetBlindSpot() == platform::kRasUnaccountedLink ? 2 : 0;
+        return ras.blindSpot() == platform::kRasUnaccountedLink ? 2 : 0;
     });
     EXPECT_EQ(seen, 2);
 
     if (::geteuid() != 0) return;
     EXPECT_EQ(list(ras).names, Names{"ppp0"});
-    EXPECT_EQ(ras.RasGetBlindSpot(), platform::kRasSuccess);
+    EXPECT_EQ(ras.blindSpot(), platform::kRasSuccess);
 }
 
 TEST_F(UnaccountedLinks, LinksThatAreAccountedForAreNoBlindSpot) {
@@ -167,7 +167,7 @@ TEST_F(UnaccountedLinks, LinksThatAreAccountedForAreNoBlindSpot) {
     const int seen = system.runAsOrdinaryUser([this] {
         const Listing listing = list(ras);
         if (listing.result != platform::kRasSuccess || listing.names != Names{"isp"}) return 1;
-        return ras.RasGetBlindSpot() == platform::kRasSuccess ? 0 : 2;
+        return ras.blindSpot() == platform::kRasSuccess ? 0 : 2;
     });
     EXPECT_EQ(seen, 0);
 }
@@ -179,7 +179,7 @@ TEST_F(UnaccountedLinks, NoNetworkClassFolderIsNoLink) {
     PppRemoteAccess withoutLinks(places);
     startPppds(1);
     EXPECT_EQ(list(withoutLinks).names, Names{"isp"});
-    EXPECT_EQ(withoutLinks.RasGetBlindSpot(), platform::kRasSuccess);
+    EXPECT_EQ(withoutLinks.blindSpot(), platform::kRasSuccess);
 }
 
 // A handle sets down only a link of the last listing, and only while it is still up.

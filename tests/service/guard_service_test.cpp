@@ -399,7 +399,7 @@ TEST_F(GuardServiceTest, EveryTypeTheServiceMarshalsWasPreparedBeforeItsBus) {
 // snapshot each time the list is taken; entries whose dial cannot be read are left out.
 TEST_F(GuardServiceTest, WhatEachEntryDialsIsOnTheBusAndKept) {
     harness.ras.entries = {"Casa", "Lavoro", "Muto"};
-    harness.ras.entryIdentities = {"id-casa", "id-lavoro", "id-muto"};
+    harness.ras.entryIdentityAnswers = {"id-casa", "id-lavoro", "id-muto"};
     harness.ras.entryDialTexts = {"*99#", "APN web.example", ""};
     harness.watch->EnumTelf();
     const QMap<QString, QString> dials =
@@ -418,7 +418,7 @@ TEST_F(GuardServiceTest, WhatEachEntryDialsIsOnTheBusAndKept) {
 // A rewritten entry is one signal and one record, however often it is reported and checked; a
 // connection of it is hung up with its change in the report.
 TEST_F(GuardServiceTest, ARewrittenEntryIsSignalledAndRecordedOnce) {
-    harness.ras.entryIdentities = {"id-casa"};
+    harness.ras.entryIdentityAnswers = {"id-casa"};
     harness.ras.entryDialTexts = {"*99#"};
     harness.watch->EnumTelf();
     harness.watch->checkNewConnections();
@@ -672,13 +672,13 @@ TEST_F(GuardServiceTest, TheKeptSnapshotIsWidenedOnlyBySnapshot) {
 // starts again: an entry rewritten while the service was down is told and stays refused, where
 // taking it afresh from the phonebook would authorize the rewrite.
 TEST_F(GuardServiceTest, AStartWithTheKeptSnapshotPutsBackWhatItsEntriesDialed) {
-    harness.ras.entryIdentities = {"id-casa"};
+    harness.ras.entryIdentityAnswers = {"id-casa"};
     harness.ras.entryDialTexts = {"*99#"};
     harness.watch->EnumTelf();
     ASSERT_TRUE(QFile::exists(paths.snapshot()));
     records.clear();
 
-    harness.ras.entryIdentities = {"id-casa-2"};
+    harness.ras.entryIdentityAnswers = {"id-casa-2"};
     harness.ras.entryDialTexts = {"0900666666"};
     administration->reload(false);
     const std::vector<record::LogRecord> changes = entries(QStringLiteral("entry-changed"));

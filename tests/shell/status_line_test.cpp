@@ -83,7 +83,7 @@ TEST(AuthorizedList, EachItemsHoverTextSaysWhatItDials) {
     const Deadline deadline;
     FormHarness harness;
     harness.ras.entries = {"Casa", "Lavoro", "Muto"};
-    harness.ras.entryIdentities = {"id-casa", "id-lavoro", "id-muto"};
+    harness.ras.entryIdentityAnswers = {"id-casa", "id-lavoro", "id-muto"};
     harness.ras.entryDialTexts = {"*99#", "APN <img src=\"/dev/zero\">", ""};
     frmMain& form = harness.load();
     ASSERT_EQ(form.lstConn->count(), 3);

@@ -126,7 +126,7 @@ TEST_F(ServiceView, ShowsTheServicesListAndStateAndGuardsNothingItself) {
     EXPECT_TRUE(QTest::qWaitFor([this] { return caption() == "Connessione attiva: Casa"; }, 10000))
         << caption().toStdString();
 
-    guardSide.ras.blindSpot = platform::kRasProcessesHidden;
+    guardSide.ras.blindSpotAnswer = platform::kRasProcessesHidden;
     guardSide.watch->tmrConn_Timer();
     EXPECT_TRUE(
         QTest::qWaitFor([this] { return caption() == "CONNESSIONI NON VERIFICABILI!"; }, 10000));
@@ -155,7 +155,7 @@ TEST_F(ServiceView, ARogueIsHungUpByTheServiceAndToldOnce) {
 TEST_F(ServiceView, EachEntryShowsWhatItDialsAndAChangeIsToldOnce) {
     EXPECT_TRUE(form().lstConn->item(0)->toolTip().isEmpty());
     guardSide.ras.entries = {"Casa", "<b>Lavoro</b>"};
-    guardSide.ras.entryIdentities = {"id-casa", "id-lavoro"};
+    guardSide.ras.entryIdentityAnswers = {"id-casa", "id-lavoro"};
     guardSide.ras.entryDialTexts = {"*99#", "APN <i>web</i>"};
     guardSide.watch->EnumTelf();
     guardSide.watch->checkNewConnections();

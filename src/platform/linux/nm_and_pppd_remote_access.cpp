@@ -53,7 +53,7 @@ std::uint32_t NmAndPppdRemoteAccess::listEntries(std::size_t side, std::vector<s
         to.insert(to.end(), std::make_move_iterator(texts.begin()),
                   std::make_move_iterator(texts.end()));
     };
-    append(service.service->RasGetEntryIdentities(), told.identities);
+    append(service.service->entryIdentities(), told.identities);
     append(service.service->entryDials(), told.dials);
     for (const RasEntryNameA& record : service.entries.filled())
         names.push_back(entryName(record.szEntryName));
@@ -71,7 +71,7 @@ std::uint32_t NmAndPppdRemoteAccess::RasEnumConnectionsA(RasConnA* connections,
         const std::uint32_t result = listConnections(side, active, handles);
         failed += result == kRasSuccess ? 0 : 1;
         const std::uint32_t sideBlindSpot =
-            result == kRasSuccess ? sides_[side].service->RasGetBlindSpot() : result;
+            result == kRasSuccess ? sides_[side].service->blindSpot() : result;
         if (blindSpot == kRasSuccess) blindSpot = sideBlindSpot;
     }
     handles_ = std::move(handles);
@@ -123,10 +123,10 @@ std::uint32_t NmAndPppdRemoteAccess::RasHangUpA(RasHandle connection) {
     return sides_[source->second.first].service->RasHangUpA(source->second.second);
 }
 
-std::string NmAndPppdRemoteAccess::RasGetConnectionIdentity(RasHandle connection) {
+std::string NmAndPppdRemoteAccess::connectionIdentity(RasHandle connection) {
     const auto source = handles_.byHandle.find(connection);
     if (source == handles_.byHandle.end()) return {};
-    return sides_[source->second.first].service->RasGetConnectionIdentity(source->second.second);
+    return sides_[source->second.first].service->connectionIdentity(source->second.second);
 }
 
 std::string NmAndPppdRemoteAccess::connectionDial(RasHandle connection) {

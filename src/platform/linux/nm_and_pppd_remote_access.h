@@ -39,9 +39,9 @@ class NmAndPppdRemoteAccess final : public RemoteAccess {
                                       std::uint32_t* connectionCount) override;
     std::uint32_t RasHangUpA(RasHandle connection) override;
     void RasConnectionNotification(std::function<void()> changed) override;
-    std::uint32_t RasGetBlindSpot() override { return blindSpot_; }
-    std::vector<std::string> RasGetEntryIdentities() override { return entryIdentities_; }
-    std::string RasGetConnectionIdentity(RasHandle connection) override;
+    std::uint32_t blindSpot() override { return blindSpot_; }
+    std::vector<std::string> entryIdentities() override { return entryIdentities_; }
+    std::string connectionIdentity(RasHandle connection) override;
     std::vector<std::string> entryDials() override { return entryDials_; }
     std::string connectionDial(RasHandle connection) override;
     void onEntriesChanged(std::function<void()> changed) override;

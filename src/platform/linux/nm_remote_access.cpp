@@ -183,15 +183,15 @@ void NmRemoteAccess::RasConnectionNotification(std::function<void()> changed) {
     if (!mirrored_) readList();
 }
 
-std::uint32_t NmRemoteAccess::RasGetBlindSpot() {
+std::uint32_t NmRemoteAccess::blindSpot() {
     return blindSpot_;
 }
 
-std::vector<std::string> NmRemoteAccess::RasGetEntryIdentities() {
+std::vector<std::string> NmRemoteAccess::entryIdentities() {
     return entryIdentities_;
 }
 
-std::string NmRemoteAccess::RasGetConnectionIdentity(RasHandle connection) {
+std::string NmRemoteAccess::connectionIdentity(RasHandle connection) {
     const auto known = listed(connection);
     return known != active_.end() ? known->identity : std::string(kUnlistedIdentity);
 }

@@ -56,7 +56,7 @@ namespace platform::linux_backend {
 // Every call blocks without running an event loop. A read gives up after callTimeout; once one
 // has timed out, reads are paused for hungServicePause and fail at once, so a hung service costs
 // the window at most one timeout now and then. Meanwhile the mirror is still listed as it stands
-// and hang-ups still go out, but the listing is blind (RasGetBlindSpot) until the service has
+// and hang-ups still go out, but the listing is blind (blindSpot) until the service has
 // answered a read of its list again, and as long as any listed connection, or the profile behind
 // it, could not be read. A deactivation is waited for longer (hangUpTimeout); one that times out
 // counts as asked, and is not sent again before the service has answered anything, for it still
@@ -88,9 +88,9 @@ class NmRemoteAccess final : public QObject, public RemoteAccess {
                                       std::uint32_t* connectionCount) override;
     std::uint32_t RasHangUpA(RasHandle connection) override;
     void RasConnectionNotification(std::function<void()> changed) override;
-    std::uint32_t RasGetBlindSpot() override;
-    std::vector<std::string> RasGetEntryIdentities() override;
-    std::string RasGetConnectionIdentity(RasHandle connection) override;
+    std::uint32_t blindSpot() override;
+    std::vector<std::string> entryIdentities() override;
+    std::string connectionIdentity(RasHandle connection) override;
     std::vector<std::string> entryDials() override;
     std::string connectionDial(RasHandle connection) override;
     void onEntriesChanged(std::function<void()> changed) override;

@@ -251,7 +251,7 @@ void PppRemoteAccess::listLinks(const std::vector<PppdProcess>& pppds,
 
 // A connection is unlisted unless one peer describes it as its files stand now, for a user
 // who can be told, and from any folder pppd may be started in.
-std::string PppRemoteAccess::RasGetConnectionIdentity(RasHandle connection) {
+std::string PppRemoteAccess::connectionIdentity(RasHandle connection) {
     if (unlisted_.contains(connection)) return kUnlistedIdentity;
     const PeerDialIdentity* dial = connectionDialOf(connection);
     if (dial == nullptr || dial->dependsOnStartFolder()) return kUnlistedIdentity;
