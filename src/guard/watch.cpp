@@ -21,7 +21,8 @@
 namespace guard {
 namespace {
 
-constexpr int kCheckEveryMs = 1000;
+// How far into a schedule's minute the guard that checks on change looks.
+constexpr int kIntoTheMinuteMs = 200;
 constexpr int kListReadEvery = 60;
 
 // While the file is read, pending events run before the first line and then at least every
@@ -72,14 +73,31 @@ void carryOver(const HangUpReport& earlier, HangUpReport& report) {
 Watch::Watch(platform::RemoteAccess& ras, platform::Power& power, platform::FormsRuntime runtime,
              AuthorizedList list)
     : connections_(ras), power_(power), runtime_(std::move(runtime)), list_(std::move(list)) {
-    timer_.setInterval(kCheckEveryMs);
+    timer_.setInterval(checkInterval_);
     connect(&timer_, &QTimer::timeout, this, &Watch::tmrConn_Timer);
 }
 
-void Watch::start() {
+void Watch::start(CheckMode preferred) {
     useList(list_);
-    timer_.start();
     checkNewConnections();
+    mode_ = preferred == CheckMode::OnChange && connections_.tellsEveryChange()
+                ? CheckMode::OnChange
+                : CheckMode::EverySecond;
+    if (mode_ == CheckMode::EverySecond) {
+        timer_.start();
+        return;
+    }
+    // The minute of a schedule is waited for whole, however far it is: a coarse timer may come
+    // minutes early.
+    timer_.setSingleShot(true);
+    timer_.setTimerType(Qt::PreciseTimer);
+    connect(&listWatcher_, &ListWatcher::changed, this, &Watch::connectionMade);
+    if (list_.kind == AuthorizedList::Kind::Snapshot) listWatcher_.watch(authorizedFilePath_);
+}
+
+void Watch::setCheckInterval(std::chrono::milliseconds interval) {
+    checkInterval_ = interval;
+    timer_.setInterval(interval);
 }
 
 void Watch::useList(const AuthorizedList& list) {
@@ -90,6 +108,7 @@ void Watch::useList(const AuthorizedList& list) {
     listWatcher_.stop();
     if (list_.kind == AuthorizedList::Kind::Snapshot) {
         list_.path.isEmpty() ? EnumTelf() : readKeptSnapshot();
+        if (mode_ == CheckMode::OnChange) listWatcher_.watch(authorizedFilePath_);
     } else {
         readAdministratorList();
     }
@@ -399,6 +418,53 @@ void Watch::check() {
         Q_EMIT statusChanged(status_);
     }
     if (std::exchange(checkAgain_, false)) QTimer::singleShot(0, this, &Watch::connectionMade);
+    armNextCheck();
+}
+
+void Watch::armNextCheck() {
+    if (mode_ != CheckMode::OnChange) return;
+    // A snapshot is read whole by every check: only a change after this one counts.
+    if (list_.kind == AuthorizedList::Kind::Snapshot) listWatcher_.read();
+    if (seenOnlyByAsking()) {
+        timer_.start(checkInterval_);
+    } else if (const auto untilMinute = untilNextScheduledMinute()) {
+        timer_.start(*untilMinute);
+    } else {
+        timer_.stop();
+    }
+}
+
+bool Watch::seenOnlyByAsking() {
+    if (!connections_.tellsEveryChange() || !ending_.empty() || !underWay_.empty()) return true;
+    if (!listWatcher_.watching()) return true;
+    return list_.kind == AuthorizedList::Kind::Administrator &&
+           (listWatcher_.told() || !listWatcher_.settled());
+}
+
+// The next minute a schedule acts in, or the one before the power-off, which warns of it.
+std::optional<std::chrono::milliseconds> Watch::untilNextScheduledMinute() const {
+    std::vector<QTime> minutes;
+    const auto add = [&minutes](const QString& fieldText, int minutesBefore) {
+        const std::optional<QString> time = schedule::readTimeText(fieldText);
+        if (time)
+            minutes.push_back(
+                QTime::fromString(*time, QStringLiteral("hh:mm")).addSecs(-60 * minutesBefore));
+    };
+    if (disconnect_.checked) add(disconnect_.time, 0);
+    if (shutdown_.checked) {
+        add(shutdown_.time, 0);
+        add(shutdown_.time, 1);
+    }
+    if (minutes.empty()) return std::nullopt;
+    const QDateTime now = runtime_.now();
+    const QDateTime thisMinute = startOfMinute(now);
+    std::optional<QDateTime> next;
+    for (const QTime& minute : minutes) {
+        QDateTime at(now.date(), minute);
+        if (at <= thisMinute) at = at.addDays(1);
+        if (!next || at < *next) next = at;
+    }
+    return std::chrono::milliseconds(std::max<qint64>(0, now.msecsTo(*next)) + kIntoTheMinuteMs);
 }
 
 // The status the check ends with: a check that cannot see every connection is blind, whatever

@@ -64,9 +64,20 @@ class Watch final : public QObject {
     Watch(platform::RemoteAccess& ras, platform::Power& power, platform::FormsRuntime runtime,
           AuthorizedList list = AuthorizedList::snapshot());
 
+    // How a started guard is driven: a check once a second and whenever the service reports a
+    // change; or, where the service tells every change (see RemoteAccess::tellsEveryChange),
+    // only when it or the list's folder reports one, and at the minutes the schedules act or warn
+    // in. On change, while something is seen only by asking again (the service cannot tell
+    // every change for now, a hang-up is under way, the list's folder cannot be watched or a
+    // write of the list is under way), it checks once every interval as well.
+    enum class CheckMode { EverySecond, OnChange };
+
     // For a guard that owns no timer of its own to drive it: takes the snapshot, or reads the
-    // administrator's list, then checks once a second and whenever the service reports a change.
-    void start();
+    // administrator's list, then checks as `preferred` asks where it can, else once a second.
+    void start(CheckMode preferred = CheckMode::EverySecond);
+    CheckMode checkMode() const { return mode_; }
+    // The interval of the checks made once every interval; a second unless set.
+    void setCheckInterval(std::chrono::milliseconds interval);
 
     // From now on the names come from `list`: a snapshot is taken, a kept one or the
     // administrator's list read, at once. For a service told to read its settings again.
@@ -100,8 +111,14 @@ class Watch final : public QObject {
     // From now on a change the service reports is checked at once.
     void checkNewConnections();
 
-    void setDisconnectSchedule(const Schedule& schedule) { disconnect_ = schedule; }
-    void setShutdownSchedule(const Schedule& schedule) { shutdown_ = schedule; }
+    void setDisconnectSchedule(const Schedule& schedule) {
+        disconnect_ = schedule;
+        armNextCheck();
+    }
+    void setShutdownSchedule(const Schedule& schedule) {
+        shutdown_ = schedule;
+        armNextCheck();
+    }
     const Schedule& disconnectSchedule() const { return disconnect_; }
     const Schedule& shutdownSchedule() const { return shutdown_; }
 
@@ -160,6 +177,9 @@ class Watch final : public QObject {
 
     void connectionMade();
     void check();
+    void armNextCheck();
+    bool seenOnlyByAsking();
+    std::optional<std::chrono::milliseconds> untilNextScheduledMinute() const;
     Status checkActiveConnections();
     void checkSchedules();
     void warnBeforePowerOff();
@@ -191,6 +211,8 @@ class Watch final : public QObject {
     AuthorizedList list_;
     platform::RecordBuffer<platform::RasConnA> records_;
     QTimer timer_;
+    CheckMode mode_ = CheckMode::EverySecond;
+    std::chrono::milliseconds checkInterval_{1000};
     Schedule disconnect_;
     Schedule shutdown_;
     QString authorizedFilePath_;
@@ -200,7 +222,8 @@ class Watch final : public QObject {
     bool listRead_ = false;
     // The administrator's list is read again when the system says a write of it or a change of
     // its folder is complete, and at least every kListReadEvery checks besides, in case a change
-    // was not told; never while a write of it is under way.
+    // was not told; never while a write of it is under way. On change, it watches a snapshot's
+    // file too, which every check reads.
     ListWatcher listWatcher_;
     int checksSinceListRead_ = 0;
     KnownEntries known_;

@@ -177,6 +177,11 @@ QVariantMap GuardService::busReport(const guard::HangUpReport& report, const QSt
     return map;
 }
 
+QString GuardService::checkModeKey(guard::Watch::CheckMode mode) {
+    return mode == guard::Watch::CheckMode::OnChange ? QStringLiteral("events")
+                                                     : QStringLiteral("every-second");
+}
+
 QString GuardService::ListSource() const {
     return watch_.list().kind == guard::AuthorizedList::Kind::Administrator
                ? QStringLiteral("administrator")
@@ -261,8 +266,7 @@ void GuardService::entriesTaken(const QStringList& properties) {
 
 void GuardService::entryChanged(const guard::EntryChange& change) {
     log_.entryChanged(change);
-    Q_EMIT EntryChanged(guard::nameText(change.name),
-                        QString::fromStdString(change.dialBefore),
+    Q_EMIT EntryChanged(guard::nameText(change.name), QString::fromStdString(change.dialBefore),
                         QString::fromStdString(change.dialAfter));
 }
 

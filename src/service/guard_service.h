@@ -13,8 +13,8 @@
 #include "guard/watch.h"
 #include "record/episodes.h"
 #include "record/event_log.h"
-#include "service/identities_file.h"
 #include "service/call_gate.h"
+#include "service/identities_file.h"
 #include "service/polkit_authority.h"
 #include "service/schedules_file.h"
 #include "service/service_administration.h"
@@ -33,6 +33,7 @@ namespace service {
 class GuardService final : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_PROPERTY(QString Backend READ Backend)
+    Q_PROPERTY(QString CheckMode READ CheckMode)
     Q_PROPERTY(QString ListSource READ ListSource)
     Q_PROPERTY(QString ListFile READ ListFile)
     Q_PROPERTY(QString ListProblem READ ListProblem)
@@ -75,6 +76,9 @@ class GuardService final : public QObject, protected QDBusContext {
     static QVariantMap busReport(const guard::HangUpReport& report, const QString& episode = {});
 
     QString Backend() const { return backend_; }
+    QString CheckMode() const { return checkModeKey(watch_.checkMode()); }
+    // How the guard checks, as the bus and the record give it: "events" or "every-second".
+    static QString checkModeKey(guard::Watch::CheckMode mode);
     QString ListSource() const;
     QString ListFile() const { return watch_.authorizedFilePath(); }
     QString ListProblem() const { return guard::listProblemKey(watch_.listProblem()); }

@@ -147,6 +147,14 @@ std::optional<std::vector<PppdProcess>> PppdProcesses::list() {
     return lastList_;
 }
 
+bool PppdProcesses::toldOfChanges() const {
+    return events_ && events_->confirmed() && midStart_.empty();
+}
+
+void PppdProcesses::onChanged(std::function<void()> changed) {
+    if (events_) events_->onChanged(std::move(changed));
+}
+
 std::optional<std::vector<PppdProcess>> PppdProcesses::scanFolder() {
     FileDescriptor procFd(::open(procFolder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!procFd.valid()) return std::nullopt;

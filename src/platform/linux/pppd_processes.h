@@ -77,6 +77,10 @@ class PppdProcesses {
     std::optional<std::vector<PppdProcess>> list();
     // Whether the process of this pid is a pppd now.
     bool isPppd(pid_t pid) const;
+    // Whether every change that may make or end a pppd is told now (the kernel's process events
+    // come, and no process is left to the next scan), and whom to tell.
+    bool toldOfChanges() const;
+    void onChanged(std::function<void()> changed);
 
   private:
     struct Seen;

@@ -1,17 +1,22 @@
 // SPDX-License-Identifier: MIT
 #include "platform/linux/process_events.h"
 
+#include <fcntl.h>
 #include <linux/cn_proc.h>
 #include <linux/connector.h>
 #include <linux/netlink.h>
 #include <sys/random.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <QTimer>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
+#include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 namespace platform::linux_backend {
@@ -27,6 +32,23 @@ std::uint32_t newToken() {
     if (::getrandom(&token, sizeof token, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof token))
         token = static_cast<std::uint32_t>(::getpid());
     return token;
+}
+
+// A test build may be handed a socket that already listens, by a process of the machine's own
+// process namespace, which the kernel takes requests from: a test's namespace of its own gets
+// the machine's events then. Its descriptor is in DIALSENTRY_TEST_PROCESS_EVENTS_FD.
+FileDescriptor handedOverSocket() {
+#ifdef DIALSENTRY_TEST_HOOKS
+    const char* text = std::getenv("DIALSENTRY_TEST_PROCESS_EVENTS_FD");
+    const std::string_view value = text != nullptr ? text : "";
+    int fd = -1;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), fd);
+    if (value.empty() || error != std::errc() || end != value.data() + value.size() || fd < 0)
+        return {};
+    return FileDescriptor(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+#else
+    return {};
+#endif
 }
 
 template <typename Value>
@@ -90,9 +112,15 @@ void readMessage(std::string_view payload, std::uint32_t token, std::span<const 
 
 }  // namespace
 
-ProcessEvents::ProcessEvents()
-    : socket_(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_CONNECTOR)),
-      token_(newToken()) {
+ProcessEvents::ProcessEvents() : token_(newToken()) {
+    if (FileDescriptor handedOver = handedOverSocket(); handedOver.valid()) {
+        socket_ = std::move(handedOver);
+        confirmed_ = true;
+        return;
+    }
+    asked_ = true;
+    socket_ = FileDescriptor(
+        ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_CONNECTOR));
     if (!socket_.valid()) return;
     sockaddr_nl address{};
     address.nl_family = AF_NETLINK;
@@ -103,9 +131,29 @@ ProcessEvents::ProcessEvents()
     }
 }
 
-// The kernel counts its listeners, and sends events while it has any.
+ProcessEvents::ProcessEvents(FileDescriptor listening)
+    : socket_(std::move(listening)), token_(newToken()), confirmed_(socket_.valid()) {}
+
+// The kernel counts its listeners, and sends events while it has any. A socket that came
+// listening stays counted by whoever asked.
 ProcessEvents::~ProcessEvents() {
-    if (confirmed_) ask(PROC_CN_MCAST_IGNORE);
+    notifier_.reset();
+    if (confirmed_ && asked_) ask(PROC_CN_MCAST_IGNORE);
+}
+
+bool ProcessEvents::confirmed() {
+    readPending();
+    return confirmed_;
+}
+
+void ProcessEvents::onChanged(std::function<void()> changed) {
+    onChanged_ = std::move(changed);
+    if (!socket_.valid() || notifier_) return;
+    notifier_ = std::make_unique<QSocketNotifier>(socket_.get(), QSocketNotifier::Read);
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(), [this] {
+        readPending();
+        if (changed_ && onChanged_) onChanged_();
+    });
 }
 
 void ProcessEvents::watch(std::vector<pid_t> processes) {
@@ -182,10 +230,7 @@ void ProcessEvents::readPending() {
                 changed_ = true;
                 continue;
             }
-            if (errno != EAGAIN && errno != EWOULDBLOCK) {
-                socket_ = FileDescriptor();
-                confirmed_ = false;
-            }
+            if (errno != EAGAIN && errno != EWOULDBLOCK) giveUp();
             return;
         }
         for (int i = 0; i < got; ++i) {
@@ -203,12 +248,21 @@ void ProcessEvents::readPending() {
                 confirmed_ = true;
                 changed_ = true;
             } else if (reading.confirmed == false) {
-                socket_ = FileDescriptor();
+                giveUp();
                 return;
             }
         }
         if (static_cast<std::size_t>(got) < kBatch) return;
     }
+}
+
+// Every look says "changed" from now on; the caller is told at once, as of a change.
+void ProcessEvents::giveUp() {
+    if (notifier_) notifier_->setEnabled(false);
+    socket_ = FileDescriptor();
+    confirmed_ = false;
+    changed_ = true;
+    if (onChanged_ && notifier_) QTimer::singleShot(0, notifier_.get(), onChanged_);
 }
 
 }  // namespace platform::linux_backend
