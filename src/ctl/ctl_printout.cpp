@@ -76,6 +76,16 @@ QString stateText(const QVariantMap& properties) {
     return printable(state);
 }
 
+// A service older than the property gives none: said as unknown, as anything else it says.
+QString checkModeText(const QVariantMap& properties) {
+    const QString mode = properties.value(QStringLiteral("CheckMode")).toString();
+    if (mode == QLatin1String("events"))
+        return QCoreApplication::translate("ctl", "a ogni cambiamento segnalato");
+    if (mode == QLatin1String("every-second"))
+        return QCoreApplication::translate("ctl", "ogni secondo");
+    return QCoreApplication::translate("ctl", "sconosciuti (%1)").arg(printable(mode));
+}
+
 QString listSourceText(const QVariantMap& properties) {
     const QString source = properties.value(QStringLiteral("ListSource")).toString();
     const QString file = printable(properties.value(QStringLiteral("ListFile")).toString());
@@ -143,6 +153,7 @@ QString statusText(const QVariantMap& properties) {
     const QList<std::pair<QString, QString>> lines{
         {QCoreApplication::translate("ctl", "Accesso Remoto"),
          printable(properties.value(QStringLiteral("Backend")).toString())},
+        {QCoreApplication::translate("ctl", "Controlli"), checkModeText(properties)},
         {QCoreApplication::translate("ctl", "Stato"), stateText(properties)},
         {QCoreApplication::translate("ctl", "Elenco"), listSourceText(properties)},
         {QCoreApplication::translate("ctl", "Connessioni attive"),
