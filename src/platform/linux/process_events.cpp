@@ -2,6 +2,7 @@
 #include "platform/linux/process_events.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <linux/cn_proc.h>
 #include <linux/connector.h>
 #include <linux/netlink.h>
@@ -16,6 +17,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -60,23 +62,36 @@ Value copied(std::string_view bytes) {
 
 // Whether an event may make or end a pppd: a process that starts, runs another program, is
 // renamed, changes its user or ends. A thread's start never does; the rest of a thread's events
-// count only in a watched process, whose last thread may be ending after its main one.
-bool mayChangeProcesses(const proc_event& event, std::span<const pid_t> watched) {
+// count only in a watched process, whose last thread may be ending after its main one. Where the
+// processes of the events can be looked at (`mayBePppd`), only a watched one's start or end
+// counts, and another one's event only when that process may be a pppd.
+bool mayChangeProcesses(const proc_event& event, std::span<const pid_t> watched,
+                        const ProcessEvents::MayBePppd& mayBePppd) {
     const auto& data = event.event_data;
-    const auto ownOrWatched = [watched](pid_t thread, pid_t process) {
-        return thread == process || std::ranges::binary_search(watched, process);
+    const auto isWatched = [watched](pid_t process) {
+        return std::ranges::binary_search(watched, process);
+    };
+    // The event of a process's own thread, or of any thread of a watched one.
+    const auto counts = [&](pid_t thread, pid_t process) {
+        if (isWatched(process)) return true;
+        return thread == process && (!mayBePppd || mayBePppd(process));
     };
     switch (event.what) {
         case proc_event::PROC_EVENT_FORK:
-            return data.fork.child_pid == data.fork.child_tgid;
+            if (data.fork.child_pid != data.fork.child_tgid) return false;
+            return !mayBePppd || isWatched(data.fork.parent_tgid) ||
+                   mayBePppd(data.fork.child_tgid);
         case proc_event::PROC_EVENT_EXEC:
-            return true;
+            return !mayBePppd || isWatched(data.exec.process_tgid) ||
+                   mayBePppd(data.exec.process_tgid);
         case proc_event::PROC_EVENT_UID:
-            return ownOrWatched(data.id.process_pid, data.id.process_tgid);
+            return counts(data.id.process_pid, data.id.process_tgid);
         case proc_event::PROC_EVENT_COMM:
-            return ownOrWatched(data.comm.process_pid, data.comm.process_tgid);
+            return counts(data.comm.process_pid, data.comm.process_tgid);
         case proc_event::PROC_EVENT_EXIT:
-            return ownOrWatched(data.exit.process_pid, data.exit.process_tgid);
+            if (mayBePppd) return isWatched(data.exit.process_tgid);
+            return data.exit.process_pid == data.exit.process_tgid ||
+                   isWatched(data.exit.process_tgid);
         case proc_event::PROC_EVENT_GID:
         case proc_event::PROC_EVENT_SID:
         case proc_event::PROC_EVENT_PTRACE:
@@ -87,9 +102,26 @@ bool mayChangeProcesses(const proc_event& event, std::span<const pid_t> watched)
     }
 }
 
+// Whether the machine's process of this pid may be a pppd: its kernel name, or the name of the
+// program it runs, is pppd. One that is gone is none.
+bool mayBePppdOnTheMachine(pid_t pid) {
+    const std::string folder = "/proc/" + std::to_string(pid);
+    std::array<char, 64> text{};
+    const FileDescriptor comm(::open((folder + "/comm").c_str(), O_RDONLY | O_CLOEXEC));
+    const ssize_t got = comm.valid() ? ::read(comm.get(), text.data(), text.size()) : -1;
+    if (got < 0) return false;
+    if (std::string_view(text.data(), static_cast<std::size_t>(got)) == "pppd\n") return true;
+    std::array<char, PATH_MAX> program{};
+    const ssize_t length = ::readlink((folder + "/exe").c_str(), program.data(), program.size());
+    if (length <= 0) return length < 0 && errno != ENOENT && errno != ESRCH;  // unreadable: maybe
+    std::string_view path(program.data(), static_cast<std::size_t>(length));
+    if (path.ends_with(" (deleted)")) path.remove_suffix(std::string_view(" (deleted)").size());
+    return path.substr(path.rfind('/') + 1) == "pppd";
+}
+
 // One connector message, after its netlink header.
 void readMessage(std::string_view payload, std::uint32_t token, std::span<const pid_t> watched,
-                 ProcessEvents::Reading& reading) {
+                 const ProcessEvents::MayBePppd& mayBePppd, ProcessEvents::Reading& reading) {
     if (payload.size() < sizeof(cn_msg)) {
         reading.changed = true;
         return;
@@ -107,7 +139,7 @@ void readMessage(std::string_view payload, std::uint32_t token, std::span<const 
         if (message.ack == token + 1) reading.confirmed = event.event_data.ack.err == 0;
         return;
     }
-    reading.changed = reading.changed || mayChangeProcesses(event, watched);
+    reading.changed = reading.changed || mayChangeProcesses(event, watched, mayBePppd);
 }
 
 }  // namespace
@@ -128,7 +160,13 @@ ProcessEvents::ProcessEvents() : token_(newToken()) {
     if (::bind(socket_.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
         !ask(PROC_CN_MCAST_LISTEN)) {
         socket_ = FileDescriptor();
+        return;
     }
+    // The kernel answers a request while it takes it. One it ignores (from a namespace of its
+    // own) is never answered, yet the socket gets the events other listeners asked for, of
+    // processes this one cannot see: it is closed, rather than read for nothing at every event.
+    readPending();
+    if (!confirmed_) socket_ = FileDescriptor();
 }
 
 ProcessEvents::ProcessEvents(FileDescriptor listening)
@@ -169,7 +207,8 @@ bool ProcessEvents::takeChanged() {
 }
 
 ProcessEvents::Reading ProcessEvents::read(std::string_view datagram, std::uint32_t token,
-                                           std::span<const pid_t> watched) {
+                                           std::span<const pid_t> watched,
+                                           const MayBePppd& mayBePppd) {
     Reading reading;
     std::size_t offset = 0;
     while (offset < datagram.size()) {
@@ -184,7 +223,7 @@ ProcessEvents::Reading ProcessEvents::read(std::string_view datagram, std::uint3
             break;
         }
         readMessage(datagram.substr(offset + NLMSG_HDRLEN, length - NLMSG_HDRLEN), token, watched,
-                    reading);
+                    mayBePppd, reading);
         offset += NLMSG_ALIGN(length);
     }
     return reading;
@@ -242,7 +281,7 @@ void ProcessEvents::readPending() {
             }
             const Reading reading =
                 read({datagrams[static_cast<std::size_t>(i)].data(), received.msg_len}, token_,
-                     watched_);
+                     watched_, asked_ ? MayBePppd(mayBePppdOnTheMachine) : MayBePppd());
             changed_ = changed_ || reading.changed;
             if (reading.confirmed == true) {
                 confirmed_ = true;

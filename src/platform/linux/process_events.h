@@ -24,9 +24,9 @@ namespace platform::linux_backend {
 // main one.
 //
 // Only a process with CAP_NET_ADMIN in the machine's own process and user namespaces gets these
-// events; the kernel confirms that it sends them. Until it has, and for good where it never
-// does (an ordinary user, a container, a kernel without them), every look says that processes
-// may have changed, so that the caller scans as if there were no events at all. When the
+// events; the kernel confirms that it sends them as it takes the request. Where it does not
+// (an ordinary user, a container, a kernel without them), every look says that processes may
+// have changed, so that the caller scans as if there were no events at all. When the
 // kernel had to drop events, the next look says so too.
 //
 // Where it is asked to, it also calls back on the program's thread as soon as the kernel tells
@@ -61,8 +61,14 @@ class ProcessEvents {
         bool changed = false;
         std::optional<bool> confirmed;  // the kernel's answer to this listener's request
     };
+    // Whether the process of a pid may be a pppd now. Given where the events' pids are those of
+    // the processes this process sees (it asked the kernel itself, from the machine's own
+    // namespace): only a watched process's start and end count then, and the other events of a
+    // process only where it may be a pppd, so that a machine that runs many programs is not
+    // scanned at each of them.
+    using MayBePppd = std::function<bool(pid_t)>;
     static Reading read(std::string_view datagram, std::uint32_t token,
-                        std::span<const pid_t> watched);
+                        std::span<const pid_t> watched, const MayBePppd& mayBePppd = {});
 
   private:
     bool ask(std::uint32_t operation);
