@@ -35,5 +35,5 @@ read_network_manager_names() {
         exit 1
     fi
 }
-read_network_manager_names "$network_manager_names_dir/src/platform/linux/nm_dbus_names.h"
+read_network_manager_names "$network_manager_names_dir/src/core/platform/linux/nm_dbus_names.h"
 read_network_manager_names "$network_manager_names_dir/tests/platform/network_manager_mock_names.h"
