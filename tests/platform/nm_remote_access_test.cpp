@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <thread>
 
 #include <QDBusObjectPath>
 #include <chrono>
