@@ -7,20 +7,20 @@
 #include <chrono>
 #include <cstdio>
 
-#include "desktop/termination_signals.h"
 #include "guard/watch.h"
+#include "guard_service.h"
+#include "identities_file.h"
 #include "platform/forms_runtime.h"
 #include "platform/linux/bus_types.h"
 #include "platform/linux/logind_power.h"
 #include "platform/linux/remote_access_choice.h"
+#include "platform/linux/termination_signals.h"
+#include "polkit_authority.h"
 #include "record/event_log.h"
-#include "service/guard_service.h"
-#include "service/identities_file.h"
-#include "service/polkit_authority.h"
-#include "service/schedules_file.h"
-#include "service/service_administration.h"
-#include "service/service_paths.h"
-#include "service/systemd_notifier.h"
+#include "schedules_file.h"
+#include "service_administration.h"
+#include "service_paths.h"
+#include "systemd_notifier.h"
 
 namespace {
 

@@ -12,12 +12,9 @@
 #
 # Usage: service_on_events_e2e.sh DIALSENTRYD BUS_POLICY STAND_IN_PPPD
 set -euo pipefail
-dialsentryd=$1
-bus_policy=$2
 stand_in_pppd=$3
 source "$(dirname "${BASH_SOURCE[0]}")/service_harness.sh"
-require_root
-require_tools dbus-daemon gdbus unshare
+service_test "$1" "$2" dbus-daemon gdbus
 [[ $(basename "$stand_in_pppd") == pppd ]] || fail "the stand-in $stand_in_pppd is not named pppd"
 [[ $(findmnt -no SOURCE /etc/ppp/peers 2>/dev/null) == dialsentry-peers ]] ||
     fail "/etc/ppp/peers is not the test's own: run the test through support/own_processes.sh"
