@@ -34,8 +34,8 @@ casa=$(add_profile Casa gsm)
 nm "" org.freedesktop.NetworkManager.ActivateConnection "$casa" \
     /org/freedesktop/NetworkManager/Devices/eth0 / >/dev/null
 
-cpu_ns() { cat /proc/"$1"/task/*/schedstat | awk '{ s += $1 } END { print s }'; }
-wakes() { cat /proc/"$1"/task/*/status | awk '/ctxt_switches/ { s += $2 } END { print s }'; }
+cpu_ns() { cat /proc/"$1"/task/*/schedstat | awk '{ s += $1 } END { printf "%d\n", s }'; }
+wakes() { cat /proc/"$1"/task/*/status | awk '/ctxt_switches/ { s += $2 } END { printf "%d\n", s }'; }
 spread() { # values... -> "min / median / max"
     printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 }
         END { m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2

@@ -38,10 +38,12 @@ std::uint32_t newToken() {
 
 // A test build may be handed a socket that already listens, by a process of the machine's own
 // process namespace, which the kernel takes requests from: a test's namespace of its own gets
-// the machine's events then. Its descriptor is in DIALSENTRY_TEST_PROCESS_EVENTS_FD.
-FileDescriptor handedOverSocket() {
+// the machine's events then. Its descriptor is in DIALSENTRY_TEST_PROCESS_EVENTS_FD, and that of
+// the machine's process folder, where the events' pids are those of the processes shown, in
+// DIALSENTRY_TEST_MACHINE_PROC_FD.
+FileDescriptor handedOver(const char* variable) {
 #ifdef DIALSENTRY_TEST_HOOKS
-    const char* text = std::getenv("DIALSENTRY_TEST_PROCESS_EVENTS_FD");
+    const char* text = std::getenv(variable);
     const std::string_view value = text != nullptr ? text : "";
     int fd = -1;
     const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), fd);
@@ -49,6 +51,7 @@ FileDescriptor handedOverSocket() {
         return {};
     return FileDescriptor(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
 #else
+    static_cast<void>(variable);
     return {};
 #endif
 }
@@ -103,16 +106,17 @@ bool mayChangeProcesses(const proc_event& event, std::span<const pid_t> watched,
 }
 
 // Whether the machine's process of this pid may be a pppd: its kernel name, or the name of the
-// program it runs, is pppd. One that is gone is none.
-bool mayBePppdOnTheMachine(pid_t pid) {
-    const std::string folder = "/proc/" + std::to_string(pid);
+// program it runs, is pppd. One that is gone is none. `machine` is the machine's process folder.
+bool mayBePppdOnTheMachine(int machine, pid_t pid) {
+    const std::string folder = std::to_string(pid);
     std::array<char, 64> text{};
-    const FileDescriptor comm(::open((folder + "/comm").c_str(), O_RDONLY | O_CLOEXEC));
+    const FileDescriptor comm(::openat(machine, (folder + "/comm").c_str(), O_RDONLY | O_CLOEXEC));
     const ssize_t got = comm.valid() ? ::read(comm.get(), text.data(), text.size()) : -1;
     if (got < 0) return false;
     if (std::string_view(text.data(), static_cast<std::size_t>(got)) == "pppd\n") return true;
     std::array<char, PATH_MAX> program{};
-    const ssize_t length = ::readlink((folder + "/exe").c_str(), program.data(), program.size());
+    const ssize_t length =
+        ::readlinkat(machine, (folder + "/exe").c_str(), program.data(), program.size());
     if (length <= 0) return length < 0 && errno != ENOENT && errno != ESRCH;  // unreadable: maybe
     std::string_view path(program.data(), static_cast<std::size_t>(length));
     if (path.ends_with(" (deleted)")) path.remove_suffix(std::string_view(" (deleted)").size());
@@ -145,11 +149,14 @@ void readMessage(std::string_view payload, std::uint32_t token, std::span<const 
 }  // namespace
 
 ProcessEvents::ProcessEvents() : token_(newToken()) {
-    if (FileDescriptor handedOver = handedOverSocket(); handedOver.valid()) {
-        socket_ = std::move(handedOver);
+    if (FileDescriptor listening = handedOver("DIALSENTRY_TEST_PROCESS_EVENTS_FD");
+        listening.valid()) {
+        socket_ = std::move(listening);
+        machineProcesses_ = handedOver("DIALSENTRY_TEST_MACHINE_PROC_FD");
         confirmed_ = true;
         return;
     }
+    machineProcesses_ = FileDescriptor(::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     asked_ = true;
     socket_ = FileDescriptor(
         ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_CONNECTOR));
@@ -249,6 +256,10 @@ bool ProcessEvents::ask(std::uint32_t operation) {
 // A socket that fails otherwise than by being empty is given up: every look says "changed" then.
 void ProcessEvents::readPending() {
     if (!socket_.valid()) return;
+    const MayBePppd mayBePppd = machineProcesses_.valid() ? MayBePppd([this](pid_t pid) {
+        return mayBePppdOnTheMachine(machineProcesses_.get(), pid);
+    })
+                                                          : MayBePppd();
     std::array<std::array<char, kDatagramBytes>, kBatch> datagrams;
     std::array<sockaddr_nl, kBatch> senders;
     std::array<iovec, kBatch> parts;
@@ -281,7 +292,7 @@ void ProcessEvents::readPending() {
             }
             const Reading reading =
                 read({datagrams[static_cast<std::size_t>(i)].data(), received.msg_len}, token_,
-                     watched_, asked_ ? MayBePppd(mayBePppdOnTheMachine) : MayBePppd());
+                     watched_, mayBePppd);
             changed_ = changed_ || reading.changed;
             if (reading.confirmed == true) {
                 confirmed_ = true;

@@ -61,11 +61,11 @@ class ProcessEvents {
         bool changed = false;
         std::optional<bool> confirmed;  // the kernel's answer to this listener's request
     };
-    // Whether the process of a pid may be a pppd now. Given where the events' pids are those of
-    // the processes this process sees (it asked the kernel itself, from the machine's own
-    // namespace): only a watched process's start and end count then, and the other events of a
-    // process only where it may be a pppd, so that a machine that runs many programs is not
-    // scanned at each of them.
+    // Whether the process of a pid may be a pppd now. Given where the machine's process folder,
+    // whose pids the events give, can be read (this process asked the kernel itself, from the
+    // machine's own namespace): only a watched process's start and end count then, and the other
+    // events of a process only where it may be a pppd, so that a machine that runs many programs
+    // is not scanned at each of them.
     using MayBePppd = std::function<bool(pid_t)>;
     static Reading read(std::string_view datagram, std::uint32_t token,
                         std::span<const pid_t> watched, const MayBePppd& mayBePppd = {});
@@ -79,6 +79,8 @@ class ProcessEvents {
     std::uint32_t token_ = 0;
     std::vector<pid_t> watched_;  // in order
     bool asked_ = false;          // this one asked the kernel to listen
+    // The process folder of the machine, whose pids the events give; none where unknown.
+    FileDescriptor machineProcesses_;
     bool confirmed_ = false;
     bool changed_ = true;
     std::unique_ptr<QSocketNotifier> notifier_;
