@@ -137,6 +137,26 @@ const QString kAuthorizeKey = QStringLiteral("authorize-%1");
 
 GuardNotices::~GuardNotices() {
     QObject::disconnect(choices_);
+    for (const QMetaObject::Connection& connection : followed_) QObject::disconnect(connection);
+}
+
+void GuardNotices::follow(const record::GuardRecorder& recorder) {
+    using record::GuardRecorder;
+    const auto told = [this, &recorder](auto signal, auto notice) {
+        followed_.push_back(QObject::connect(&recorder, signal, &recorder, notice));
+    };
+    told(&GuardRecorder::hungUp, [this](const guard::HangUpReport& report) { hungUp(report); });
+    told(&GuardRecorder::hangUpFailure,
+         [this](const guard::HangUpReport& report, record::Episode::Step step) {
+             hangUpFailure(report, step);
+         });
+    told(&GuardRecorder::blind,
+         [this](std::uint32_t reason, record::Episode::Step step) { blind(reason, step); });
+    told(&GuardRecorder::entryChanged,
+         [this](const guard::EntryChange& change) { entryChanged(change); });
+    told(&GuardRecorder::powerOff,
+         [this](const guard::PowerOffReport& report) { powerOff(report); });
+    told(&GuardRecorder::powerOffSoon, [this](const QString& time) { powerOffSoon(time); });
 }
 
 void GuardNotices::offerAuthorization(std::function<void(const std::string& name)> authorize) {
