@@ -109,18 +109,6 @@ Interrotte con essa: </source>
 Hung up with it: </translation>
     </message>
     <message>
-        <source>CONNESSIONE INTERROTTA!</source>
-        <translation>CONNECTION HUNG UP!</translation>
-    </message>
-    <message>
-        <source>CONNESSIONE NON INTERROTTA!</source>
-        <translation>CONNECTION NOT HUNG UP!</translation>
-    </message>
-    <message>
-        <source>CONNESSIONI NON VERIFICABILI!</source>
-        <translation>CONNECTIONS CANNOT BE CHECKED!</translation>
-    </message>
-    <message>
         <source>Dialsentry non può verificare le connessioni attive: %1.</source>
         <translation>Dialsentry cannot check the active connections: %1.</translation>
     </message>
@@ -582,10 +570,6 @@ Exit status: 0 done, 1 refused or failed, 2 usage error,
     <message>
         <source>Ora dello spegnimento computer</source>
         <translation>Time of the computer power-off</translation>
-    </message>
-    <message>
-        <source>Nessuna connessione attiva</source>
-        <translation>No active connection</translation>
     </message>
     <message>
         <source>SERVIZIO DIALSENTRY NON ATTIVO!</source>

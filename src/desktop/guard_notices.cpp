@@ -14,6 +14,11 @@ namespace {
 using Topic = DesktopNotifier::Topic;
 using Urgency = DesktopNotifier::Urgency;
 
+// A notice about the guard's state is headed as the status line says that state.
+QString caption(guard::Status::Kind kind) {
+    return guard::statusCaption({kind, {}, 0});
+}
+
 QString quotedList(const std::vector<std::string>& names) {
     QStringList quoted;
     for (const std::string& name : names)
@@ -244,10 +249,9 @@ void GuardNotices::hungUp(const guard::HangUpReport& report) {
                      : QCoreApplication::translate("GuardNotices", "\nInterrotte con essa: ")) +
                 quotedList(others);
     }
-    notifier_.show(
-        Topic::HangUp,
-        {QCoreApplication::translate("GuardNotices", "CONNESSIONE INTERROTTA!"), body,
-         Urgency::Normal, QStringLiteral("network.disconnected"), authorizationActions(report)});
+    notifier_.show(Topic::HangUp,
+                   {caption(guard::Status::Kind::Interrupted), body, Urgency::Normal,
+                    QStringLiteral("network.disconnected"), authorizationActions(report)});
 }
 
 void GuardNotices::entryChanged(const guard::EntryChange& change) {
@@ -269,13 +273,13 @@ void GuardNotices::hangUpFailure(const guard::HangUpReport& report, record::Epis
             ? refusedLine(report) + u'\n' + failures(report)
             : failures(report);
     episode(Topic::HangUpFailure, step,
-            {QCoreApplication::translate("GuardNotices", "CONNESSIONE NON INTERROTTA!"), body,
-             Urgency::Critical, QStringLiteral("network.error")});
+            {caption(guard::Status::Kind::NotInterrupted), body, Urgency::Critical,
+             QStringLiteral("network.error")});
 }
 
 void GuardNotices::blind(std::uint32_t reason, record::Episode::Step step) {
     episode(Topic::Blind, step,
-            {QCoreApplication::translate("GuardNotices", "CONNESSIONI NON VERIFICABILI!"),
+            {caption(guard::Status::Kind::Blind),
              QCoreApplication::translate("GuardNotices",
                                          "Dialsentry non può verificare le connessioni attive: %1.")
                  .arg(guard::shownResultText(reason)),

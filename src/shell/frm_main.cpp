@@ -8,6 +8,7 @@
 #include <QScopedValueRollback>
 
 #include "guard/name_text.h"
+#include "guard/status.h"
 #include "history/history_window.h"
 #include "shell/control_font.h"
 #include "shell/designed_look.h"
@@ -182,8 +183,7 @@ void frmMain::buildMainPanel() {
                         QCoreApplication::translate("frmMain", "Ora dello spegnimento computer"));
     shell::placeTwips(txtShut, 2880, 2800, 615, 285);
 
-    lblConn =
-        new QLabel(QCoreApplication::translate("frmMain", "Nessuna connessione attiva"), pnlMain);
+    lblConn = new QLabel(guard::statusCaption(guard::Status{}), pnlMain);
     lblConn->setTextFormat(Qt::PlainText);  // it shows connection names, never markup
     shell::placeTwips(lblConn, 0, 3240, 4845, 255);
     lblConn->setAlignment(shell::kAlignLeftTop);
