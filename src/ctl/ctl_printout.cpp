@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "ctl/ctl_printout.h"
+#include "ctl_printout.h"
 
 #include <QCoreApplication>
 #include <QDBusArgument>
@@ -12,7 +12,7 @@
 
 #include "bus/guard_codec.h"
 #include "guard/name_text.h"
-#include "shell/printable_text.h"
+#include "text/printable_text.h"
 
 namespace ctl {
 namespace {

@@ -1,17 +1,17 @@
 // SPDX-License-Identifier: MIT
-#include "service/guard_service.h"
+#include "guard_service.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
 
 #include "bus/service_contract.h"
+#include "bus_errors.h"
 #include "dialsentry1_adaptor.h"
 #include "guard/authorized_file.h"
 #include "guard/name_text.h"
 #include "guard/status.h"
 #include "schedule/time_text.h"
-#include "service/bus_errors.h"
 
 namespace service {
 namespace {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "view/service_guard.h"
+#include "service_guard.h"
 
 #include <QDBusArgument>
 #include <QDBusPendingCallWatcher>
@@ -9,7 +9,7 @@
 #include "bus/guard_codec.h"
 #include "bus/service_contract.h"
 #include "schedule/time_text.h"
-#include "view/service_error_text.h"
+#include "text/service_error_text.h"
 
 namespace view {
 namespace {

@@ -14,10 +14,10 @@
 #include "bus/service_contract.h"
 #include "doubles/form_harness.h"
 #include "doubles/watch_harness.h"
-#include "service/guard_service.h"
+#include "guard_service.h"
+#include "service_choice.h"
+#include "service_guard.h"
 #include "support/private_system_bus.h"
-#include "view/service_choice.h"
-#include "view/service_guard.h"
 
 namespace {
 
