@@ -5,8 +5,8 @@
 #include <QDBusMessage>
 #include <QDBusReply>
 
+#include "bus/bus_errors.h"
 #include "bus/service_contract.h"
-#include "bus_errors.h"
 #include "dialsentry1_adaptor.h"
 #include "guard/authorized_file.h"
 #include "guard/name_text.h"
@@ -243,7 +243,7 @@ void GuardService::SetSchedules(bool disconnectEnabled, const QString& disconnec
     const std::optional<QString> disconnect = schedule::readExactTimeText(disconnectTime);
     const std::optional<QString> shutdown = schedule::readExactTimeText(shutdownTime);
     if (!disconnect || !shutdown) {
-        sendErrorReply(QLatin1String(bus_error::kInvalidTime),
+        sendErrorReply(QLatin1String(bus::error::kInvalidTime),
                        QStringLiteral("Invalid time: \"%1\". Use HH:MM.")
                            .arg(disconnect ? shutdownTime : disconnectTime));
         return;
@@ -275,7 +275,7 @@ void GuardService::SetSchedules(bool disconnectEnabled, const QString& disconnec
 
 void GuardService::Authorize(const QString& name) {
     if (watch_.list().kind == guard::AuthorizedList::Kind::Administrator) {
-        sendErrorReply(QLatin1String(bus_error::kAdministratorsList),
+        sendErrorReply(QLatin1String(bus::error::kAdministratorsList),
                        QStringLiteral("The administrator's list %1 is in force: a name is added "
                                       "to it only there.")
                            .arg(watch_.list().path));
@@ -283,7 +283,7 @@ void GuardService::Authorize(const QString& name) {
     }
     const std::string line = name.toStdString();
     if (!guard::canBeAListLine(line)) {
-        sendErrorReply(QLatin1String(bus_error::kInvalidName),
+        sendErrorReply(QLatin1String(bus::error::kInvalidName),
                        QStringLiteral("The name cannot be a line of the list."));
         return;
     }
@@ -296,7 +296,7 @@ void GuardService::Authorize(const QString& name) {
 // Once polkit said yes; the settings may have been read again meanwhile.
 CallGate::Done GuardService::authorized(const QDBusMessage& call, const std::string& name) {
     if (watch_.list().kind == guard::AuthorizedList::Kind::Administrator) {
-        return {call.createErrorReply(QLatin1String(bus_error::kAdministratorsList),
+        return {call.createErrorReply(QLatin1String(bus::error::kAdministratorsList),
                                       QStringLiteral("The administrator's list is in force.")),
                 QStringLiteral("nessuna: è in vigore l'elenco dell'amministratore")};
     }
