@@ -343,13 +343,8 @@ void GuardNotices::serviceLost(bool lost) {
         notifier_.withdraw(Topic::Service);
         return;
     }
-    notifier_.show(Topic::Service,
-                   {QCoreApplication::translate("GuardNotices", "SERVIZIO DIALSENTRY NON ATTIVO!"),
-                    QCoreApplication::translate(
-                        "GuardNotices",
-                        "Il servizio dialsentryd non risponde: le connessioni non sono "
-                        "sorvegliate finché non riparte."),
-                    Urgency::Critical, QStringLiteral("network.error")});
+    notifier_.show(Topic::Service, {guard::serviceLostCaption(), guard::serviceLostText(),
+                                    Urgency::Critical, QStringLiteral("network.error")});
 }
 
 }  // namespace desktop

@@ -281,12 +281,8 @@ void frmMain::showSchedules(const guard::Watch::Schedule& disconnect,
 
 void frmMain::showGuardLost(bool lost) {
     if (!lost) return;  // the guard's next state is shown as it comes
-    lblConn->setText(QCoreApplication::translate("frmMain", "SERVIZIO DIALSENTRY NON ATTIVO!"));
-    shell::setHoverText(
-        lblConn,
-        QCoreApplication::translate("frmMain",
-                                    "Il servizio dialsentryd non risponde: le connessioni non sono "
-                                    "sorvegliate finché non riparte."));
+    lblConn->setText(guard::serviceLostCaption());
+    shell::setHoverText(lblConn, guard::serviceLostText());
 }
 
 // The status line's hover text says why the guard is blind while it is, and otherwise keeps the
