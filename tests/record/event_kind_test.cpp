@@ -12,7 +12,7 @@ namespace {
 
 TEST(EventKind, EachKindHasAKeyOfItsOwnThatReadsBackAsIt) {
     QSet<QString> keys;
-    for (int number = 0; number <= int(record::EventKind::MethodCall); ++number) {
+    for (int number = 0; number <= int(record::kLastEventKind); ++number) {
         const auto kind = record::EventKind(number);
         const QString key = record::eventKey(kind);
         EXPECT_FALSE(key.isEmpty()) << number;

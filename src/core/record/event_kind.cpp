@@ -50,7 +50,7 @@ QString eventKey(EventKind kind) {
 }
 
 std::optional<EventKind> eventKindOf(const QString& key) {
-    for (int kind = 0; kind <= int(EventKind::MethodCall); ++kind) {
+    for (int kind = 0; kind <= int(kLastEventKind); ++kind) {
         if (eventKey(EventKind(kind)) == key) return EventKind(kind);
     }
     return std::nullopt;

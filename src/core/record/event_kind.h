@@ -30,6 +30,9 @@ enum class EventKind {
     Reload,
     MethodCall,
 };
+// The last kind of the list, which a new kind goes before, so that reading a key back meets
+// every kind.
+inline constexpr EventKind kLastEventKind = EventKind::MethodCall;
 
 // The kind as the record's DIALSENTRY_EVENT field says it: "start", "hang-up", "blind-over", ...
 QString eventKey(EventKind kind);
