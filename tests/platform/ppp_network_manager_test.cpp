@@ -296,6 +296,30 @@ TEST_F(Combined, HandlesNeverStandForTheOtherSidesConnection) {
     EXPECT_EQ(ras_->RasHangUpA(0xDEADBEEF), platform::kRasInvalidHandle);
 }
 
+// The combination bears NetworkManager's name and what it guards; it has nothing to guard only
+// where neither side has anything, and then says why for both.
+TEST_F(Combined, DescribesItselfFromBothSides) {
+    struct Case {
+        QString networkManagersReason;
+        QString pppdsReason;
+        QString reason;
+    };
+    for (const Case& sides :
+         {Case{{}, QStringLiteral("/p vuota"), {}}, Case{QStringLiteral("nessun profilo"), {}, {}},
+          Case{QStringLiteral("nessun profilo"), QStringLiteral("/p vuota"),
+               QStringLiteral("nessun profilo e /p vuota")}}) {
+        nm_->service.describedAs = {QStringLiteral("NetworkManager"), QStringLiteral("i profili"),
+                                    sides.networkManagersReason};
+        pppd_->service.describedAs = {QStringLiteral("pppd"), QStringLiteral("connessioni in /p"),
+                                      sides.pppdsReason};
+
+        EXPECT_EQ(ras_->description(),
+                  (platform::RemoteAccessDescription{QStringLiteral("NetworkManager"),
+                                                     QStringLiteral("i profili"), sides.reason}))
+            << sides.reason.toStdString();
+    }
+}
+
 TEST_F(Combined, IdentitiesComeFromEachSide) {
     nm_->service.entries = {"Mobile", "Casa"};
     nm_->entryIdentityAnswers = {"uuid-mobile", "uuid-casa"};

@@ -13,6 +13,7 @@
 #include <QTextDocument>
 #include <QToolTip>
 
+#include "doubles/backend_descriptions.h"
 #include "doubles/form_harness.h"
 #include "support/deadline.h"
 
@@ -155,7 +156,7 @@ const QString kNothingToGuard = QStringLiteral(
 class NothingToGuard : public ::testing::Test {
   protected:
     NothingToGuard() {
-        harness.backend = {QStringLiteral("pppd"), QStringLiteral("/etc/ppp/peers")};
+        harness.backend = doubles::pppdDescription();
         harness.load();
     }
     frmMain& form() { return *harness.form; }
@@ -197,12 +198,11 @@ TEST_F(NothingToGuard, ALaterHangUpIsToldBesideIt) {
 
 TEST(StatusLine, WithSomethingToGuardNoConnectionNeedsNoHoverText) {
     for (const frmMain::Backend& backend :
-         {frmMain::Backend{QStringLiteral("NetworkManager"), {}},
-          frmMain::Backend{QStringLiteral("pppd"), QStringLiteral("/etc/ppp/peers")}}) {
+         {doubles::networkManagerDescription(), doubles::pppdDescription()}) {
         FormHarness harness;
         harness.backend = backend;
         harness.ras.entries = {"Casa"};
-        if (backend.peersFolder.isEmpty()) harness.ras.entries.clear();
+        if (backend.nothingToGuard.isEmpty()) harness.ras.entries.clear();
         frmMain& form = harness.load();
 
         form.tmrConn_Timer();

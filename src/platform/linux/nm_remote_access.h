@@ -81,6 +81,7 @@ class NmRemoteAccess final : public QObject, public RemoteAccess {
     // Whether a connection of this type is a Remote Access connection.
     static bool isRemoteAccessType(const QString& type);
 
+    RemoteAccessDescription description() const override;
     std::uint32_t RasEnumEntriesA(const char* reserved, const char* phonebook,
                                   RasEntryNameA* entries, std::uint32_t* sizeInBytes,
                                   std::uint32_t* entryCount) override;

@@ -4,6 +4,7 @@
 #include <pwd.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <QCoreApplication>
 
 #include <algorithm>
 #include <cerrno>
@@ -89,6 +90,21 @@ PppRemoteAccess::PppRemoteAccess(std::filesystem::path peersFolder,
                                 .pppFolder = peersFolder.parent_path()}) {}
 
 PppRemoteAccess::~PppRemoteAccess() = default;
+
+// Alone, pppd guards only where NetworkManager does not run; an empty folder then leaves it
+// nothing to guard, and the reason is both.
+RemoteAccessDescription PppRemoteAccess::description() const {
+    const QString folder = QString::fromStdString(places_.peers.string());
+    return {QStringLiteral("pppd"),
+            QCoreApplication::translate("RemoteAccess", "connessioni in %1").arg(folder),
+            (networkManagers_ == NetworkManagersPppds::Listed
+                 ? QCoreApplication::translate(
+                       "RemoteAccess",
+                       "NetworkManager non è attivo sul bus di sistema e %1 non contiene "
+                       "connessioni")
+                 : QCoreApplication::translate("RemoteAccess", "%1 non contiene connessioni"))
+                .arg(folder)};
+}
 
 std::vector<std::string> PppRemoteAccess::peers() const {
     std::vector<std::string> names;

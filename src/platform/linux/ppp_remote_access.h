@@ -86,6 +86,8 @@ class PppRemoteAccess : public RemoteAccess {
     PppRemoteAccess(std::filesystem::path peersFolder, std::filesystem::path procFolder);
     ~PppRemoteAccess() override;
 
+    RemoteAccessDescription description() const override;
+
     std::uint32_t RasEnumEntriesA(const char* reserved, const char* phonebook,
                                   RasEntryNameA* entries, std::uint32_t* sizeInBytes,
                                   std::uint32_t* entryCount) override;

@@ -25,18 +25,4 @@ std::unique_ptr<RemoteAccess> chooseRemoteAccess() {
     return chooseRemoteAccess(QDBusConnection::systemBus());
 }
 
-QString remoteAccessName(const RemoteAccess& backend) {
-    if (dynamic_cast<const NmAndPppdRemoteAccess*>(&backend) != nullptr ||
-        dynamic_cast<const NmRemoteAccess*>(&backend) != nullptr) {
-        return QStringLiteral("NetworkManager");
-    }
-    if (dynamic_cast<const PppRemoteAccess*>(&backend) != nullptr) return QStringLiteral("pppd");
-    return QStringLiteral("sconosciuto");
-}
-
-QString peersFolder(const RemoteAccess& backend) {
-    const auto* ppp = dynamic_cast<const PppRemoteAccess*>(&backend);
-    return ppp != nullptr ? QString::fromStdString(ppp->peersFolder().string()) : QString();
-}
-
 }  // namespace platform::linux_backend
