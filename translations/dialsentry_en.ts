@@ -248,12 +248,12 @@ Hung up with it: </translation>
         <translation>connections in %1</translation>
     </message>
     <message>
-        <source>NetworkManager non è attivo sul bus di sistema e %1 non contiene connessioni</source>
-        <translation>NetworkManager is not running on the system bus and %1 holds no connection</translation>
-    </message>
-    <message>
         <source>%1 non contiene connessioni</source>
         <translation>%1 holds no connection</translation>
+    </message>
+    <message>
+        <source>NetworkManager non è attivo sul bus di sistema</source>
+        <translation>NetworkManager is not running on the system bus</translation>
     </message>
 </context>
 <context>

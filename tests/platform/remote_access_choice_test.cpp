@@ -5,6 +5,7 @@
 
 #include "doubles/backend_descriptions.h"
 #include "platform/linux/nm_and_pppd_remote_access.h"
+#include "platform/linux/nm_remote_access.h"
 #include "platform/linux/ppp_remote_access.h"
 #include "platform/network_manager_test.h"
 
@@ -46,16 +47,21 @@ TEST_F(RemoteAccessChoiceTest, EachBackendDescribesItself) {
               doubles::pppdDescription());
 }
 
-// pppd's folder is its own, whatever it is; beside NetworkManager it leaves the absence of
-// NetworkManager out of why it has nothing to guard.
-TEST_F(RemoteAccessChoiceTest, PppdTellsItsOwnFolder) {
+// pppd's folder is its own, whatever it is; why it guards alone is what the choice tells it.
+TEST_F(RemoteAccessChoiceTest, PppdTellsItsOwnFolderAndWhyItIsAlone) {
+    using platform::linux_backend::PppCompany;
     using platform::linux_backend::PppPlaces;
     using platform::linux_backend::PppRemoteAccess;
     const QString folder = QStringLiteral("/tmp/peers <b>folder</b>");
-    EXPECT_EQ(PppRemoteAccess(PppPlaces{.peers = folder.toStdString()}).description(),
+    const PppPlaces places{.peers = folder.toStdString()};
+    const QString alone = QStringLiteral("NetworkManager non è attivo sul bus di sistema");
+    EXPECT_EQ(PppRemoteAccess(places, PppCompany{.aloneBecause = alone}).description(),
               doubles::pppdDescription(folder));
-    EXPECT_EQ(PppRemoteAccess(PppPlaces{.peers = folder.toStdString()},
-                              PppRemoteAccess::NetworkManagersPppds::LeftOut)
+    EXPECT_EQ(PppRemoteAccess(places).description().nothingToGuard,
+              folder + QStringLiteral(" non contiene connessioni"));
+    EXPECT_EQ(PppRemoteAccess(
+                  places, PppCompany{.listedBeside =
+                                         platform::linux_backend::NmRemoteAccess::pppdStarter()})
                   .description()
                   .nothingToGuard,
               folder + QStringLiteral(" non contiene connessioni"));

@@ -76,11 +76,10 @@ std::optional<std::filesystem::path> PppPlaces::homeFolderOf(uid_t user) {
     return std::filesystem::path(entry.pw_dir);
 }
 
-PppRemoteAccess::PppRemoteAccess(PppPlaces places, NetworkManagersPppds networkManagers,
-                                 MidStartRereads rereads)
+PppRemoteAccess::PppRemoteAccess(PppPlaces places, PppCompany company, MidStartRereads rereads)
     : places_(std::move(places)),
-      networkManagers_(networkManagers),
-      processes_(places_.proc, std::move(rereads)),
+      company_(std::move(company)),
+      processes_(places_.proc, std::move(rereads), company_.listedBeside),
       links_(places_.netClass, places_.run) {}
 
 PppRemoteAccess::PppRemoteAccess(std::filesystem::path peersFolder,
@@ -91,19 +90,17 @@ PppRemoteAccess::PppRemoteAccess(std::filesystem::path peersFolder,
 
 PppRemoteAccess::~PppRemoteAccess() = default;
 
-// Alone, pppd guards only where NetworkManager does not run; an empty folder then leaves it
-// nothing to guard, and the reason is both.
+// An empty folder leaves nothing to guard; where that is why pppd guards alone, the reason is
+// both.
 RemoteAccessDescription PppRemoteAccess::description() const {
     const QString folder = QString::fromStdString(places_.peers.string());
+    const QString empty =
+        QCoreApplication::translate("RemoteAccess", "%1 non contiene connessioni").arg(folder);
     return {QStringLiteral("pppd"),
             QCoreApplication::translate("RemoteAccess", "connessioni in %1").arg(folder),
-            (networkManagers_ == NetworkManagersPppds::Listed
-                 ? QCoreApplication::translate(
-                       "RemoteAccess",
-                       "NetworkManager non è attivo sul bus di sistema e %1 non contiene "
-                       "connessioni")
-                 : QCoreApplication::translate("RemoteAccess", "%1 non contiene connessioni"))
-                .arg(folder)};
+            company_.aloneBecause.isEmpty() ? empty
+                                            : QCoreApplication::translate("RemoteAccess", "%1 e %2")
+                                                  .arg(company_.aloneBecause, empty)};
 }
 
 std::vector<std::string> PppRemoteAccess::peers() const {
@@ -214,7 +211,7 @@ void PppRemoteAccess::listPppds(std::vector<PppdProcess>& pppds,
     sortNewestFirst(pppds);
     const std::unordered_map<RasHandle, PppdCall> previous = std::exchange(pppdCalls_, {});
     for (const PppdProcess& pppd : pppds) {
-        if (pppd.networkManagers && networkManagers_ == NetworkManagersPppds::LeftOut) continue;
+        if (pppd.starters) continue;
         const auto handle = static_cast<RasHandle>(pppd.pid);
         const PppdCommandLine commandLine(pppd.arguments);
         std::vector<std::string> names = commandLine.connectionNames();
@@ -243,8 +240,8 @@ PppRemoteAccess::PppdCall PppRemoteAccess::pppdCall(
     return {std::move(options), realUserOf(places_.proc, pppd.pid), pppd.started};
 }
 
-// Every pppd seen accounts for a link, NetworkManager's own too. A link that may be unaccounted
-// for is a blind spot where this process could not set it down.
+// Every pppd seen accounts for a link, those left to a starter beside this backend too. A link that
+// may be unaccounted for is a blind spot where this process could not set it down.
 void PppRemoteAccess::listLinks(const std::vector<PppdProcess>& pppds,
                                 std::vector<ActiveConnection>& connections) {
     std::vector<pid_t> pids;
