@@ -43,8 +43,24 @@ Language::Language(const QStringList& preferred) {
 
 QStringList Language::userPreferences() {
     const QLocale system = QLocale::system();
-    if (system.language() == QLocale::C) return {QStringLiteral("C")};
+    if (system.language() == QLocale::C ||
+        isCLocale(messagesLocale(QProcessEnvironment::systemEnvironment()))) {
+        return {QStringLiteral("C")};
+    }
     return system.uiLanguages();
+}
+
+QString Language::messagesLocale(const QProcessEnvironment& environment) {
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const QString locale = environment.value(QLatin1String(name));
+        if (!locale.isEmpty()) return locale;
+    }
+    return QStringLiteral("C");
+}
+
+bool Language::isCLocale(const QString& locale) {
+    const QString language = locale.section(u'.', 0, 0).section(u'@', 0, 0);
+    return language == QLatin1String("C") || language == QLatin1String("POSIX");
 }
 
 void Language::install() {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTranslator>
@@ -25,6 +26,12 @@ class Language {
     // The user's preferences, from the environment. The C locale is the program's own language
     // whatever $LANGUAGE says, as for gettext.
     static QStringList userPreferences();
+    // The locale messages are in, as the C library takes it from this environment: $LC_ALL, then
+    // $LC_MESSAGES, then $LANG, the first that is set; "C" where none is.
+    static QString messagesLocale(const QProcessEnvironment& environment);
+    // Whether a locale's name is the C locale's: "C" and "POSIX", with a codeset or a modifier
+    // too ("C.UTF-8", which Qt alone would take for the language $LANGUAGE names).
+    static bool isCLocale(const QString& locale);
 
     // The chosen catalogue's language ("en"), or empty for the program's own.
     const QString& translation() const { return translation_; }
