@@ -2,6 +2,7 @@
 #include "desktop/language.h"
 
 #include <QFile>
+#include <QLibraryInfo>
 #include <QLocale>
 
 namespace desktop {
@@ -23,22 +24,29 @@ bool carried(const QString& language) {
         QStringLiteral("%1/dialsentry_%2.qm").arg(QLatin1String(Language::kCatalogues), language));
 }
 
+// The first of the preferences that is the program's own language or one it carries; the first
+// translation where none is, and the program's own where there are no preferences.
+QString chosenLanguage(const QStringList& preferred) {
+    for (const QString& preference : preferred) {
+        const QString language = languageOf(preference);
+        if (language == QLatin1String(kOwnLanguage) || carried(language)) return language;
+    }
+    return QLatin1String(preferred.isEmpty() ? kOwnLanguage : kFirstTranslation);
+}
+
 }  // namespace
 
 Language::Language(const QStringList& preferred) {
-    for (const QString& preference : preferred) {
-        const QString language = languageOf(preference);
-        if (language == QLatin1String(kOwnLanguage)) return;
-        if (carried(language)) {
+    QString language = chosenLanguage(preferred);
+    if (language != QLatin1String(kOwnLanguage)) {
+        if (translator_.load(QStringLiteral("dialsentry_") + language, QLatin1String(kCatalogues)))
             translation_ = language;
-            break;
-        }
+        else
+            language = QLatin1String(kOwnLanguage);
     }
-    if (translation_.isEmpty() && !preferred.isEmpty()) translation_ = kFirstTranslation;
-    if (!translator_.load(QStringLiteral("dialsentry_") + translation_,
-                          QLatin1String(kCatalogues))) {
-        translation_.clear();
-    }
+    // Without Qt's catalogue, Qt's texts stay in Qt's own English.
+    static_cast<void>(qtTranslator_.load(QStringLiteral("qtbase_") + language,
+                                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
 }
 
 QStringList Language::userPreferences() {
@@ -65,6 +73,7 @@ bool Language::isCLocale(const QString& locale) {
 
 void Language::install() {
     if (!translation_.isEmpty()) QCoreApplication::installTranslator(&translator_);
+    if (hasQtsTexts()) QCoreApplication::installTranslator(&qtTranslator_);
 }
 
 }  // namespace desktop

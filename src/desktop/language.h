@@ -13,6 +13,9 @@ namespace desktop {
 // every Italian one get it as written. English is its first translation, and the one every other
 // language gets, since it is what most people read. The user's preferences ($LANGUAGE, then
 // $LC_ALL, $LC_MESSAGES and $LANG) are followed in order: "de:it" gets Italian, "de:fr" English.
+// Qt's own texts (a text field's context menu, the buttons of a message box) come in the same
+// language from Qt's catalogue of it, where the machine has one installed; they stay in Qt's
+// English otherwise.
 class Language {
   public:
     // The catalogues the program carries, as "<folder>/dialsentry_<language>.qm".
@@ -35,12 +38,15 @@ class Language {
 
     // The chosen catalogue's language ("en"), or empty for the program's own.
     const QString& translation() const { return translation_; }
+    // Whether Qt's own catalogue of the language was found, in Qt's translations folder.
+    bool hasQtsTexts() const { return !qtTranslator_.isEmpty(); }
     // Lets the running application's texts come in this language; once for each application.
     void install();
 
   private:
     QString translation_;
     QTranslator translator_;
+    QTranslator qtTranslator_;
 };
 
 }  // namespace desktop
