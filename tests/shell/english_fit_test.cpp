@@ -10,10 +10,10 @@
 #include <QLabel>
 #include <QTextDocument>
 
-#include "desktop/language.h"
 #include "doubles/form_harness.h"
 #include "guard/status.h"
 #include "platform/linux/remote_access_choice.h"
+#include "text/language.h"
 
 namespace {
 

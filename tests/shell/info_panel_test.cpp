@@ -8,8 +8,8 @@
 
 #include "doubles/backend_descriptions.h"
 #include "doubles/form_harness.h"
-#include "shell/pictures.h"
-#include "shell/twips.h"
+#include "window/pictures.h"
+#include "window/twips.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <ostream>
 #include <string>
 
-#include "desktop/language.h"
+#include "text/language.h"
 #include "doubles/form_harness.h"
 
 namespace {

@@ -17,6 +17,7 @@
 
 #include "doubles/backend_descriptions.h"
 #include "doubles/form_harness.h"
+#include "platform/standard_forms_runtime.h"
 #include "support/deadline.h"
 
 namespace {
@@ -119,7 +120,7 @@ TEST(StartMessage, DoesNotHoldTheGuard) {
     blocker.close();
     harness.appPath = harness.appFile() + QStringLiteral("/bin");
     harness.userDataPath = harness.appFile() + QStringLiteral("/data");
-    harness.notice = platform::FormsRuntime::standard().notice;
+    harness.notice = platform::standardFormsRuntime().notice;
     frmMain& form = harness.create();
 
     form.Form_Load();
