@@ -211,7 +211,7 @@ void PppRemoteAccess::listPppds(std::vector<PppdProcess>& pppds,
     sortNewestFirst(pppds);
     const std::unordered_map<RasHandle, PppdCall> previous = std::exchange(pppdCalls_, {});
     for (const PppdProcess& pppd : pppds) {
-        if (pppd.starters) continue;
+        if (pppd.startersOwn) continue;
         const auto handle = static_cast<RasHandle>(pppd.pid);
         const PppdCommandLine commandLine(pppd.arguments);
         std::vector<std::string> names = commandLine.connectionNames();

@@ -202,8 +202,8 @@ std::optional<PppdProcess> PppdProcesses::settled(FolderReader& folder, pid_t pi
 PppdProcess PppdProcesses::read(FolderReader& folder, pid_t pid, const Seen& seen) const {
     PppdProcess pppd{pid, seen.stat.started,
                      argumentsOf(folder.read(fileOf(pid, "cmdline")).value_or("")), false};
-    pppd.starters = starter_ && PppdCommandLine(pppd.arguments).loadsPlugin(starter_->plugin) &&
-                    isStarter(folder, seen.parent, starter_->program);
+    pppd.startersOwn = starter_ && PppdCommandLine(pppd.arguments).loadsPlugin(starter_->plugin) &&
+                       isStarter(folder, seen.parent, starter_->program);
     return pppd;
 }
 

@@ -36,7 +36,7 @@ struct PppdProcess {
     unsigned long long started = 0;  // clock ticks since boot
     std::vector<std::string> arguments;
     // Started by the list's PppdStarter for a connection that program lists as its own.
-    bool starters = false;
+    bool startersOwn = false;
 };
 
 // The pppd processes of a process folder (/proc, or a test's stand-in for it).
@@ -68,7 +68,7 @@ struct PppdProcess {
 // a pppd with an empty command line, which no peer describes.
 class PppdProcesses {
   public:
-    // The pppds that `starter` starts are told apart (PppdProcess::starters).
+    // The pppds that `starter` starts are told apart (PppdProcess::startersOwn).
     explicit PppdProcesses(std::filesystem::path procFolder, MidStartRereads rereads = {},
                            std::optional<PppdStarter> starter = std::nullopt);
     ~PppdProcesses();
