@@ -9,13 +9,14 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include "bus/guard_codec.h"
 #include "call_gate.h"
 #include "guard/name_text.h"
 #include "guard/watch.h"
 #include "identities_file.h"
 #include "polkit_authority.h"
-#include "record/episodes.h"
 #include "record/event_log.h"
+#include "record/guard_recorder.h"
 #include "schedules_file.h"
 #include "service_administration.h"
 
@@ -51,11 +52,6 @@ class GuardService final : public QObject, protected QDBusContext {
     Q_PROPERTY(QString ShutdownTime READ ShutdownTime)
 
   public:
-    static constexpr char kName[] = "it.quorvel.Dialsentry1";
-    static constexpr char kPath[] = "/it/quorvel/Dialsentry1";
-    static constexpr char kHangUpAction[] = "it.quorvel.dialsentry.hang-up";
-    static constexpr char kManageAction[] = "it.quorvel.dialsentry.manage";
-
     GuardService(guard::Watch& watch, QString backend, record::EventLog& log,
                  SchedulesFile& schedules, IdentitiesFile& identities, PolkitAuthority& polkit,
                  QDBusConnection bus, std::function<QDateTime()> now);
@@ -72,13 +68,8 @@ class GuardService final : public QObject, protected QDBusContext {
     // What Reload and Snapshot do; set before publish().
     void administerWith(ServiceAdministration* administration) { administration_ = administration; }
 
-    // A hang-up as the bus gives it (HungUp, LastHangUp, HangUpAll).
-    static QVariantMap busReport(const guard::HangUpReport& report, const QString& episode = {});
-
     QString Backend() const { return backend_; }
-    QString CheckMode() const { return checkModeKey(watch_.checkMode()); }
-    // How the guard checks, as the bus and the record give it: "events" or "every-second".
-    static QString checkModeKey(guard::Watch::CheckMode mode);
+    QString CheckMode() const { return bus::checkModeKey(watch_.checkMode()); }
     QString ListSource() const;
     QString ListFile() const { return watch_.authorizedFilePath(); }
     QString ListProblem() const { return guard::listProblemKey(watch_.listProblem()); }
@@ -115,12 +106,11 @@ class GuardService final : public QObject, protected QDBusContext {
   private:
     QString takeName();
     void connectWatch();
-    void connectEpisodes();
+    void connectRecorder();
     void checked(const guard::Status& status);
     void entriesTaken(const QStringList& properties);
-    void entryChanged(const guard::EntryChange& change);
     void toldHangUp(const QVariantMap& report);
-    void powerOff(const guard::PowerOffReport& report);
+    void toldPowerOff(const bus::PowerOffSignal& signal);
     void announce(const QStringList& properties);
     CallGate::Done authorized(const QDBusMessage& call, const std::string& name);
     CallGate::Done snapshotTaken(const QDBusMessage& call);
@@ -132,7 +122,7 @@ class GuardService final : public QObject, protected QDBusContext {
     IdentitiesFile& identities_;
     PolkitAuthority& polkit_;
     QDBusConnection bus_;
-    record::Episodes episodes_;
+    record::GuardRecorder recorder_;
     QVariantMap lastHangUp_;
     guard::Status shownStatus_;
     QStringList shownActive_;

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "bus/guard_codec.h"
 #include "guard/watch.h"
 #include "guard_service.h"
 #include "identities_file.h"
@@ -86,7 +87,7 @@ int main(int argc, char* argv[]) {
     const service::ServicePaths paths = service::ServicePaths::fromEnvironment();
     const std::unique_ptr<platform::RemoteAccess> ras =
         platform::linux_backend::chooseRemoteAccess(bus);
-    const QString backend = platform::linux_backend::remoteAccessName(*ras);
+    const QString backend = ras->description().name;
     platform::linux_backend::LogindPower power(bus);
     guard::Watch watch(*ras, power, serviceRuntime(paths.state),
                        service::ServiceAdministration::listInForce(paths));
@@ -123,7 +124,7 @@ int main(int argc, char* argv[]) {
     watch.start(guard::Watch::CheckMode::OnChange);
     face.applyKeptIdentities();
     log.started(backend, watch.authorizedFilePath(), int(watch.authorizedNames().size()),
-                service::GuardService::checkModeKey(watch.checkMode()));
+                bus::checkModeKey(watch.checkMode()));
     watch.tmrConn_Timer();  // a service guards from its first moment
     systemd.ready();
     return QCoreApplication::exec();
