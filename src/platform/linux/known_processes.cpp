@@ -13,29 +13,29 @@ namespace platform::linux_backend {
 namespace {
 
 constexpr std::size_t kNameBytes = 64;  // the kernel's name is at most 15 bytes and a newline
-// The most descriptors one process's glance takes.
-constexpr std::size_t kGlanceDescriptors = 2;
 
 // Half of this process's allowance of descriptors, so that the glances never take what the rest
 // of the program, or a full look at a process, needs.
-std::size_t halfTheAllowance() {
+int halfTheAllowance() {
     rlimit limit{};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 0;
-    return static_cast<std::size_t>(limit.rlim_cur / 2);
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
+    if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur / 2 > INT_MAX) return INT_MAX;
+    return static_cast<int>(limit.rlim_cur / 2);
 }
 
 }  // namespace
 
 void KnownProcesses::beginScan() {
     ++scan_;
-    allowance_ = halfTheAllowance();
+    ceiling_ = halfTheAllowance();
+    full_ = false;
 }
 
 bool KnownProcesses::unchanged(FolderReader& processes, pid_t pid, ino_t folder) {
     const auto known = known_.find(pid);
     if (known == known_.end()) return false;
     if (known->second.folder != folder || !stillTheSame(processes, pid, known->second)) {
-        forget(known);
+        known_.erase(known);
         return false;
     }
     known->second.scan = scan_;
@@ -54,28 +54,21 @@ bool KnownProcesses::stillTheSame(FolderReader& processes, pid_t pid, const Know
     return !known.glance.hasMemory() || known.glance.keepsItsMemory();
 }
 
-bool KnownProcesses::hasRoom() const {
-    return descriptors_ + kGlanceDescriptors <= allowance_;
+ProcessGlance KnownProcesses::glanceAt(int folderFd, pid_t pid) {
+    if (full_) return {};
+    ProcessGlance glance = ProcessGlance::open(folderFd, pid);
+    if (glance.highestDescriptor() < ceiling_) return glance;
+    full_ = true;
+    return {};
 }
 
 void KnownProcesses::remember(pid_t pid, ino_t folder, ProcessGlance glance, Kind kind,
                               std::string_view name) {
-    if (const auto known = known_.find(pid); known != known_.end()) forget(known);
-    descriptors_ += static_cast<std::size_t>(glance.descriptors());
-    known_.emplace(pid, Known{folder, std::move(glance), kind, std::string(name), scan_});
+    known_.insert_or_assign(pid, Known{folder, std::move(glance), kind, std::string(name), scan_});
 }
 
 void KnownProcesses::endScan() {
-    for (auto known = known_.begin(); known != known_.end();) {
-        const auto next = std::next(known);
-        if (known->second.scan != scan_) forget(known);
-        known = next;
-    }
-}
-
-void KnownProcesses::forget(std::unordered_map<pid_t, Known>::iterator known) {
-    descriptors_ -= static_cast<std::size_t>(known->second.glance.descriptors());
-    known_.erase(known);
+    std::erase_if(known_, [this](const auto& known) { return known.second.scan != scan_; });
 }
 
 }  // namespace platform::linux_backend

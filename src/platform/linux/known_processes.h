@@ -25,8 +25,10 @@ namespace platform::linux_backend {
 // worker's name tells what it works at): one look at its program, and no descriptor kept. Any
 // change, and a process the last scan did not see, is forgotten, its descriptors closed.
 //
-// The descriptors kept take at most half of this process's allowance of them; a process beyond
-// that is looked at in full at every scan, as with no knowledge at all.
+// The descriptors kept stay in the lower half of this process's allowance of them: the kernel
+// gives the lowest number free, so one numbered beyond it tells that the lower half is full, and
+// is given back. A process beyond that is looked at in full at every scan, as with no knowledge
+// at all.
 class KnownProcesses {
   public:
     enum class Kind {
@@ -40,8 +42,9 @@ class KnownProcesses {
     // Whether the process of this pid and folder is known and unchanged, and so no pppd; it is
     // then seen by this scan. A known process that has changed is forgotten.
     bool unchanged(FolderReader& processes, pid_t pid, ino_t folder);
-    // Whether the descriptors of one more process may be kept.
-    bool hasRoom() const;
+    // A glance opened on the process of that pid in the folder, where the descriptors it needs
+    // may be kept; none otherwise.
+    ProcessGlance glanceAt(int folderFd, pid_t pid);
     // What a full look found of a process that is no pppd: its glance, opened before the look
     // (none for a kernel thread), and its name as the glance read it during the look.
     void remember(pid_t pid, ino_t folder, ProcessGlance glance, Kind kind, std::string_view name);
@@ -49,7 +52,6 @@ class KnownProcesses {
     void endScan();
 
     std::size_t size() const { return known_.size(); }
-    std::size_t descriptors() const { return descriptors_; }
 
   private:
     struct Known {
@@ -60,11 +62,10 @@ class KnownProcesses {
         unsigned int scan;
     };
     static bool stillTheSame(FolderReader& processes, pid_t pid, const Known& known);
-    void forget(std::unordered_map<pid_t, Known>::iterator known);
 
     std::unordered_map<pid_t, Known> known_;
-    std::size_t descriptors_ = 0;
-    std::size_t allowance_ = 0;
+    int ceiling_ = 0;    // the first descriptor number not kept
+    bool full_ = false;  // whether this scan has met the ceiling
     unsigned int scan_ = 0;
 };
 

@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
@@ -117,6 +118,22 @@ std::string_view fileName(std::string_view path) {
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
+// The inode numbers the kernel gives its first process and user namespaces, the machine's own.
+constexpr ino_t kMachinesPidNamespace = 0xEFFFFFFCU;
+constexpr ino_t kMachinesUserNamespace = 0xEFFFFFFDU;
+
+// The kernel answers a request for its process events only from its own first process and user
+// namespaces, and ignores one from any other without a word; the events it sends the machine's
+// other listeners would still arrive there, to be read for nothing at every scan.
+bool inTheMachinesNamespaces() {
+    struct stat pidNamespace {};
+    struct stat userNamespace {};
+    return ::stat("/proc/self/ns/pid", &pidNamespace) == 0 &&
+           pidNamespace.st_ino == kMachinesPidNamespace &&
+           ::stat("/proc/self/ns/user", &userNamespace) == 0 &&
+           userNamespace.st_ino == kMachinesUserNamespace;
+}
+
 }  // namespace
 
 struct PppdProcesses::Seen {
@@ -127,7 +144,7 @@ struct PppdProcesses::Seen {
 PppdProcesses::PppdProcesses(std::filesystem::path procFolder, MidStartRereads rereads)
     : procFolder_(std::move(procFolder)), rereads_(std::move(rereads)) {
     // The kernel's events are those of the machine's processes, which only its /proc shows.
-    if (procFolder_ == kMachineProcesses) {
+    if (procFolder_ == kMachineProcesses && inTheMachinesNamespaces()) {
         events_ = std::make_unique<ProcessEvents>();
         rereads_.leftToNextScan = true;
     }
@@ -223,8 +240,7 @@ bool PppdProcesses::isMidStart(FolderReader& folder, const PppdProcess& pppd, co
 std::optional<PppdProcesses::Seen> PppdProcesses::look(FolderReader& folder, pid_t pid,
                                                        ino_t inode) {
     ++fullLooks_;
-    ProcessGlance glance =
-        known_.hasRoom() ? ProcessGlance::open(folder.folder(), pid) : ProcessGlance();
+    ProcessGlance glance = known_.glanceAt(folder.folder(), pid);
     std::array<char, kCommBytes> nameBuffer;
     const std::optional<std::string_view> name =
         glance.hasName() ? glance.name(nameBuffer) : kernelName(folder, pid, nameBuffer);

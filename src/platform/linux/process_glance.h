@@ -3,6 +3,7 @@
 
 #include <sys/types.h>
 
+#include <algorithm>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -39,7 +40,8 @@ class ProcessGlance {
     bool hasMemory() const { return memory_.valid(); }
     // Lets the page map go, as for a process whose memory tells nothing (a kernel thread).
     void forgetMemory() { memory_ = FileDescriptor(); }
-    int descriptors() const { return (name_.valid() ? 1 : 0) + (memory_.valid() ? 1 : 0); }
+    // The highest number of its descriptors, -1 without any.
+    int highestDescriptor() const { return std::max(name_.get(), memory_.get()); }
 
   private:
     FileDescriptor name_;
