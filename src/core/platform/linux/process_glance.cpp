@@ -4,15 +4,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cstdint>
+#include <cerrno>
 #include <string>
 
 namespace platform::linux_backend {
 namespace {
-
-// One entry of a page map: the page at address 0, which no program maps, so that reading it
-// touches none of the process's pages.
-constexpr std::size_t kPageMapEntry = sizeof(std::uint64_t);
 
 FileDescriptor openIn(int folderFd, pid_t pid, const char* file) {
     const std::string path = std::to_string(pid) + '/' + file;
@@ -37,10 +33,13 @@ std::optional<std::string_view> ProcessGlance::name(std::span<char> buffer) cons
     return name;
 }
 
+// One byte, which a page map refuses, as not one of its eight-byte entries, while the memory it
+// was opened on lives, and answers with nothing once that memory is gone: the kernel looks at the
+// memory before the read's size, so that the page map itself is never walked.
 bool ProcessGlance::keepsItsMemory() const {
     if (!memory_.valid()) return false;
-    std::uint64_t entry = 0;
-    return ::pread(memory_.get(), &entry, kPageMapEntry, 0) == static_cast<ssize_t>(kPageMapEntry);
+    char byte = 0;
+    return ::pread(memory_.get(), &byte, 1, 0) < 0 && errno == EINVAL;
 }
 
 }  // namespace platform::linux_backend

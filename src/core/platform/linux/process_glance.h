@@ -21,8 +21,9 @@ namespace platform::linux_backend {
 // pid since. Its kernel name (comm) is read again through one: an exec or a rename changes it.
 // An exec under the very name the process already had (through a link named so) leaves it
 // alone, but replaces the process's memory, and a descriptor of its page map (pagemap), bound
-// at its opening to the memory the process then had, reads nothing once that memory is gone:
-// eight bytes while it runs the same program, none after an exec or once it has ended. Only a
+// at its opening to the memory the process then had, reads nothing once that memory is gone,
+// after an exec or once the process has ended, and refuses a read of the wrong size while it
+// lives: that refusal is the whole read, and the cheapest the kernel answers. Only a
 // process whose program this one may read (as root may of any process) has a page map this one
 // may open; where it may not, its program is hidden from this one anyway, and its name is all
 // that tells.
