@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux/pppd_starter.h"
 #include "platform/ras.h"
 #include "platform/ras_records.h"
 
@@ -60,7 +61,7 @@ namespace platform::linux_backend {
 // answered a read of its list again, and as long as any listed connection, or the profile behind
 // it, could not be read. A deactivation is waited for longer (hangUpTimeout); one that times out
 // counts as asked, and is not sent again before the service has answered anything, for it still
-// waits in its queue.
+// waits in its queue. One the service accepted is not sent again while the connection goes down.
 class NmRemoteAccess final : public QObject, public RemoteAccess {
     Q_OBJECT
   public:
@@ -78,9 +79,14 @@ class NmRemoteAccess final : public QObject, public RemoteAccess {
     explicit NmRemoteAccess(QDBusConnection bus);
     NmRemoteAccess(QDBusConnection bus, Timing timing);
 
+    // The pppds NetworkManager starts for connections of its own, so that a pppd backend beside
+    // this one leaves them to it.
+    static PppdStarter pppdStarter();
+
     // Whether a connection of this type is a Remote Access connection.
     static bool isRemoteAccessType(const QString& type);
 
+    RemoteAccessDescription description() const override;
     std::uint32_t RasEnumEntriesA(const char* reserved, const char* phonebook,
                                   RasEntryNameA* entries, std::uint32_t* sizeInBytes,
                                   std::uint32_t* entryCount) override;
@@ -135,6 +141,9 @@ class NmRemoteAccess final : public QObject, public RemoteAccess {
         // How many answers the service had given when a deactivation of this connection timed
         // out: while it has given no other, the request still waits in its queue.
         std::optional<std::uint64_t> deactivationTimedOutAt{};
+        // When the service last accepted a deactivation of this connection: it is on its way
+        // down, and is asked again only if it is still there hangUpTimeout later.
+        std::optional<std::chrono::steady_clock::time_point> deactivationAcceptedAt{};
     };
 
     std::optional<std::vector<Profile>> profiles();
