@@ -5,6 +5,7 @@
 #include <QDBusConnectionInterface>
 
 #include "platform/linux/nm_and_pppd_remote_access.h"
+#include "platform/linux/nm_dbus_names.h"
 #include "platform/linux/nm_remote_access.h"
 #include "platform/linux/ppp_remote_access.h"
 
@@ -12,8 +13,7 @@ namespace platform::linux_backend {
 
 std::unique_ptr<RemoteAccess> chooseRemoteAccess(QDBusConnection bus) {
     QDBusConnectionInterface* daemon = bus.isConnected() ? bus.interface() : nullptr;
-    if (daemon != nullptr &&
-        daemon->isServiceRegistered(QStringLiteral("org.freedesktop.NetworkManager")).value()) {
+    if (daemon != nullptr && daemon->isServiceRegistered(nm::kService).value()) {
         return std::make_unique<NmAndPppdRemoteAccess>(
             std::make_unique<NmRemoteAccess>(std::move(bus)),
             std::make_unique<PppRemoteAccess>(
