@@ -192,8 +192,9 @@ int main(int argc, char* argv[]) {
     platform::linux_backend::QtCursor cursor;
     platform::FormsRuntime runtime = platform::FormsRuntime::standard();
     runtime.endProgram = end.before(runtime.endProgram);
-    const frmMain::Backend backend{platform::linux_backend::remoteAccessName(*ras),
-                                   platform::linux_backend::peersFolder(*ras)};
+    const frmMain::Backend backend{
+        platform::linux_backend::remoteAccessName(platform::linux_backend::besideModems(*ras)),
+        platform::linux_backend::peersFolder(*ras), platform::linux_backend::guardsModems(*ras)};
     frmMain form({.ras = *ras,
                   .power = power,
                   .shell = shell,

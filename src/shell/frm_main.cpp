@@ -310,7 +310,7 @@ void frmMain::showStatus(const guard::Status& status) {
 void frmMain::showPhonebookEmpty() {
     lblConn->setText(
         QCoreApplication::translate("frmMain", "Non sono presenti connessioni di Accesso Remoto."));
-    nothingFound_ = !services_.backend.peersFolder.isEmpty();
+    nothingFound_ = !services_.backend.peersFolder.isEmpty() && !services_.backend.modems;
     if (nothingFound_) shell::setHoverText(lblConn, nothingToGuard());
     showBackend();
 }

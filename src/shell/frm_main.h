@@ -43,6 +43,7 @@ class frmMain : public QWidget {
     struct Backend {
         QString name;         // for people: "NetworkManager", "pppd"; empty when not known
         QString peersFolder;  // the folder of pppd's connections; empty for other backends
+        bool modems = false;  // ModemManager is guarded beside it
     };
 
     struct Services {

@@ -147,14 +147,21 @@ void frmMain::showBackend() {
                   nothingToGuard());
     } else if (!backend.peersFolder.isEmpty()) {
         showWhole(lblGuard,
-                  shell::printableText(QCoreApplication::translate(
-                                           "frmMain", "Accesso Remoto: %1, connessioni in %2")
-                                           .arg(backend.name, backend.peersFolder)));
+                  shell::printableText(
+                      (backend.modems
+                           ? QCoreApplication::translate(
+                                 "frmMain", "Accesso Remoto: %1, connessioni in %2, e ModemManager")
+                           : QCoreApplication::translate("frmMain",
+                                                         "Accesso Remoto: %1, connessioni in %2"))
+                          .arg(backend.name, backend.peersFolder)));
     } else if (!backend.name.isEmpty()) {
         showWhole(
             lblGuard,
             shell::printableText(
-                QCoreApplication::translate("frmMain", "Accesso Remoto: %1").arg(backend.name)));
+                (backend.modems
+                     ? QCoreApplication::translate("frmMain", "Accesso Remoto: %1 e ModemManager")
+                     : QCoreApplication::translate("frmMain", "Accesso Remoto: %1"))
+                    .arg(backend.name)));
     }
 }
 

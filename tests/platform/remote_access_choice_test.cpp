@@ -6,6 +6,7 @@
 #include "doubles/fake_remote_access.h"
 #include "platform/linux/nm_and_pppd_remote_access.h"
 #include "platform/linux/ppp_remote_access.h"
+#include "platform/modem_manager_mock.h"
 #include "platform/network_manager_test.h"
 
 namespace {
@@ -61,6 +62,33 @@ TEST_F(RemoteAccessChoiceTest, OnlyPppdHasAPeersFolder) {
                   platform::linux_backend::PppPlaces{.peers = "/tmp/peers folder"})),
               QStringLiteral("/tmp/peers folder"));
     EXPECT_EQ(peersFolder(doubles::FakeRemoteAccess()), QString());
+}
+
+// ModemManager, when it owns its name, is guarded beside either backend, and named with it in the
+// record and the panel; pppd's folder is still told.
+TEST_F(RemoteAccessChoiceTest, ModemManagerBesideEitherBackendWhenItOwnsItsName) {
+    using platform::linux_backend::besideModems;
+    using platform::linux_backend::guardsModems;
+    QString error;
+    ASSERT_FALSE(bus_->startTemplate(ModemManagerMock::templatePath(), {}, &error).isEmpty())
+        << error.toStdString();
+    const auto withNetworkManager = chooseRemoteAccess(QDBusConnection::systemBus());
+    EXPECT_TRUE(guardsModems(*withNetworkManager));
+    EXPECT_EQ(remoteAccessName(*withNetworkManager),
+              QStringLiteral("NetworkManager e ModemManager"));
+    EXPECT_EQ(remoteAccessName(besideModems(*withNetworkManager)),
+              QStringLiteral("NetworkManager"));
+
+    stopService();
+    const auto withPppd = chooseRemoteAccess(QDBusConnection::systemBus());
+    EXPECT_EQ(remoteAccessName(*withPppd), QStringLiteral("pppd e ModemManager"));
+    EXPECT_EQ(peersFolder(*withPppd), QStringLiteral("/etc/ppp/peers"));
+
+    bus_->stopTemplate(ModemManagerMock::templatePath());
+    const auto alone = chooseRemoteAccess(QDBusConnection::systemBus());
+    EXPECT_FALSE(guardsModems(*alone));
+    EXPECT_EQ(remoteAccessName(*alone), QStringLiteral("pppd"));
+    EXPECT_FALSE(guardsModems(doubles::FakeRemoteAccess()));
 }
 
 }  // namespace

@@ -46,6 +46,9 @@ class NmAndPppdRemoteAccess final : public RemoteAccess {
     std::string connectionDial(RasHandle connection) override;
     void onEntriesChanged(std::function<void()> changed) override;
 
+    // The first side (0) or the second (1).
+    const RemoteAccess& side(std::size_t index) const { return *sides_.at(index).service; }
+
   private:
     static constexpr std::size_t kSides = 2;           // NetworkManager, then pppd
     using Source = std::pair<std::size_t, RasHandle>;  // a side and its own handle

@@ -2,30 +2,86 @@
 #include "platform/linux/remote_access_choice.h"
 
 #include <QDBusConnectionInterface>
+#include <algorithm>
 
+#include "platform/linux/mm_remote_access.h"
 #include "platform/linux/nm_and_pppd_remote_access.h"
 #include "platform/linux/nm_remote_access.h"
 #include "platform/linux/ppp_remote_access.h"
 
 namespace platform::linux_backend {
 
+namespace {
+
+// A bearer is NetworkManager's own when one of its active connections dials what it dials. The
+// modem's signals may overtake NetworkManager's: a bearer that none of the connections mirrored
+// dials is looked for again among them as they are now, before it is taken for another's.
+MmRemoteAccess::NetworkManagersDial dialsOf(NmRemoteAccess* networkManager) {
+    if (networkManager == nullptr) return {};
+    return [networkManager](const MmBearerDial& bearer) {
+        const auto dialed = [networkManager, &bearer] {
+            const std::vector<MmBearerDial> dials = networkManager->connectionBearerDials();
+            return std::any_of(dials.begin(), dials.end(), [&bearer](const MmBearerDial& dial) {
+                return bearer.isDialOf(dial);
+            });
+        };
+        if (dialed()) return true;
+        networkManager->readConnectionsAgain();
+        return dialed();
+    };
+}
+
+const NmAndPppdRemoteAccess* withModems(const RemoteAccess& backend) {
+    const auto* pair = dynamic_cast<const NmAndPppdRemoteAccess*>(&backend);
+    return pair != nullptr && dynamic_cast<const MmRemoteAccess*>(&pair->side(1)) != nullptr
+               ? pair
+               : nullptr;
+}
+
+}  // namespace
+
 std::unique_ptr<RemoteAccess> chooseRemoteAccess(QDBusConnection bus) {
     QDBusConnectionInterface* daemon = bus.isConnected() ? bus.interface() : nullptr;
+    std::unique_ptr<RemoteAccess> chosen;
+    NmRemoteAccess* networkManager = nullptr;
     if (daemon != nullptr &&
         daemon->isServiceRegistered(QStringLiteral("org.freedesktop.NetworkManager")).value()) {
-        return std::make_unique<NmAndPppdRemoteAccess>(
-            std::make_unique<NmRemoteAccess>(std::move(bus)),
-            std::make_unique<PppRemoteAccess>(PppPlaces{},
-                                              PppRemoteAccess::NetworkManagersPppds::LeftOut));
+        auto nm = std::make_unique<NmRemoteAccess>(bus);
+        networkManager = nm.get();
+        chosen = std::make_unique<NmAndPppdRemoteAccess>(
+            std::move(nm), std::make_unique<PppRemoteAccess>(
+                               PppPlaces{}, PppRemoteAccess::NetworkManagersPppds::LeftOut));
+    } else {
+        chosen = std::make_unique<PppRemoteAccess>();
     }
-    return std::make_unique<PppRemoteAccess>();
+    if (!MmRemoteAccess::runsOn(bus)) return chosen;
+    return besideModemManager(std::move(chosen), networkManager, std::move(bus));
+}
+
+std::unique_ptr<RemoteAccess> besideModemManager(std::unique_ptr<RemoteAccess> backend,
+                                                 NmRemoteAccess* networkManager,
+                                                 QDBusConnection bus) {
+    return std::make_unique<NmAndPppdRemoteAccess>(
+        std::move(backend),
+        std::make_unique<MmRemoteAccess>(std::move(bus), dialsOf(networkManager)));
 }
 
 std::unique_ptr<RemoteAccess> chooseRemoteAccess() {
     return chooseRemoteAccess(QDBusConnection::systemBus());
 }
 
+bool guardsModems(const RemoteAccess& backend) {
+    return withModems(backend) != nullptr;
+}
+
+const RemoteAccess& besideModems(const RemoteAccess& backend) {
+    const NmAndPppdRemoteAccess* pair = withModems(backend);
+    return pair != nullptr ? pair->side(0) : backend;
+}
+
 QString remoteAccessName(const RemoteAccess& backend) {
+    if (guardsModems(backend))
+        return remoteAccessName(besideModems(backend)) + QStringLiteral(" e ModemManager");
     if (dynamic_cast<const NmAndPppdRemoteAccess*>(&backend) != nullptr ||
         dynamic_cast<const NmRemoteAccess*>(&backend) != nullptr) {
         return QStringLiteral("NetworkManager");
@@ -35,7 +91,7 @@ QString remoteAccessName(const RemoteAccess& backend) {
 }
 
 QString peersFolder(const RemoteAccess& backend) {
-    const auto* ppp = dynamic_cast<const PppRemoteAccess*>(&backend);
+    const auto* ppp = dynamic_cast<const PppRemoteAccess*>(&besideModems(backend));
     return ppp != nullptr ? QString::fromStdString(ppp->peersFolder().string()) : QString();
 }
 

@@ -9,15 +9,30 @@
 namespace platform::linux_backend {
 
 // NetworkManager when it owns its name on the bus at start, together with the pppds it did not
-// start; pppd alone otherwise (also when there is no bus at all). The choice holds for the whole
-// run.
+// start; pppd alone otherwise (also when there is no bus at all). Beside either, ModemManager's
+// bearers, calls and messages when it owns its name on the bus at start. The choice holds for the
+// whole run.
 std::unique_ptr<RemoteAccess> chooseRemoteAccess(QDBusConnection bus);
 
 // The same on the system bus.
 std::unique_ptr<RemoteAccess> chooseRemoteAccess();
 
-// The backend's name for people: "NetworkManager" (with the pppds beside it) or "pppd".
+class NmRemoteAccess;
+
+// `backend` with ModemManager's bearers, calls and messages beside it, listed after it; a bearer
+// that dials what one of `networkManager`'s connections dials is that connection's own.
+std::unique_ptr<RemoteAccess> besideModemManager(std::unique_ptr<RemoteAccess> backend,
+                                                 NmRemoteAccess* networkManager,
+                                                 QDBusConnection bus);
+
+// The backend's name for people: "NetworkManager" (with the pppds beside it) or "pppd", followed
+// by " e ModemManager" where ModemManager is guarded beside it.
 QString remoteAccessName(const RemoteAccess& backend);
+
+// Whether ModemManager is guarded beside the backend, and the backend beside it (the backend
+// itself where it is not).
+bool guardsModems(const RemoteAccess& backend);
+const RemoteAccess& besideModems(const RemoteAccess& backend);
 
 // The folder whose files are pppd's connections; empty for a backend that has none.
 QString peersFolder(const RemoteAccess& backend);
