@@ -273,4 +273,31 @@ TEST_F(MmGuardTest, AReusedPathIsJudgedByItsNewSms) {
     EXPECT_TRUE(harness.hangUps[0].failed.empty());
 }
 
+// A USSD session may subscribe to a paid service: named "USSD", as the code that opened it is not
+// published, cancelled unless that name is a line, and told once.
+TEST_F(MmGuardTest, AnOpenUssdSessionIsCancelledUnlessUssdIsALine) {
+    constexpr int kIdle = 1;
+    for (const bool allowed : {false, true}) {
+        SCOPED_TRACE(allowed ? "allowed" : "not allowed");
+        harness.watch.reset();
+        harness.hangUps.clear();
+        if (allowed) nm_->addProfile(QStringLiteral("USSD"));
+        load();
+        mm_->initiateUssd(modem_, QStringLiteral("*4888#"));
+        tick();
+        tick();
+        if (allowed) {
+            EXPECT_EQ(mm_->ussdState(modem_), 3);
+            EXPECT_EQ(harness.status, activeLabel(QStringLiteral("USSD")));
+            EXPECT_TRUE(harness.hangUps.empty());
+            continue;
+        }
+        EXPECT_EQ(mm_->ussdState(modem_), kIdle);
+        EXPECT_EQ(mm_->calls(modem_, QStringLiteral("Cancel")), 1);
+        EXPECT_EQ(harness.status, kNoConnection);
+        ASSERT_EQ(harness.hangUps.size(), 1u);
+        EXPECT_EQ(harness.hangUps[0].hungUp, std::vector<std::string>{"USSD"});
+    }
+}
+
 }  // namespace

@@ -13,6 +13,7 @@ const QString kService = QStringLiteral("org.freedesktop.ModemManager1");
 const QString kManagerPath = QStringLiteral("/org/freedesktop/ModemManager1");
 const QString kMock = QStringLiteral("org.freedesktop.DBus.Mock");
 const QString kModem = QStringLiteral("org.freedesktop.ModemManager1.Modem");
+const QString kUssd = QStringLiteral("org.freedesktop.ModemManager1.Modem.Modem3gpp.Ussd");
 
 QString pathResult(const QDBusMessage& reply) {
     return reply.arguments().value(0).value<QDBusObjectPath>().path();
@@ -103,6 +104,14 @@ QStringList ModemManagerMock::messages(const QString& modem) {
 
 void ModemManagerMock::deleteSms(const QString& modem, const QString& sms) {
     call(modem, kModem + QStringLiteral(".Messaging"), QStringLiteral("Delete"), {objectPath(sms)});
+}
+
+void ModemManagerMock::initiateUssd(const QString& modem, const QString& code) {
+    call(modem, kUssd, QStringLiteral("Initiate"), {code});
+}
+
+int ModemManagerMock::ussdState(const QString& modem) {
+    return static_cast<int>(property(modem, kUssd, QStringLiteral("State")).toUInt());
 }
 
 int ModemManagerMock::calls(const QString& path, const QString& method) {

@@ -40,6 +40,10 @@ class ModemManagerMock {
     QStringList messages(const QString& modem);                // the paths the modem lists
     void deleteSms(const QString& modem, const QString& sms);  // as the user would
 
+    // Modem3gpp.Ussd.Initiate, as a program sends a USSD code; the session's State (1 when idle).
+    void initiateUssd(const QString& modem, const QString& code);
+    int ussdState(const QString& modem);
+
     // How often the objects were asked to: Bearer.Disconnect, Call.Hangup, Messaging.Delete.
     int calls(const QString& path, const QString& method);
 

@@ -13,7 +13,8 @@ as soon as one is removed. Methods as ModemManager has them:
   Modem.Messaging.Create(a{sv}) -> o   an SMS to submit to "number", signalled by Added
   Sms.Send()                           the SMS is sent (State 5)
   Modem.Messaging.Delete(o)            the SMS is gone, signalled by Deleted
-  Modem.Modem3gpp.Ussd.Initiate(s)     an active session with that request
+  Modem.Modem3gpp.Ussd.Initiate(s)     a session waiting for the user's answer to a menu (State 3)
+  Modem.Modem3gpp.Ussd.Cancel()        the session ends (State 1)
 and on org.freedesktop.DBus.Mock of the manager, for tests:
   AddModem(s model) -> o, RemoveModem(o), AddIncomingCall(o modem, s number) -> o,
   AddSentSms(o modem, s number) -> o.
@@ -124,8 +125,10 @@ def delete_sms(modem, path):
     modem.EmitSignal(MESSAGING, 'Deleted', 'o', [dbus.ObjectPath(path)])
 
 
-def ussd_initiate(modem, command):
-    modem.UpdateProperties(USSD, {'State': dbus.UInt32(2), 'NetworkRequest': dbus.String(command)})
+def ussd_initiate(modem, _command):
+    # The network answers with a menu and waits for the user's choice, as a subscription does.
+    modem.UpdateProperties(USSD, {'State': dbus.UInt32(3),
+                                  'NetworkRequest': dbus.String('1) Abbonati a <b>Oroscopo</b>')})
     return dbus.String('')
 
 

@@ -14,6 +14,8 @@ inline const QString kModemInterface = QStringLiteral("org.freedesktop.ModemMana
 inline const QString kVoiceInterface = QStringLiteral("org.freedesktop.ModemManager1.Modem.Voice");
 inline const QString kMessagingInterface =
     QStringLiteral("org.freedesktop.ModemManager1.Modem.Messaging");
+inline const QString kUssdInterface =
+    QStringLiteral("org.freedesktop.ModemManager1.Modem.Modem3gpp.Ussd");
 inline const QString kBearerInterface = QStringLiteral("org.freedesktop.ModemManager1.Bearer");
 inline const QString kCallInterface = QStringLiteral("org.freedesktop.ModemManager1.Call");
 inline const QString kSmsInterface = QStringLiteral("org.freedesktop.ModemManager1.Sms");
@@ -31,13 +33,19 @@ inline const QString kDeleted = QStringLiteral("Deleted");
 inline const QString kDisconnect = QStringLiteral("Disconnect");
 inline const QString kHangup = QStringLiteral("Hangup");
 inline const QString kDelete = QStringLiteral("Delete");
+inline const QString kCancel = QStringLiteral("Cancel");
 
-// Values of MMCallDirection, MMCallState, MMSmsPduType and MMSmsState.
+// Values of MMCallDirection, MMCallState, MMSmsPduType, MMSmsState and MMModem3gppUssdSessionState.
 inline constexpr int kCallIncoming = 1;
 inline constexpr int kCallTerminated = 7;
 inline constexpr unsigned kSmsSubmit = 2;
 inline constexpr unsigned kSmsUnknownState = 0;
 inline constexpr unsigned kSmsStored = 1;
 inline constexpr unsigned kSmsSending = 4;
+inline constexpr unsigned kUssdActive = 2;
+inline constexpr unsigned kUssdUserResponse = 3;
+
+// The name of a USSD session: ModemManager does not publish the code that opened it.
+inline constexpr char kUssdName[] = "USSD";
 
 }  // namespace platform::linux_backend::mm

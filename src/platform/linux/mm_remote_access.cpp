@@ -19,6 +19,8 @@ using namespace mm;  // ModemManager's names
 
 // More objects than any modem has are a service that is not to be followed.
 constexpr qsizetype kMaxObjects = 4096;
+// What a network's USSD menu shows is for people, and no longer than a line.
+constexpr qsizetype kMaxShownRequest = 100;
 
 using Interfaces = QMap<QString, QVariantMap>;
 
@@ -224,6 +226,7 @@ bool MmRemoteAccess::readModem(const QString& modem, const Interfaces& interface
         {kVoiceInterface, QStringLiteral("Calls"), &MmRemoteAccess::readCall},
         {kMessagingInterface, QStringLiteral("Messages"), &MmRemoteAccess::readMessage},
     };
+    if (interfaces.contains(kUssdInterface)) readUssd(modem, interfaces[kUssdInterface], links);
     for (const Part& part : parts) {
         const QVariant value = interfaces.value(part.interface).value(part.property);
         if (!value.isValid()) continue;
@@ -315,6 +318,17 @@ bool MmRemoteAccess::readMessage(const QString& modem, const QString& path,
     return true;
 }
 
+// The session's properties come with the modem's, and so do their changes.
+void MmRemoteAccess::readUssd(const QString& modem, const QVariantMap& session,
+                              std::vector<Link>& links) {
+    const auto state = numberOf(session.value(QStringLiteral("State")));
+    if (state != kUssdActive && state != kUssdUserResponse) return;
+    Link link{Kind::Ussd, modem, modem, kUssdName, {}, {}, {}};
+    const QString request = textOf(session.value(QStringLiteral("NetworkRequest")));
+    link.dial = utf8(QStringLiteral("USSD ") + request.left(kMaxShownRequest));
+    links.push_back(std::move(link));
+}
+
 const MmRemoteAccess::Listed* MmRemoteAccess::listed(RasHandle handle) const {
     const auto found = std::find_if(listed_.begin(), listed_.end(),
                                     [handle](const Listed& one) { return one.handle == handle; });
@@ -338,6 +352,9 @@ std::uint32_t MmRemoteAccess::RasHangUpA(RasHandle connection) {
             request =
                 QDBusMessage::createMethodCall(kService, link.modem, kMessagingInterface, kDelete);
             request.setArguments({QVariant::fromValue(QDBusObjectPath(link.path))});
+            break;
+        case Kind::Ussd:
+            request = QDBusMessage::createMethodCall(kService, link.path, kUssdInterface, kCancel);
             break;
     }
     return ask(request);

@@ -34,7 +34,10 @@ namespace platform::linux_backend {
 //     (Call.Hangup), before it is answered when the check comes as ModemManager adds it;
 //   - an SMS being sent (one to submit, not yet sent), named by its number and judged the same;
 //     a hang-up deletes it (Messaging.Delete), before it is sent when the check comes as
-//     ModemManager adds it.
+//     ModemManager adds it;
+//   - a USSD session that is open (active, or waiting for the user's answer), which may subscribe
+//     to a paid service: named "USSD", as ModemManager does not publish the code that opened it,
+//     and judged by that name; a hang-up cancels it (Modem3gpp.Ussd.Cancel).
 // A number or APN longer than a record holds has the identity kUnlistedIdentity. It has no
 // phonebook of its own: the entries are NetworkManager's and pppd's.
 //
@@ -80,12 +83,12 @@ class MmRemoteAccess final : public QObject, public RemoteAccess {
     void ownerChanged();
 
   private:
-    enum class Kind { Bearer, Call, Message };
+    enum class Kind { Bearer, Call, Message, Ussd };
 
     // One thing of a modem that costs, as the last read found it.
     struct Link {
         Kind kind = Kind::Bearer;
-        QString path;   // the bearer's, call's or message's
+        QString path;   // the bearer's, call's or message's; the modem's for its USSD session
         QString modem;  // the modem's, which deletes a message
         std::string name;
         std::string identity;
@@ -108,6 +111,8 @@ class MmRemoteAccess final : public QObject, public RemoteAccess {
     bool readBearer(const QString& modem, const QString& path, std::vector<Link>& links);
     bool readCall(const QString& modem, const QString& path, std::vector<Link>& links);
     bool readMessage(const QString& modem, const QString& path, std::vector<Link>& links);
+    static void readUssd(const QString& modem, const QVariantMap& session,
+                         std::vector<Link>& links);
     void list(std::vector<Link> links);
     Key keyOf(const Link& link) const;
     RasHandle newHandle(const std::map<Key, RasHandle>& given);
