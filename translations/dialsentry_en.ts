@@ -667,6 +667,14 @@ Exit status: 0 done, 1 refused or failed, 2 usage error,
         <source>Compone: %1</source>
         <translation>Dials: %1</translation>
     </message>
+    <message>
+        <source>Accesso Remoto: %1, connessioni in %2, e ModemManager</source>
+        <translation>Remote Access: %1, connections in %2, and ModemManager</translation>
+    </message>
+    <message>
+        <source>Accesso Remoto: %1 e ModemManager</source>
+        <translation>Remote Access: %1 and ModemManager</translation>
+    </message>
 </context>
 <context>
     <name>guard</name>

@@ -211,6 +211,18 @@ INSTANTIATE_TEST_SUITE_P(
                  "Accesso Remoto: nessuno trovato",
                  "Nulla da controllare: NetworkManager non è attivo sul bus di sistema e "
                  "/etc/ppp/peers non contiene connessioni."},
+        // ModemManager beside either: named after it; with no peer, its modems are still
+        // guarded, so something is found.
+        Guarding{"NetworkManagerAndModemManager",
+                 {QStringLiteral("NetworkManager"), {}, true},
+                 {"Casa"},
+                 "Accesso Remoto: NetworkManager e ModemManager",
+                 ""},
+        Guarding{"PppdAndModemManager",
+                 {QStringLiteral("pppd"), QStringLiteral("/etc/ppp/peers"), true},
+                 {},
+                 "Accesso Remoto: pppd, connessioni in /etc/ppp/peers, e ModemManager",
+                 ""},
         Guarding{"OddFolderName",
                  {QStringLiteral("pppd"), QStringLiteral("/tmp/<b>x</b>\nFinto: sì")},
                  {"Casa"},
