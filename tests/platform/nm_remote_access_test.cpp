@@ -60,7 +60,7 @@ Connections enumConnections(platform::RemoteAccess& ras) {
 // service answers one connection's calls in order.
 void waitForService() {
     QDBusConnection::systemBus().call(QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.NetworkManager"), QStringLiteral("/"),
+        platform::linux_backend::nm::kService, QStringLiteral("/"),
         QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping")));
 }
 
@@ -825,9 +825,8 @@ TEST_F(NmRemoteAccessTest, AProfileAddedOrChangedIsTold) {
         << "added under an authorized name";
     EXPECT_FALSE(tells([&] {
         QDBusMessage request = QDBusMessage::createMethodCall(
-            QStringLiteral("org.freedesktop.NetworkManager"), other,
-            QStringLiteral("org.freedesktop.NetworkManager.Settings.Connection"),
-            QStringLiteral("Delete"));
+            platform::linux_backend::nm::kService, other,
+            platform::linux_backend::nm::kProfileInterface, QStringLiteral("Delete"));
         QDBusConnection::systemBus().call(request);
     })) << "removed";
 }
