@@ -8,6 +8,7 @@
 #include <QTest>
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -126,6 +127,9 @@ TEST_F(MmGuardTest, ABearerNoProfileUsesIsDisconnected) {
         ASSERT_EQ(harness.hangUps.size(), 1u);
         EXPECT_EQ(harness.hangUps[0].found, std::vector<std::string>{apn.toStdString()});
         EXPECT_EQ(harness.hangUps[0].hungUp, std::vector<std::string>{apn.toStdString()});
+        EXPECT_EQ(harness.hangUps[0].dialed.at(apn.toStdString()),
+                  "connessione dati APN " + apn.toStdString() + " sul modem Dialsentry EC25 (" +
+                      modem_.toStdString() + ")");
     }
 }
 
@@ -245,6 +249,9 @@ TEST_F(MmGuardTest, AnSmsToANumberThatIsNoLineIsDeletedBeforeItIsSent) {
     tick();
     ASSERT_EQ(harness.hangUps.size(), 1u);
     EXPECT_EQ(harness.hangUps[0].hungUp, std::vector<std::string>{"48800"});
+    EXPECT_EQ(harness.hangUps[0].dialed,
+              (std::map<std::string, std::string>{
+                  {"48800", "SMS sul modem Dialsentry EC25 (" + modem_.toStdString() + ")"}}));
     EXPECT_EQ(harness.status, kNoConnection);
 
     const QString allowed = mm_->createSms(modem_, kAllowedNumber);
@@ -297,6 +304,10 @@ TEST_F(MmGuardTest, AnOpenUssdSessionIsCancelledUnlessUssdIsALine) {
         EXPECT_EQ(harness.status, kNoConnection);
         ASSERT_EQ(harness.hangUps.size(), 1u);
         EXPECT_EQ(harness.hangUps[0].hungUp, std::vector<std::string>{"USSD"});
+        // The network's menu, its markup as text.
+        EXPECT_EQ(harness.hangUps[0].dialed.at("USSD"),
+                  "sessione USSD («1) Abbonati a <b>Oroscopo</b>») sul modem Dialsentry EC25 (" +
+                      modem_.toStdString() + ")");
     }
 }
 

@@ -50,6 +50,8 @@ wait_until 10 "HungUp for the call" grep -qF "'unauthorized': <['0900<b>123</b>'
     "$work/signals.log"
 wait_until 10 "the call's hang-up recorded" grep -q '^<4>«0900<b>123</b>» non autorizzata' \
     "$service_log"
+grep -q "Tramite ModemManager: «0900<b>123</b>» chiamata vocale sul modem Dialsentry EC25 ($modem)" \
+    "$service_log" || fail "the call's record does not name the modem: $(cat "$service_log")"
 (($(grep -c '«0900<b>123</b>» non autorizzata' "$service_log") == 1)) ||
     fail "the call's hang-up is recorded more than once: $(cat "$service_log")"
 echo "a call to a number that is no line is hung up before it starts, recorded once"

@@ -19,8 +19,8 @@ using namespace mm;  // ModemManager's names
 
 // More objects than any modem has are a service that is not to be followed.
 constexpr qsizetype kMaxObjects = 4096;
-// What a network's USSD menu shows is for people, and no longer than a line.
-constexpr qsizetype kMaxShownRequest = 100;
+// What a modem or a network's USSD menu shows is for people, and no longer than a line.
+constexpr qsizetype kMaxShownText = 100;
 
 using Interfaces = QMap<QString, QVariantMap>;
 
@@ -86,6 +86,27 @@ std::optional<qint64> numberOf(const QVariant& value) {
         default:
             return std::nullopt;
     }
+}
+
+// Text for people: control and formatting characters, which could break a line or reorder what
+// is shown, become U+FFFD, and what is longer than a line is cut.
+QString readable(const QString& text) {
+    QString shown = text.left(kMaxShownText);
+    for (QChar& c : shown) {
+        const QChar::Category category = c.category();
+        if (category == QChar::Other_Control || category == QChar::Other_Format ||
+            category == QChar::Separator_Line || category == QChar::Separator_Paragraph)
+            c = QChar::ReplacementCharacter;
+    }
+    return shown.size() < text.size() ? shown + QChar(0x2026) : shown;
+}
+
+// The modem as its maker and model name it, and by its path.
+std::string modemText(const QVariantMap& modem, const QString& path) {
+    const QString maker = readable(textOf(modem.value(QStringLiteral("Manufacturer"))));
+    const QString model = readable(textOf(modem.value(QStringLiteral("Model"))));
+    const QString name = (maker + u' ' + model).trimmed();
+    return utf8(name.isEmpty() ? path : QStringLiteral("%1 (%2)").arg(name, path));
 }
 
 // A name as an entry's, and the identity that tells a name cut to fit from the whole.
@@ -226,6 +247,7 @@ bool MmRemoteAccess::readModem(const QString& modem, const Interfaces& interface
         {kVoiceInterface, QStringLiteral("Calls"), &MmRemoteAccess::readCall},
         {kMessagingInterface, QStringLiteral("Messages"), &MmRemoteAccess::readMessage},
     };
+    const std::size_t first = links.size();
     if (interfaces.contains(kUssdInterface)) readUssd(modem, interfaces[kUssdInterface], links);
     for (const Part& part : parts) {
         const QVariant value = interfaces.value(part.interface).value(part.property);
@@ -236,6 +258,8 @@ bool MmRemoteAccess::readModem(const QString& modem, const Interfaces& interface
             if (!(this->*part.read)(modem, path, links)) return false;
         }
     }
+    const std::string shown = " sul modem " + modemText(interfaces.value(kModemInterface), modem);
+    for (std::size_t i = first; i < links.size(); ++i) links[i].dial += shown;
     return true;
 }
 
@@ -280,7 +304,7 @@ bool MmRemoteAccess::readBearer(const QString& modem, const QString& path,
     Link link{Kind::Bearer, path, modem, {}, {}, {}, dial};
     const std::string& shown = dial.apn.empty() ? dial.number : dial.apn;
     nameAndIdentity(QString::fromStdString(shown), kUnlistedIdentity, link.name, link.identity);
-    link.dial = dial.apn.empty() ? link.name : "APN " + link.name;
+    link.dial = "connessione dati " + (dial.apn.empty() ? link.name : "APN " + link.name);
     links.push_back(std::move(link));
     return true;
 }
@@ -295,7 +319,7 @@ bool MmRemoteAccess::readCall(const QString& modem, const QString& path, std::ve
     if (direction == kCallIncoming || state == kCallTerminated) return true;
     Link link{Kind::Call, path, modem, {}, {}, {}, {}};
     nameAndIdentity(textOf(read->value(QStringLiteral("Number"))), {}, link.name, link.identity);
-    link.dial = link.name;
+    link.dial = "chiamata vocale";
     links.push_back(std::move(link));
     return true;
 }
@@ -313,7 +337,7 @@ bool MmRemoteAccess::readMessage(const QString& modem, const QString& path,
         return true;
     Link link{Kind::Message, path, modem, {}, {}, {}, {}};
     nameAndIdentity(textOf(read->value(QStringLiteral("Number"))), {}, link.name, link.identity);
-    link.dial = "SMS " + link.name;
+    link.dial = "SMS";
     links.push_back(std::move(link));
     return true;
 }
@@ -324,8 +348,9 @@ void MmRemoteAccess::readUssd(const QString& modem, const QVariantMap& session,
     const auto state = numberOf(session.value(QStringLiteral("State")));
     if (state != kUssdActive && state != kUssdUserResponse) return;
     Link link{Kind::Ussd, modem, modem, kUssdName, {}, {}, {}};
-    const QString request = textOf(session.value(QStringLiteral("NetworkRequest")));
-    link.dial = utf8(QStringLiteral("USSD ") + request.left(kMaxShownRequest));
+    const QString request = readable(textOf(session.value(QStringLiteral("NetworkRequest"))));
+    link.dial = request.isEmpty() ? std::string("sessione USSD")
+                                  : utf8(QStringLiteral("sessione USSD («%1»)").arg(request));
     links.push_back(std::move(link));
 }
 

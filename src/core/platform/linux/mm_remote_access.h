@@ -38,7 +38,9 @@ namespace platform::linux_backend {
 //   - a USSD session that is open (active, or waiting for the user's answer), which may subscribe
 //     to a paid service: named "USSD", as ModemManager does not publish the code that opened it,
 //     and judged by that name; a hang-up cancels it (Modem3gpp.Ussd.Cancel).
-// A number or APN longer than a record holds has the identity kUnlistedIdentity. It has no
+// What each dials, for people and the record, tells what it is and the modem, by its maker, model
+// and path ("SMS sul modem Quectel EC25 (/org/freedesktop/ModemManager1/Modem/0)"). A number or
+// APN longer than a record holds has the identity kUnlistedIdentity. It has no
 // phonebook of its own: the entries are NetworkManager's and pppd's.
 //
 // ModemManager's objects are mirrored: read whole (its ObjectManager's modems, then each
