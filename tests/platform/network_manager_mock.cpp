@@ -178,6 +178,12 @@ void NetworkManagerMock::refuseDeactivation() {
                          "name='org.freedesktop.NetworkManager.PermissionDenied')")});
 }
 
+void NetworkManagerMock::acceptDeactivationWithoutEnding() {
+    call(nm::kManagerPath, kMockInterface, nm_mock::kAddMethod,
+         {nm::kManagerInterface, nm::kDeactivateConnection, QStringLiteral("o"), QString(),
+          QStringLiteral("pass")});
+}
+
 QDBusMessage NetworkManagerMock::call(const QString& path, const QString& interface,
                                       const QString& method, const QVariantList& arguments) {
     QDBusMessage request = QDBusMessage::createMethodCall(nm::kService, path, interface, method);
