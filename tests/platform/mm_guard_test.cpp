@@ -263,6 +263,30 @@ TEST_F(MmGuardTest, AnSmsToANumberThatIsNoLineIsDeletedBeforeItIsSent) {
     EXPECT_EQ(harness.status, kNoConnection);  // a sent SMS is no connection
 }
 
+// An SMS sent before the guard could stop it is told as sent, once, and deleted; those sent to
+// a listed number, and those sent before the start, are left as they are.
+TEST_F(MmGuardTest, AnSmsAlreadySentIsToldAsSentOnce) {
+    nm_->addProfile(kAllowedNumber);
+    const QString before = mm_->addSentSms(modem_, QStringLiteral("48800"));
+    load();
+    tick();
+    const QString allowed = mm_->addSentSms(modem_, kAllowedNumber);
+    tick();
+    tick();
+    EXPECT_TRUE(harness.hangUps.empty());
+    EXPECT_EQ(harness.status, kNoConnection);
+
+    const QString premium = mm_->addSentSms(modem_, QStringLiteral("48801"));
+    EXPECT_TRUE(eventsUntil([&] { return !mm_->messages(modem_).contains(premium); }));
+    tick();
+    tick();
+    ASSERT_EQ(harness.hangUps.size(), 1u);
+    EXPECT_EQ(harness.hangUps[0].dialed.at("48801"),
+              "SMS già inviato sul modem Dialsentry EC25 (" + modem_.toStdString() + ")");
+    EXPECT_EQ(mm_->messages(modem_), (QStringList{before, allowed}));
+    EXPECT_EQ(harness.status, kNoConnection);
+}
+
 // The mock hands a freed path to the next SMS at once: the new one is judged as itself.
 TEST_F(MmGuardTest, AReusedPathIsJudgedByItsNewSms) {
     nm_->addProfile(kAllowedNumber);

@@ -42,6 +42,7 @@ inline constexpr unsigned kSmsSubmit = 2;
 inline constexpr unsigned kSmsUnknownState = 0;
 inline constexpr unsigned kSmsStored = 1;
 inline constexpr unsigned kSmsSending = 4;
+inline constexpr unsigned kSmsSent = 5;
 inline constexpr unsigned kUssdActive = 2;
 inline constexpr unsigned kUssdUserResponse = 3;
 

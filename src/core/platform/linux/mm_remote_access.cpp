@@ -189,6 +189,8 @@ void MmRemoteAccess::list(std::vector<Link> links) {
     for (Link& link : links) {
         const Key key = keyOf(link);
         if (handles.contains(key)) continue;
+        // Those sent before the start are none of this run's; the others are listed once.
+        if (link.sent && (!sentSeen_.insert(key).second || !readOnce_)) continue;
         const auto earlier = handles_.find(key);
         const RasHandle handle = earlier != handles_.end() ? earlier->second : newHandle(handles);
         handles.emplace(key, handle);
@@ -196,6 +198,7 @@ void MmRemoteAccess::list(std::vector<Link> links) {
     }
     handles_ = std::move(handles);
     listed_ = std::move(listed);
+    readOnce_ = true;
 }
 
 MmRemoteAccess::Key MmRemoteAccess::keyOf(const Link& link) const {
@@ -332,12 +335,13 @@ bool MmRemoteAccess::readMessage(const QString& modem, const QString& path,
     if (read->isEmpty()) return true;
     const auto type = numberOf(read->value(QStringLiteral("PduType")));
     const auto state = numberOf(read->value(QStringLiteral("State")));
+    const bool sent = state == kSmsSent;
     if (type != kSmsSubmit ||
-        (state != kSmsUnknownState && state != kSmsStored && state != kSmsSending))
+        (state != kSmsUnknownState && state != kSmsStored && state != kSmsSending && !sent))
         return true;
-    Link link{Kind::Message, path, modem, {}, {}, {}, {}};
+    Link link{Kind::Message, path, modem, {}, {}, {}, {}, sent};
     nameAndIdentity(textOf(read->value(QStringLiteral("Number"))), {}, link.name, link.identity);
-    link.dial = "SMS";
+    link.dial = sent ? "SMS già inviato" : "SMS";
     links.push_back(std::move(link));
     return true;
 }

@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -34,7 +35,8 @@ namespace platform::linux_backend {
 //     (Call.Hangup), before it is answered when the check comes as ModemManager adds it;
 //   - an SMS being sent (one to submit, not yet sent), named by its number and judged the same;
 //     a hang-up deletes it (Messaging.Delete), before it is sent when the check comes as
-//     ModemManager adds it;
+//     ModemManager adds it. One already sent when it is first read after the start, which the
+//     guard could not stop, is listed once, in one listing, to be judged and told as sent;
 //   - a USSD session that is open (active, or waiting for the user's answer), which may subscribe
 //     to a paid service: named "USSD", as ModemManager does not publish the code that opened it,
 //     and judged by that name; a hang-up cancels it (Modem3gpp.Ussd.Cancel).
@@ -96,6 +98,7 @@ class MmRemoteAccess final : public QObject, public RemoteAccess {
         std::string identity;
         std::string dial;
         std::optional<MmBearerDial> bearer;  // what a bearer dials
+        bool sent = false;                   // a message already sent
     };
     struct Listed {
         Link link;
@@ -133,6 +136,8 @@ class MmRemoteAccess final : public QObject, public RemoteAccess {
     std::vector<Listed> listed_;
     std::map<Key, RasHandle> handles_;           // of the last listing
     std::map<QString, std::uint64_t> removals_;  // how often each path was removed
+    bool readOnce_ = false;
+    std::set<Key> sentSeen_;  // the messages read once as sent
     RasHandle lastHandle_ = 0;
 };
 
