@@ -335,4 +335,27 @@ TEST_F(MmGuardTest, AnOpenUssdSessionIsCancelledUnlessUssdIsALine) {
     }
 }
 
+// A ModemManager that does not answer leaves the guard blind, not waiting: what it listed last is
+// still judged, and the next checks do not wait for it again.
+TEST_F(MmGuardTest, AHungModemManagerMakesTheGuardBlindNotSlow) {
+    const QString kBlind = QStringLiteral("CONNESSIONI NON VERIFICABILI!");
+    load();
+    tick();
+    ASSERT_EQ(harness.status, kNoConnection);
+    ASSERT_TRUE(bus_->addMethod(QStringLiteral("org.freedesktop.ModemManager1"),
+                                QStringLiteral("/org/freedesktop/ModemManager1"),
+                                QStringLiteral("org.freedesktop.DBus.ObjectManager"),
+                                QStringLiteral("GetManagedObjects"), QString(),
+                                QStringLiteral("a{oa{sa{sv}}}"),
+                                QStringLiteral("import time\ntime.sleep(1.5)\nret = {}")));
+    mm_->addModem(QStringLiteral("Secondo"));  // a signal: the modems are read again
+    tick();
+    EXPECT_EQ(harness.status, kBlind);
+    QElapsedTimer checks;
+    checks.start();
+    for (int i = 0; i < 3; ++i) tick();
+    EXPECT_LT(checks.elapsed(), 900);
+    EXPECT_EQ(harness.status, kBlind);
+}
+
 }  // namespace

@@ -221,10 +221,8 @@ RasHandle MmRemoteAccess::newHandle(const std::map<Key, RasHandle>& given) {
 }
 
 std::optional<std::vector<MmRemoteAccess::Link>> MmRemoteAccess::readLinks() {
-    const QDBusMessage reply =
-        bus_.call(QDBusMessage::createMethodCall(kService, kManagerPath, kObjectManagerInterface,
-                                                 kGetManagedObjects),
-                  QDBus::Block, static_cast<int>(timing_.callTimeout.count()));
+    const QDBusMessage reply = read(QDBusMessage::createMethodCall(
+        kService, kManagerPath, kObjectManagerInterface, kGetManagedObjects));
     if (reply.type() == QDBusMessage::ErrorMessage && isGone(reply)) return std::vector<Link>{};
     if (reply.type() != QDBusMessage::ReplyMessage) return std::nullopt;
     const auto objects = managedObjects(reply);
@@ -273,8 +271,7 @@ std::optional<QVariantMap> MmRemoteAccess::properties(const QString& path,
     QDBusMessage request =
         QDBusMessage::createMethodCall(kService, path, kPropertiesInterface, kGetAll);
     request.setArguments({interface});
-    const QDBusMessage reply =
-        bus_.call(request, QDBus::Block, static_cast<int>(timing_.callTimeout.count()));
+    const QDBusMessage reply = read(request);
     if (reply.type() == QDBusMessage::ErrorMessage &&
         (reply.errorName() == QStringLiteral("org.freedesktop.DBus.Error.UnknownObject") ||
          reply.errorName() == QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod")))
@@ -287,6 +284,19 @@ std::optional<QVariantMap> MmRemoteAccess::properties(const QString& path,
     QVariantMap map;
     value.value<QDBusArgument>() >> map;
     return map;
+}
+
+// A read, which fails at once while reads are paused: a service that let one time out is not
+// waited for at every check, each of which would block the program for as long.
+QDBusMessage MmRemoteAccess::read(const QDBusMessage& request) {
+    if (std::chrono::steady_clock::now() < readsPausedUntil_)
+        return request.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.NoReply"),
+                                        QStringLiteral("ModemManager is not answering"));
+    const QDBusMessage reply =
+        bus_.call(request, QDBus::Block, static_cast<int>(timing_.callTimeout.count()));
+    if (isTimeout(reply))
+        readsPausedUntil_ = std::chrono::steady_clock::now() + timing_.hungServicePause;
+    return reply;
 }
 
 // A connected bearer.

@@ -51,7 +51,8 @@ namespace platform::linux_backend {
 // Voice.CallAdded or -Deleted, Messaging.Added or -Deleted) or a change of its owner, each of
 // which is reported at once. An object removed and made again under the same path is another
 // connection, with another handle. Every call blocks without running an event loop and gives up
-// after callTimeout, a hang-up after hangUpTimeout; a listing that could not read everything
+// after callTimeout, a hang-up after hangUpTimeout; once a read has timed out, reads fail at once
+// for hungServicePause, while hang-ups still go out. A listing that could not read everything
 // keeps what it last read and is blind (blindSpot) until a read succeeds. Without ModemManager on
 // the bus there is nothing to list.
 class MmRemoteAccess final : public QObject, public RemoteAccess {
@@ -59,6 +60,7 @@ class MmRemoteAccess final : public QObject, public RemoteAccess {
   public:
     struct Timing {
         std::chrono::milliseconds callTimeout{1000};
+        std::chrono::milliseconds hungServicePause{5000};
         std::chrono::milliseconds hangUpTimeout{3000};
     };
 
@@ -123,6 +125,7 @@ class MmRemoteAccess final : public QObject, public RemoteAccess {
     RasHandle newHandle(const std::map<Key, RasHandle>& given);
     const Listed* listed(RasHandle handle) const;
     bool isNetworkManagers(const Link& link) const;
+    QDBusMessage read(const QDBusMessage& request);
     std::uint32_t ask(const QDBusMessage& request);
     void tell();
 
@@ -132,6 +135,7 @@ class MmRemoteAccess final : public QObject, public RemoteAccess {
     QDBusServiceWatcher ownerWatch_;
     std::function<void()> changed_;
     bool current_ = false;  // nothing has been signalled since the last full read
+    std::chrono::steady_clock::time_point readsPausedUntil_{};
     std::uint32_t blindSpot_ = kRasSuccess;
     std::vector<Listed> listed_;
     std::map<Key, RasHandle> handles_;           // of the last listing
