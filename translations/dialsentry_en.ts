@@ -109,18 +109,6 @@ Interrotte con essa: </source>
 Hung up with it: </translation>
     </message>
     <message>
-        <source>CONNESSIONE INTERROTTA!</source>
-        <translation>CONNECTION HUNG UP!</translation>
-    </message>
-    <message>
-        <source>CONNESSIONE NON INTERROTTA!</source>
-        <translation>CONNECTION NOT HUNG UP!</translation>
-    </message>
-    <message>
-        <source>CONNESSIONI NON VERIFICABILI!</source>
-        <translation>CONNECTIONS CANNOT BE CHECKED!</translation>
-    </message>
-    <message>
         <source>Dialsentry non può verificare le connessioni attive: %1.</source>
         <translation>Dialsentry cannot check the active connections: %1.</translation>
     </message>
@@ -143,14 +131,6 @@ Hung up with it: </translation>
     <message>
         <source>Il sistema ha rifiutato lo spegnimento: %1</source>
         <translation>The system refused the power-off: %1</translation>
-    </message>
-    <message>
-        <source>SERVIZIO DIALSENTRY NON ATTIVO!</source>
-        <translation>DIALSENTRY SERVICE NOT RUNNING!</translation>
-    </message>
-    <message>
-        <source>Il servizio dialsentryd non risponde: le connessioni non sono sorvegliate finché non riparte.</source>
-        <translation>The dialsentryd service does not answer: the connections are not guarded until it runs again.</translation>
     </message>
     <message>
         <source>«%1» modificata dopo l&apos;avvio</source>
@@ -584,18 +564,6 @@ Exit status: 0 done, 1 refused or failed, 2 usage error,
         <translation>Time of the computer power-off</translation>
     </message>
     <message>
-        <source>Nessuna connessione attiva</source>
-        <translation>No active connection</translation>
-    </message>
-    <message>
-        <source>SERVIZIO DIALSENTRY NON ATTIVO!</source>
-        <translation>DIALSENTRY SERVICE NOT RUNNING!</translation>
-    </message>
-    <message>
-        <source>Il servizio dialsentryd non risponde: le connessioni non sono sorvegliate finché non riparte.</source>
-        <translation>The dialsentryd service does not answer: the connections are not guarded until it runs again.</translation>
-    </message>
-    <message>
         <source>Impossibile verificare le connessioni attive: %1</source>
         <translation>Cannot check the active connections: %1</translation>
     </message>
@@ -757,6 +725,14 @@ Exit status: 0 done, 1 refused or failed, 2 usage error,
     <message>
         <source>il nome non può essere una riga dell&apos;elenco</source>
         <translation>the name cannot be a line of the list</translation>
+    </message>
+    <message>
+        <source>SERVIZIO DIALSENTRY NON ATTIVO!</source>
+        <translation>DIALSENTRY SERVICE NOT RUNNING!</translation>
+    </message>
+    <message>
+        <source>Il servizio dialsentryd non risponde: le connessioni non sono sorvegliate finché non riparte.</source>
+        <translation>The dialsentryd service does not answer: the connections are not guarded until it runs again.</translation>
     </message>
 </context>
 <context>

@@ -65,7 +65,7 @@ TEST_F(English, EveryStatusCaptionFitsTheStatusLine) {
         captions << guard::statusCaption({.kind = kind, .name = "Casa"});
     }
     // Shown while the service the window follows is gone.
-    captions << QCoreApplication::translate("frmMain", "SERVIZIO DIALSENTRY NON ATTIVO!");
+    captions << guard::serviceLostCaption();
     ASSERT_EQ(captions.last(), QStringLiteral("DIALSENTRY SERVICE NOT RUNNING!"));
 
     const QFontMetrics metrics(form().lblConn->font());
