@@ -103,12 +103,8 @@ class MmGuardTest : public NetworkManagerTest {
 
 TEST_F(MmGuardTest, TheBackendIsNamedWithModemManager) {
     load();
-    EXPECT_EQ(platform::linux_backend::remoteAccessName(*ras_),
-              QStringLiteral("NetworkManager e ModemManager"));
-    EXPECT_TRUE(platform::linux_backend::guardsModems(*ras_));
-    EXPECT_EQ(
-        platform::linux_backend::remoteAccessName(platform::linux_backend::besideModems(*ras_)),
-        QStringLiteral("NetworkManager"));
+    EXPECT_EQ(ras_->description().name, QStringLiteral("NetworkManager e ModemManager"));
+    EXPECT_TRUE(ras_->description().nothingToGuard.isEmpty());
 }
 
 // A bearer that a program connected through ModemManager alone, with any APN, is no connection

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "doubles/backend_descriptions.h"
 #include "doubles/form_harness.h"
 #include "window/pictures.h"
 #include "window/twips.h"
@@ -190,8 +191,8 @@ TEST_P(WhatGuards, TheFirstLineNamesTheBackendAndItsFolder) {
     }
 }
 
-const frmMain::Backend kNetworkManager{QStringLiteral("NetworkManager"), {}};
-const frmMain::Backend kPppd{QStringLiteral("pppd"), QStringLiteral("/etc/ppp/peers")};
+const frmMain::Backend kNetworkManager = doubles::networkManagerDescription();
+const frmMain::Backend kPppd = doubles::pppdDescription();
 
 INSTANTIATE_TEST_SUITE_P(
     Backends, WhatGuards,
@@ -211,20 +212,17 @@ INSTANTIATE_TEST_SUITE_P(
                  "Accesso Remoto: nessuno trovato",
                  "Nulla da controllare: NetworkManager non è attivo sul bus di sistema e "
                  "/etc/ppp/peers non contiene connessioni."},
-        // ModemManager beside either: named after it; with no peer, its modems are still
-        // guarded, so something is found.
-        Guarding{"NetworkManagerAndModemManager",
-                 {QStringLiteral("NetworkManager"), {}, true},
-                 {"Casa"},
-                 "Accesso Remoto: NetworkManager e ModemManager",
-                 ""},
+        // ModemManager beside pppd guards all the same with no peer: it is named, not "nessuno
+        // trovato".
         Guarding{"PppdAndModemManager",
-                 {QStringLiteral("pppd"), QStringLiteral("/etc/ppp/peers"), true},
+                 {QStringLiteral("pppd e ModemManager"),
+                  QStringLiteral("connessioni in /etc/ppp/peers"),
+                  {}},
                  {},
-                 "Accesso Remoto: pppd, connessioni in /etc/ppp/peers, e ModemManager",
+                 "Accesso Remoto: pppd e ModemManager, connessioni in /etc/ppp/peers",
                  ""},
         Guarding{"OddFolderName",
-                 {QStringLiteral("pppd"), QStringLiteral("/tmp/<b>x</b>\nFinto: sì")},
+                 doubles::pppdDescription(QStringLiteral("/tmp/<b>x</b>\nFinto: sì")),
                  {"Casa"},
                  "Accesso Remoto: pppd, connessioni in /tmp/<b>x</b>\\u000aFinto: sì",
                  ""}),

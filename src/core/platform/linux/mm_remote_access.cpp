@@ -151,6 +151,10 @@ bool MmRemoteAccess::runsOn(const QDBusConnection& bus) {
     return daemon != nullptr && daemon->isServiceRegistered(kService).value();
 }
 
+RemoteAccessDescription MmRemoteAccess::description() const {
+    return {QStringLiteral("ModemManager"), {}, {}};
+}
+
 std::uint32_t MmRemoteAccess::RasEnumEntriesA(const char*, const char*, RasEntryNameA* entries,
                                               std::uint32_t* sizeInBytes,
                                               std::uint32_t* entryCount) {

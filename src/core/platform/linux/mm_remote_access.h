@@ -73,6 +73,10 @@ class MmRemoteAccess final : public QObject, public RemoteAccess {
     // Whether ModemManager owns its name on the bus.
     static bool runsOn(const QDBusConnection& bus);
 
+    // "ModemManager"; it guards all the same when the phonebook is empty, as its connections
+    // need no entry to be refused.
+    RemoteAccessDescription description() const override;
+
     std::uint32_t RasEnumEntriesA(const char* reserved, const char* phonebook,
                                   RasEntryNameA* entries, std::uint32_t* sizeInBytes,
                                   std::uint32_t* entryCount) override;

@@ -29,8 +29,16 @@ namespace platform::linux_backend {
 // entries, are reported.
 class NmAndPppdRemoteAccess final : public RemoteAccess {
   public:
+    // Whether the pair bears the first side's name alone, or both ("NetworkManager e
+    // ModemManager"), for a second side that guards what the first one's name does not say.
+    enum class Naming { First, Both };
+
     NmAndPppdRemoteAccess(std::unique_ptr<RemoteAccess> networkManager,
-                          std::unique_ptr<RemoteAccess> pppd);
+                          std::unique_ptr<RemoteAccess> pppd, Naming naming = Naming::First);
+
+    // NetworkManager's name and what it guards, as the pppds beside it are those any machine may
+    // start; nothing to guard only where neither side has anything, for the reasons of both.
+    RemoteAccessDescription description() const override;
 
     std::uint32_t RasEnumEntriesA(const char* reserved, const char* phonebook,
                                   RasEntryNameA* entries, std::uint32_t* sizeInBytes,
@@ -45,9 +53,6 @@ class NmAndPppdRemoteAccess final : public RemoteAccess {
     std::vector<std::string> entryDials() override { return entryDials_; }
     std::string connectionDial(RasHandle connection) override;
     void onEntriesChanged(std::function<void()> changed) override;
-
-    // The first side (0) or the second (1).
-    const RemoteAccess& side(std::size_t index) const { return *sides_.at(index).service; }
 
   private:
     static constexpr std::size_t kSides = 2;           // NetworkManager, then pppd
@@ -76,6 +81,7 @@ class NmAndPppdRemoteAccess final : public RemoteAccess {
     RasHandle newHandle(const Handles& given);
 
     std::array<Side, kSides> sides_;
+    Naming naming_;
     std::vector<std::string> entryIdentities_;
     std::vector<std::string> entryDials_;
     std::uint32_t blindSpot_ = kRasSuccess;

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "platform/linux/remote_access_choice.h"
 
+#include <QCoreApplication>
 #include <QDBusConnectionInterface>
 #include <algorithm>
 
 #include "platform/linux/mm_remote_access.h"
 #include "platform/linux/nm_and_pppd_remote_access.h"
+#include "platform/linux/nm_dbus_names.h"
 #include "platform/linux/nm_remote_access.h"
 #include "platform/linux/ppp_remote_access.h"
 
@@ -31,28 +33,24 @@ MmRemoteAccess::NetworkManagersDial dialsOf(NmRemoteAccess* networkManager) {
     };
 }
 
-const NmAndPppdRemoteAccess* withModems(const RemoteAccess& backend) {
-    const auto* pair = dynamic_cast<const NmAndPppdRemoteAccess*>(&backend);
-    return pair != nullptr && dynamic_cast<const MmRemoteAccess*>(&pair->side(1)) != nullptr
-               ? pair
-               : nullptr;
-}
-
 }  // namespace
 
 std::unique_ptr<RemoteAccess> chooseRemoteAccess(QDBusConnection bus) {
     QDBusConnectionInterface* daemon = bus.isConnected() ? bus.interface() : nullptr;
     std::unique_ptr<RemoteAccess> chosen;
     NmRemoteAccess* networkManager = nullptr;
-    if (daemon != nullptr &&
-        daemon->isServiceRegistered(QStringLiteral("org.freedesktop.NetworkManager")).value()) {
+    if (daemon != nullptr && daemon->isServiceRegistered(nm::kService).value()) {
         auto nm = std::make_unique<NmRemoteAccess>(bus);
         networkManager = nm.get();
         chosen = std::make_unique<NmAndPppdRemoteAccess>(
-            std::move(nm), std::make_unique<PppRemoteAccess>(
-                               PppPlaces{}, PppRemoteAccess::NetworkManagersPppds::LeftOut));
+            std::move(nm),
+            std::make_unique<PppRemoteAccess>(
+                PppPlaces{}, PppCompany{.listedBeside = NmRemoteAccess::pppdStarter()}));
     } else {
-        chosen = std::make_unique<PppRemoteAccess>();
+        chosen = std::make_unique<PppRemoteAccess>(
+            PppPlaces{},
+            PppCompany{.aloneBecause = QCoreApplication::translate(
+                           "RemoteAccess", "NetworkManager non è attivo sul bus di sistema")});
     }
     if (!MmRemoteAccess::runsOn(bus)) return chosen;
     return besideModemManager(std::move(chosen), networkManager, std::move(bus));
@@ -63,36 +61,12 @@ std::unique_ptr<RemoteAccess> besideModemManager(std::unique_ptr<RemoteAccess> b
                                                  QDBusConnection bus) {
     return std::make_unique<NmAndPppdRemoteAccess>(
         std::move(backend),
-        std::make_unique<MmRemoteAccess>(std::move(bus), dialsOf(networkManager)));
+        std::make_unique<MmRemoteAccess>(std::move(bus), dialsOf(networkManager)),
+        NmAndPppdRemoteAccess::Naming::Both);
 }
 
 std::unique_ptr<RemoteAccess> chooseRemoteAccess() {
     return chooseRemoteAccess(QDBusConnection::systemBus());
-}
-
-bool guardsModems(const RemoteAccess& backend) {
-    return withModems(backend) != nullptr;
-}
-
-const RemoteAccess& besideModems(const RemoteAccess& backend) {
-    const NmAndPppdRemoteAccess* pair = withModems(backend);
-    return pair != nullptr ? pair->side(0) : backend;
-}
-
-QString remoteAccessName(const RemoteAccess& backend) {
-    if (guardsModems(backend))
-        return remoteAccessName(besideModems(backend)) + QStringLiteral(" e ModemManager");
-    if (dynamic_cast<const NmAndPppdRemoteAccess*>(&backend) != nullptr ||
-        dynamic_cast<const NmRemoteAccess*>(&backend) != nullptr) {
-        return QStringLiteral("NetworkManager");
-    }
-    if (dynamic_cast<const PppRemoteAccess*>(&backend) != nullptr) return QStringLiteral("pppd");
-    return QStringLiteral("sconosciuto");
-}
-
-QString peersFolder(const RemoteAccess& backend) {
-    const auto* ppp = dynamic_cast<const PppRemoteAccess*>(&besideModems(backend));
-    return ppp != nullptr ? QString::fromStdString(ppp->peersFolder().string()) : QString();
 }
 
 }  // namespace platform::linux_backend

@@ -19,22 +19,11 @@ std::unique_ptr<RemoteAccess> chooseRemoteAccess();
 
 class NmRemoteAccess;
 
-// `backend` with ModemManager's bearers, calls and messages beside it, listed after it; a bearer
-// that dials what one of `networkManager`'s connections dials is that connection's own.
+// `backend` with ModemManager's bearers, calls and messages beside it, listed after it and named
+// with it ("NetworkManager e ModemManager"); a bearer that dials what one of `networkManager`'s
+// connections dials is that connection's own.
 std::unique_ptr<RemoteAccess> besideModemManager(std::unique_ptr<RemoteAccess> backend,
                                                  NmRemoteAccess* networkManager,
                                                  QDBusConnection bus);
-
-// The backend's name for people: "NetworkManager" (with the pppds beside it) or "pppd", followed
-// by " e ModemManager" where ModemManager is guarded beside it.
-QString remoteAccessName(const RemoteAccess& backend);
-
-// Whether ModemManager is guarded beside the backend, and the backend beside it (the backend
-// itself where it is not).
-bool guardsModems(const RemoteAccess& backend);
-const RemoteAccess& besideModems(const RemoteAccess& backend);
-
-// The folder whose files are pppd's connections; empty for a backend that has none.
-QString peersFolder(const RemoteAccess& backend);
 
 }  // namespace platform::linux_backend
