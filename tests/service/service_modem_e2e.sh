@@ -5,7 +5,9 @@
 # - the backend is named "NetworkManager e ModemManager";
 # - a call to the number of the snapshot's one entry survives; a call to another number is hung
 #   up as ModemManager adds it, before it is started, recorded once and told by HungUp;
-# - an SMS to a number that is no line is deleted before it can be sent, and recorded;
+# - an SMS to a number that is no line is deleted before it can be sent, and recorded; one found
+#   already sent is recorded as sent;
+# - an open USSD session is cancelled, and recorded;
 # - a bearer that no NetworkManager connection uses is disconnected, named by its APN.
 #
 # Usage: service_modem_e2e.sh DIALSENTRYD BUS_POLICY
@@ -64,6 +66,23 @@ wait_until 10 "the SMS deleted" eval \
 mm "$sms" org.freedesktop.ModemManager1.Sms.Send >/dev/null 2>&1 && fail "the SMS was still sent"
 wait_until 10 "the SMS's deletion recorded" grep -q '«48800» non autorizzata' "$service_log"
 echo "an SMS to a number that is no line is deleted before it is sent"
+
+# --- An SMS the modem sent before a check could come is recorded as sent.
+sent=$(mm /org/freedesktop/ModemManager1 org.freedesktop.DBus.Mock.AddSentSms "$modem" 48801 |
+    object_path)
+wait_until 10 "the sent SMS recorded" grep -q \
+    "Tramite ModemManager: «48801» SMS già inviato sul modem Dialsentry EC25 ($modem)" \
+    "$service_log"
+[[ $(mm_property "$modem" Modem.Messaging Messages) != *"$sent"* ]] ||
+    fail "the sent SMS to a number that is no line is kept"
+echo "an SMS already sent to a number that is no line is recorded as sent"
+
+# --- An open USSD session is cancelled.
+mm "$modem" org.freedesktop.ModemManager1.Modem.Modem3gpp.Ussd.Initiate "'*4888#'" >/dev/null
+wait_until 10 "the USSD session cancelled" eval \
+    '[[ $(mm_property "$modem" Modem.Modem3gpp.Ussd State) == "(<uint32 1>,)" ]]'
+wait_until 10 "the USSD session recorded" grep -q "«USSD» non autorizzata" "$service_log"
+echo "an open USSD session is cancelled and recorded"
 
 # --- A bearer that ModemManager alone connected is disconnected.
 bearer=$(mm "$modem" org.freedesktop.ModemManager1.Modem.Simple.Connect \
