@@ -186,6 +186,10 @@ ProcessEvents::~ProcessEvents() {
     if (confirmed_ && asked_) ask(PROC_CN_MCAST_IGNORE);
 }
 
+bool ProcessEvents::handedOverToThisTest() {
+    return handedOver("DIALSENTRY_TEST_PROCESS_EVENTS_FD").valid();
+}
+
 bool ProcessEvents::confirmed() {
     readPending();
     return confirmed_;

@@ -47,6 +47,9 @@ class ProcessEvents {
     bool takeChanged();
     // The processes whose threads' ends, names and users count too, from now on.
     void watch(std::vector<pid_t> processes);
+    // Whether a test build was handed the machine's events, where the kernel would ignore a
+    // request of this process's own (see the constructor).
+    static bool handedOverToThisTest();
     // Whether the kernel sends its events to this process now, with what it has sent so far read.
     bool confirmed();
     // Calls `changed` whenever a process may have changed, from now on; nothing is taken by it:
