@@ -3,13 +3,16 @@
 
 #include <QDBusConnectionInterface>
 
+#include "platform/linux/modem_tty_remote_access.h"
 #include "platform/linux/nm_and_pppd_remote_access.h"
 #include "platform/linux/nm_remote_access.h"
 #include "platform/linux/ppp_remote_access.h"
 
 namespace platform::linux_backend {
 
-std::unique_ptr<RemoteAccess> chooseRemoteAccess(QDBusConnection bus) {
+namespace {
+
+std::unique_ptr<RemoteAccess> chooseConnections(QDBusConnection bus) {
     QDBusConnectionInterface* daemon = bus.isConnected() ? bus.interface() : nullptr;
     if (daemon != nullptr &&
         daemon->isServiceRegistered(QStringLiteral("org.freedesktop.NetworkManager")).value()) {
@@ -21,11 +24,25 @@ std::unique_ptr<RemoteAccess> chooseRemoteAccess(QDBusConnection bus) {
     return std::make_unique<PppRemoteAccess>();
 }
 
+// The backend the modem ports' holders are listed beside, where they are.
+const RemoteAccess& connectionsOf(const RemoteAccess& backend) {
+    const auto* ports = dynamic_cast<const ModemTtyRemoteAccess*>(&backend);
+    return ports != nullptr ? ports->other() : backend;
+}
+
+}  // namespace
+
+std::unique_ptr<RemoteAccess> chooseRemoteAccess(QDBusConnection bus) {
+    return std::make_unique<ModemTtyRemoteAccess>(chooseConnections(std::move(bus)),
+                                                  std::make_unique<ModemPortHolders>());
+}
+
 std::unique_ptr<RemoteAccess> chooseRemoteAccess() {
     return chooseRemoteAccess(QDBusConnection::systemBus());
 }
 
-QString remoteAccessName(const RemoteAccess& backend) {
+QString remoteAccessName(const RemoteAccess& guarded) {
+    const RemoteAccess& backend = connectionsOf(guarded);
     if (dynamic_cast<const NmAndPppdRemoteAccess*>(&backend) != nullptr ||
         dynamic_cast<const NmRemoteAccess*>(&backend) != nullptr) {
         return QStringLiteral("NetworkManager");
@@ -35,7 +52,7 @@ QString remoteAccessName(const RemoteAccess& backend) {
 }
 
 QString peersFolder(const RemoteAccess& backend) {
-    const auto* ppp = dynamic_cast<const PppRemoteAccess*>(&backend);
+    const auto* ppp = dynamic_cast<const PppRemoteAccess*>(&connectionsOf(backend));
     return ppp != nullptr ? QString::fromStdString(ppp->peersFolder().string()) : QString();
 }
 

@@ -10,7 +10,7 @@ namespace platform::linux_backend {
 
 // NetworkManager when it owns its name on the bus at start, together with the pppds it did not
 // start; pppd alone otherwise (also when there is no bus at all). The choice holds for the whole
-// run.
+// run. Beside either, the processes that hold a modem's port open (see ModemTtyRemoteAccess).
 std::unique_ptr<RemoteAccess> chooseRemoteAccess(QDBusConnection bus);
 
 // The same on the system bus.
