@@ -8,7 +8,7 @@
 #include "doubles/fake_remote_access.h"
 #include "doubles/fake_shell.h"
 #include "doubles/test_runtime.h"
-#include "shell/frm_main.h"
+#include "window/frm_main.h"
 
 namespace doubles {
 

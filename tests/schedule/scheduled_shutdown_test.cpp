@@ -11,7 +11,8 @@
 #include "doubles/fake_shell.h"
 #include "logind_mock_test.h"
 #include "platform/linux/logind_power.h"
-#include "shell/frm_main.h"
+#include "platform/standard_forms_runtime.h"
+#include "window/frm_main.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ class ScheduledShutdown : public LogindMockTest {
     void SetUp() override {
         LogindMockTest::SetUp();
         if (HasFatalFailure()) return;
-        platform::FormsRuntime runtime = platform::FormsRuntime::standard();
+        platform::FormsRuntime runtime = platform::standardFormsRuntime();
         runtime.msgBox = [this](const QString& prompt) { messages << prompt; };
         runtime.now = [this] { return clock; };
         runtime.endProgram = [] { FAIL() << "the program ended"; };
