@@ -23,13 +23,21 @@ namespace platform::linux_backend {
 namespace {
 
 constexpr std::uint32_t kPortEvents = IN_OPEN | IN_CLOSE;
-constexpr std::uint32_t kFolderEvents =
-    IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CLOSE_WRITE | IN_ONLYDIR;
+// Nodes made and removed in the devices folder, never the opens and writes of the nodes in it
+// (every write to /dev/null would be one); records written into udev's folder.
+constexpr std::uint32_t kDevicesEvents =
+    IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ONLYDIR;
+constexpr std::uint32_t kUdevEvents = kDevicesEvents | IN_CLOSE_WRITE;
 constexpr std::string_view kDeleted = " (deleted)";
 constexpr std::size_t kCommBytes = 64;
 // How far up its parents a holder is followed to the pppd that started it: a chat script runs
 // under a shell under pppd.
 constexpr int kAncestors = 16;
+
+// A node of the devices folder that may be a port of the kernel's modems.
+bool mayBePortName(std::string_view name) {
+    return name.starts_with("ttyACM") || name.starts_with("ttyUSB");
+}
 
 std::string fileOf(pid_t pid, const char* file) {
     return std::to_string(pid) + '/' + file;
@@ -194,9 +202,11 @@ void ModemPortHolders::takeEvents() {
             }
             const auto watched = watches_.find(event->wd);
             if (watched == watches_.end()) continue;
-            if (watched->second == Watched::Folder || (event->mask & IN_IGNORED) != 0)
+            if (watched->second == Watched::Udev || (event->mask & IN_IGNORED) != 0 ||
+                (watched->second == Watched::Devices && event->len > 0 &&
+                 mayBePortName(event->name)))
                 portsChanged_ = true;
-            else
+            else if (watched->second == Watched::Port)
                 scanDue_ = true;
         }
     }
@@ -209,8 +219,8 @@ void ModemPortHolders::refreshPorts() {
     portsChanged_ = false;
     scanDue_ = true;
     const ModemPortPlaces& places = source_.places();
-    devicesWatched_ = watch(places.devices, kFolderEvents, Watched::Folder);
-    watch(places.udevData, kFolderEvents, Watched::Folder);  // none on a machine without udev
+    devicesWatched_ = watch(places.devices, kDevicesEvents, Watched::Devices);
+    watch(places.udevData, kUdevEvents, Watched::Udev);  // none on a machine without udev
     ports_ = source_.list();
     portsWatched_ = true;
     for (const ModemPort& port : ports_)

@@ -34,7 +34,8 @@ struct PortHolder {
 // the port's device, whichever node or link it was opened by. The processes' descriptors are all
 // looked at once at the first listing, and again only after the kernel's file events tell that
 // a port was opened or closed (inotify IN_OPEN, IN_CLOSE on the port's node), that ports may have
-// come or gone (a node made or removed in the devices folder, a record of udev's written), or
+// come or gone (a ttyACM* or ttyUSB* node made or removed in the devices folder, a record of
+// udev's written, a port's node gone), or
 // that events were lost (the queue overflowed). Between those, the holders found are kept, and at
 // each listing each of them alone is looked at again: one that has ended, is another process
 // now, or no longer holds a port, sends the listing back to every process, so that a descriptor
@@ -81,7 +82,7 @@ class ModemPortHolders {
     std::size_t fullScans() const { return fullScans_; }
 
   private:
-    enum class Watched { Port, Folder };
+    enum class Watched { Port, Devices, Udev };
 
     void refreshPorts();
     bool watch(const std::filesystem::path& path, std::uint32_t mask, Watched kind);
