@@ -11,6 +11,7 @@
 
 #include <QTemporaryDir>
 #include <csignal>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -117,6 +118,31 @@ TEST_F(ModemPortHoldersTest, APortHandedOnIsFoundWhereItWent) {
     EXPECT_NE(after[0].first, shell.pid());
     EXPECT_EQ(after[0].second, "sleep");
     ::kill(after[0].first, SIGKILL);
+}
+
+// The writes and closes of the nodes in the devices folder (every write to /dev/null) tell
+// nothing; a port's node made there does.
+TEST(ModemPortHoldersEvents, OnlyAPortsNodeMadeInTheDevicesFolderLooksAgain) {
+    QTemporaryDir folder;
+    const fs::path root = folder.path().toStdString();
+    for (const char* place : {"class/tty", "udev/data", "dev"})
+        fs::create_directories(root / place);
+    testsupport::ModemPort port;
+    ModemPorts ports({root / "class/tty", root / "udev/data", root / "dev"});
+    ports.setNamedPorts({port.node()});
+    ModemPortHolders holders(std::move(ports));
+    ASSERT_TRUE(holders.list());
+    const std::size_t scans = holders.fullScans();
+
+    for (int i = 0; i < 3; ++i) {
+        std::ofstream(root / "dev/log") << "written";
+        ASSERT_TRUE(holders.list());
+    }
+    EXPECT_EQ(holders.fullScans(), scans);
+
+    fs::create_symlink("/dev/null", root / "dev/ttyACM0");
+    ASSERT_TRUE(holders.list());
+    EXPECT_EQ(holders.fullScans(), scans + 1);
 }
 
 struct Holder {

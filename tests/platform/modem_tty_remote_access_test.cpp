@@ -5,9 +5,14 @@
 #include "platform/linux/modem_tty_remote_access.h"
 
 #include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QTemporaryDir>
 #include <QTest>
+#include <array>
 #include <csignal>
 #include <filesystem>
 #include <memory>
@@ -145,6 +150,38 @@ TEST_F(ModemTtyRemoteAccessTest, AnOpenOfThePortAndTheEndOfAHolderAreTold) {
     ASSERT_EQ(minicom->endingSignal(5000), SIGTERM);
     EXPECT_TRUE(QTest::qWaitFor([&told] { return told > 0; }, 5000)) << "the end was not told";
     EXPECT_TRUE(list().connections.empty());
+}
+
+// Drops CAP_KILL from this process, which keeps root's user id and its other powers: it still
+// sees every process's descriptors, but may signal only its own user's processes, as an ordinary
+// user's window may.
+bool dropKill() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    std::array<__user_cap_data_struct, 2> data{};
+    if (::syscall(SYS_capget, &header, data.data()) != 0) return false;
+    data[0].effective &= ~(1U << CAP_KILL);
+    data[0].permitted &= ~(1U << CAP_KILL);
+    return ::syscall(SYS_capset, &header, data.data()) == 0;
+}
+
+// Another user's holder refuses the signal: the guard is told access denied, and says so.
+TEST_F(ModemTtyRemoteAccessTest, AHolderThatRefusesTheSignalIsAccessDenied) {
+    if (::geteuid() != 0) GTEST_SKIP() << "another user's holder is started by root";
+    auto holder = port.startHolder(standInHolder(QStringLiteral("minicom")),
+                                   {QStringLiteral("minicom")}, "ATD\r", 65534);
+    ASSERT_TRUE(holder);
+    const RasHandle handle = list().connections.at(0).handle;
+
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (!dropKill()) ::_exit(100);
+        ::_exit(static_cast<int>(tty->RasHangUpA(handle)));
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(platform::kRasAccessDenied));
+    EXPECT_FALSE(holder->endingSignal(200).has_value());
 }
 
 }  // namespace
