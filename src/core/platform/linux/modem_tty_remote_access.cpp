@@ -65,8 +65,10 @@ std::uint32_t ModemTtyRemoteAccess::listHolders(std::vector<ActiveConnection>& c
         return kRasProcessesUnreadable;
     }
     std::map<HolderKey, RasHandle> given;
+    std::unordered_set<RasHandle> used;
+    for (const auto& [key, handle] : handles_) used.insert(handle);
     for (PortHolder& holder : *holders) {
-        const RasHandle handle = handleOf(holder, given);
+        const RasHandle handle = handleOf(holder, used);
         given.emplace(HolderKey{holder.pid, holder.started, holder.port}, handle);
         connections.push_back({handle, holder.port + " (" + holder.program + ")"});
         listed_.emplace(handle, std::move(holder));
@@ -75,22 +77,17 @@ std::uint32_t ModemTtyRemoteAccess::listHolders(std::vector<ActiveConnection>& c
     return kRasSuccess;
 }
 
+// The handle of the last listing, or one that neither it nor this one has given out.
 RasHandle ModemTtyRemoteAccess::handleOf(const PortHolder& holder,
-                                         const std::map<HolderKey, RasHandle>& given) {
+                                         std::unordered_set<RasHandle>& used) {
     const auto earlier = handles_.find(HolderKey{holder.pid, holder.started, holder.port});
     if (earlier != handles_.end()) return earlier->second;
-    const auto taken = [&](RasHandle handle) {
-        for (const auto& [key, used] : handles_)
-            if (used == handle) return true;
-        for (const auto& [key, used] : given)
-            if (used == handle) return true;
-        return false;
-    };
     RasHandle handle = 0;
     do {
         lastHandle_ = (lastHandle_ + 1) & ~kPortHandle;
         handle = kPortHandle | lastHandle_;
-    } while (lastHandle_ == 0 || taken(handle));
+    } while (lastHandle_ == 0 || used.contains(handle));
+    used.insert(handle);
     return handle;
 }
 

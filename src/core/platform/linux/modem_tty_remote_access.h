@@ -9,6 +9,7 @@
 #include <string>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/linux/modem_port_holders.h"
@@ -66,7 +67,7 @@ class ModemTtyRemoteAccess final : public RemoteAccess {
 
     std::uint32_t listOther(std::vector<ActiveConnection>& connections);
     std::uint32_t listHolders(std::vector<ActiveConnection>& connections);
-    RasHandle handleOf(const PortHolder& holder, const std::map<HolderKey, RasHandle>& given);
+    RasHandle handleOf(const PortHolder& holder, std::unordered_set<RasHandle>& used);
     std::uint32_t hangUpHolder(const PortHolder& holder);
 
     std::unique_ptr<RemoteAccess> other_;
