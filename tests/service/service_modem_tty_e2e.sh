@@ -16,14 +16,11 @@
 #
 # Usage: service_modem_tty_e2e.sh DIALSENTRYD BUS_POLICY STAND_IN_HOLDERS UNIT_SANDBOX UNIT_FILE
 set -euo pipefail
-dialsentryd=$1
-bus_policy=$2
 holders=$3
 unit_sandbox=$4
 unit_file=$5
 source "$(dirname "${BASH_SOURCE[0]}")/service_harness.sh"
-require_root
-require_tools dbus-daemon gdbus setpriv unshare systemd-analyze
+service_test "$1" "$2" dbus-daemon gdbus setpriv unshare systemd-analyze
 for program in minicom ModemManager pppd; do
     [[ -x $holders/$program ]] || fail "no stand-in $holders/$program"
 done
