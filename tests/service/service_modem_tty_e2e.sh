@@ -10,7 +10,7 @@
 # places it always reads: nothing in it is told of the test.
 #
 # On the "modem", ModemManager and the pppd of the listed peer isp hold the port, and stay up;
-# then a minicom opens it and writes a dial command: it is ended by SIGTERM, and with it the pppd
+# then a minicom opens it to write a dial command: it is ended by SIGTERM, and with it the pppd
 # of isp, as every connection is when one is not authorized; ModemManager stays up. The hang-up
 # is recorded once and told once (HungUp), naming "ttyACM0 (minicom)".
 #
@@ -89,7 +89,10 @@ CONFIGURATION_DIRECTORY="$work/config" STATE_DIRECTORY="$work/state" ASAN_OPTION
 sleep 2.5 # two checks of the service, and its start
 alone=gone
 kill -0 "$pppd" 2>/dev/null && kill -0 "$modem_manager" 2>/dev/null && alone=up
-hold minicom "ATDT0900123456" minicom -D /dev/ttyACM0; minicom=$held
+# The service may end it between its open of the port and its write: that the port was opened
+# is all it takes.
+(export STAND_IN_PORT=/dev/ttyACM0 STAND_IN_WRITE=ATDT0900123456; exec -a minicom "$holders/minicom" -D /dev/ttyACM0) &
+minicom=$!
 minicom_status=0 pppd_status=0
 wait "$minicom" || minicom_status=$?
 wait "$pppd" || pppd_status=$?
