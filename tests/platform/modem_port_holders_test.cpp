@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <csignal>
 #include <fstream>
@@ -116,7 +117,15 @@ TEST_F(ModemPortHoldersTest, APortHandedOnIsFoundWhereItWent) {
         after = listed();
     ASSERT_EQ(after.size(), 1u);
     EXPECT_NE(after[0].first, shell.pid());
-    EXPECT_EQ(after[0].second, "sleep");
+    // The shell's child, found before or after it became sleep.
+    const auto commandOf = [](pid_t pid) {
+        QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    QByteArray command;
+    for (int i = 0; i < 200 && !(command = commandOf(after[0].first)).startsWith("sleep"); ++i)
+        ::usleep(10000);
+    EXPECT_TRUE(command.startsWith("sleep")) << command.toStdString();
     ::kill(after[0].first, SIGKILL);
 }
 
