@@ -48,6 +48,7 @@ class ModemTtyRemoteAccess final : public RemoteAccess {
     // The modem layer's ports, as paths of their nodes (see ModemPorts::setNamedPorts).
     void setNamedPorts(std::vector<std::filesystem::path> nodes);
 
+    RemoteAccessDescription description() const override { return other_->description(); }
     std::uint32_t RasEnumEntriesA(const char* reserved, const char* phonebook,
                                   RasEntryNameA* entries, std::uint32_t* sizeInBytes,
                                   std::uint32_t* entryCount) override;

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "platform/linux/remote_access_choice.h"
 
+#include <QCoreApplication>
 #include <QDBusConnectionInterface>
 
 #include "platform/linux/modem_tty_remote_access.h"
 #include "platform/linux/nm_and_pppd_remote_access.h"
+#include "platform/linux/nm_dbus_names.h"
 #include "platform/linux/nm_remote_access.h"
 #include "platform/linux/ppp_remote_access.h"
 
@@ -14,20 +16,16 @@ namespace {
 
 std::unique_ptr<RemoteAccess> chooseConnections(QDBusConnection bus) {
     QDBusConnectionInterface* daemon = bus.isConnected() ? bus.interface() : nullptr;
-    if (daemon != nullptr &&
-        daemon->isServiceRegistered(QStringLiteral("org.freedesktop.NetworkManager")).value()) {
+    if (daemon != nullptr && daemon->isServiceRegistered(nm::kService).value()) {
         return std::make_unique<NmAndPppdRemoteAccess>(
             std::make_unique<NmRemoteAccess>(std::move(bus)),
-            std::make_unique<PppRemoteAccess>(PppPlaces{},
-                                              PppRemoteAccess::NetworkManagersPppds::LeftOut));
+            std::make_unique<PppRemoteAccess>(
+                PppPlaces{}, PppCompany{.listedBeside = NmRemoteAccess::pppdStarter()}));
     }
-    return std::make_unique<PppRemoteAccess>();
-}
-
-// The backend the modem ports' holders are listed beside, where they are.
-const RemoteAccess& connectionsOf(const RemoteAccess& backend) {
-    const auto* ports = dynamic_cast<const ModemTtyRemoteAccess*>(&backend);
-    return ports != nullptr ? ports->other() : backend;
+    return std::make_unique<PppRemoteAccess>(
+        PppPlaces{},
+        PppCompany{.aloneBecause = QCoreApplication::translate(
+                       "RemoteAccess", "NetworkManager non è attivo sul bus di sistema")});
 }
 
 }  // namespace
@@ -39,21 +37,6 @@ std::unique_ptr<RemoteAccess> chooseRemoteAccess(QDBusConnection bus) {
 
 std::unique_ptr<RemoteAccess> chooseRemoteAccess() {
     return chooseRemoteAccess(QDBusConnection::systemBus());
-}
-
-QString remoteAccessName(const RemoteAccess& guarded) {
-    const RemoteAccess& backend = connectionsOf(guarded);
-    if (dynamic_cast<const NmAndPppdRemoteAccess*>(&backend) != nullptr ||
-        dynamic_cast<const NmRemoteAccess*>(&backend) != nullptr) {
-        return QStringLiteral("NetworkManager");
-    }
-    if (dynamic_cast<const PppRemoteAccess*>(&backend) != nullptr) return QStringLiteral("pppd");
-    return QStringLiteral("sconosciuto");
-}
-
-QString peersFolder(const RemoteAccess& backend) {
-    const auto* ppp = dynamic_cast<const PppRemoteAccess*>(&connectionsOf(backend));
-    return ppp != nullptr ? QString::fromStdString(ppp->peersFolder().string()) : QString();
 }
 
 }  // namespace platform::linux_backend
