@@ -86,7 +86,8 @@ hold pppd "ATDT*99#" pppd call isp; pppd=$held
 CONFIGURATION_DIRECTORY="$work/config" STATE_DIRECTORY="$work/state" ASAN_OPTIONS=$asan_options \
     setpriv --bounding-set="-all,$capabilities" --no-new-privs \
     "$unit_sandbox" "$work/calls" "$dialsentryd" >"$work/service.log" 2>&1 & service=$!
-sleep 2.5 # two checks of the service, and its start
+for _ in $(seq 400); do grep -q "Dialsentry avviato" "$work/service.log" 2>/dev/null && break; sleep 0.05; done
+sleep 2 # two checks of the service once it has started
 alone=gone
 kill -0 "$pppd" 2>/dev/null && kill -0 "$modem_manager" 2>/dev/null && alone=up
 # The service may end it between its open of the port and its write: that the port was opened
