@@ -19,6 +19,7 @@ class OwnGuard final : public GuardLink {
     void start() override;
     void tick() override { watch_.tmrConn_Timer(); }
     void setSchedules(const Schedule& disconnect, const Schedule& shutdown) override;
+    bool isService() const override { return false; }
 
   private:
     guard::Watch watch_;
