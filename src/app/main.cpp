@@ -7,31 +7,31 @@
 #include <cstring>
 #include <optional>
 
-#include "app/guard_reports.h"
-#include "app/program_end.h"
-#include "desktop/command_line.h"
 #include "desktop/descriptor_limit.h"
 #include "desktop/desktop_notifier.h"
 #include "desktop/display_opening.h"
 #include "desktop/guard_notices.h"
-#include "desktop/language.h"
+#include "desktop/guard_reports.h"
+#include "desktop/program_end.h"
 #include "desktop/runtime_folder.h"
 #include "desktop/session_bus_probe.h"
 #include "desktop/single_instance.h"
-#include "desktop/termination_signals.h"
 #include "history/history_printout.h"
-#include "platform/forms_runtime.h"
 #include "platform/linux/bus_types.h"
 #include "platform/linux/logind_power.h"
 #include "platform/linux/qt_cursor.h"
 #include "platform/linux/qt_shell.h"
 #include "platform/linux/remote_access_choice.h"
+#include "platform/linux/termination_signals.h"
+#include "platform/standard_forms_runtime.h"
 #include "record/event_log.h"
-#include "shell/frm_main.h"
-#include "shell/own_guard.h"
-#include "shell/window_showing.h"
-#include "view/service_choice.h"
-#include "view/service_guard.h"
+#include "service_choice.h"
+#include "service_guard.h"
+#include "text/command_line.h"
+#include "text/language.h"
+#include "window/frm_main.h"
+#include "window/own_guard.h"
+#include "window/window_showing.h"
 
 namespace {
 
@@ -181,7 +181,7 @@ int main(int argc, char* argv[]) {
 
     platform::linux_backend::QtShell shell;
     platform::linux_backend::QtCursor cursor;
-    platform::FormsRuntime runtime = platform::FormsRuntime::standard();
+    platform::FormsRuntime runtime = platform::standardFormsRuntime();
     runtime.endProgram = end.before(runtime.endProgram);
 
     // The window shows the guard it is given, and runs until the program ends.

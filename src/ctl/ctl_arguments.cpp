@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "ctl/ctl_arguments.h"
+#include "ctl_arguments.h"
 
 #include <QCoreApplication>
 
 #include "schedule/time_text.h"
-#include "shell/printable_text.h"
+#include "text/printable_text.h"
 
 namespace ctl {
 namespace {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "ctl/ctl_printout.h"
+#include "ctl_printout.h"
 
 #include <QCoreApplication>
 #include <QDBusArgument>
@@ -10,7 +10,7 @@
 #include <QJsonObject>
 #include <optional>
 
-#include "shell/printable_text.h"
+#include "text/printable_text.h"
 
 namespace ctl {
 namespace {

@@ -13,16 +13,16 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ctl/ctl_arguments.h"
-#include "ctl/ctl_printout.h"
-#include "ctl/service_client.h"
-#include "desktop/command_line.h"
-#include "desktop/language.h"
+#include "ctl_arguments.h"
+#include "ctl_printout.h"
 #include "history/history_printout.h"
 #include "history/journal_history.h"
 #include "platform/linux/bus_types.h"
-#include "shell/printable_text.h"
-#include "view/service_error_text.h"
+#include "service_client.h"
+#include "text/command_line.h"
+#include "text/language.h"
+#include "text/printable_text.h"
+#include "text/service_error_text.h"
 
 namespace {
 
@@ -88,10 +88,11 @@ int refusedOr(const ctl::ServiceClient::Answer& answer, const QString& done) {
 int allow(ctl::ServiceClient& service, const QString& name) {
     const ctl::ServiceClient::Answer answer = service.authorize(name);
     if (answer.error.isValid()) return failedWith(answer.error, view::authorizationErrorText);
-    return finish(kDone, QCoreApplication::translate(
-                             "ctl", "«%1» è nell'elenco: la sua prossima connessione è "
-                                    "autorizzata.\n")
-                             .arg(shell::printableText(name)));
+    return finish(kDone,
+                  QCoreApplication::translate("ctl",
+                                              "«%1» è nell'elenco: la sua prossima connessione è "
+                                              "autorizzata.\n")
+                      .arg(shell::printableText(name)));
 }
 
 QString names(const QStringList& list) {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "ctl/service_client.h"
+#include "service_client.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "service/call_gate.h"
+#include "call_gate.h"
 
 #include <QDBusArgument>
 #include <QDBusMetaType>
@@ -7,8 +7,8 @@
 #include <QDBusVariant>
 #include <QVariantMap>
 
-#include "service/bus_errors.h"
-#include "service/caller_unit.h"
+#include "bus_errors.h"
+#include "caller_unit.h"
 
 namespace service {
 namespace {

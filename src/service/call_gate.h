@@ -7,8 +7,8 @@
 #include <QString>
 #include <functional>
 
+#include "polkit_authority.h"
 #include "record/event_log.h"
-#include "service/polkit_authority.h"
 
 namespace service {
 

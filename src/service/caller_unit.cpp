@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "service/caller_unit.h"
+#include "caller_unit.h"
 
 #include <QFile>
 #include <QRegularExpression>

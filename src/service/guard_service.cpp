@@ -1,16 +1,16 @@
 // SPDX-License-Identifier: MIT
-#include "service/guard_service.h"
+#include "guard_service.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
 
+#include "bus_errors.h"
 #include "dialsentry1_adaptor.h"
 #include "guard/authorized_file.h"
 #include "guard/name_text.h"
 #include "guard/status.h"
 #include "schedule/time_text.h"
-#include "service/bus_errors.h"
 
 namespace service {
 namespace {
@@ -261,8 +261,7 @@ void GuardService::entriesTaken(const QStringList& properties) {
 
 void GuardService::entryChanged(const guard::EntryChange& change) {
     log_.entryChanged(change);
-    Q_EMIT EntryChanged(guard::nameText(change.name),
-                        QString::fromStdString(change.dialBefore),
+    Q_EMIT EntryChanged(guard::nameText(change.name), QString::fromStdString(change.dialBefore),
                         QString::fromStdString(change.dialAfter));
 }
 

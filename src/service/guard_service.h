@@ -9,15 +9,15 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include "call_gate.h"
 #include "guard/name_text.h"
 #include "guard/watch.h"
+#include "identities_file.h"
+#include "polkit_authority.h"
 #include "record/episodes.h"
 #include "record/event_log.h"
-#include "service/identities_file.h"
-#include "service/call_gate.h"
-#include "service/polkit_authority.h"
-#include "service/schedules_file.h"
-#include "service/service_administration.h"
+#include "schedules_file.h"
+#include "service_administration.h"
 
 namespace service {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "service/identities_file.h"
+#include "identities_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

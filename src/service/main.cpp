@@ -6,20 +6,20 @@
 #include <QFile>
 #include <cstdio>
 
-#include "desktop/termination_signals.h"
 #include "guard/watch.h"
+#include "guard_service.h"
+#include "identities_file.h"
 #include "platform/forms_runtime.h"
 #include "platform/linux/bus_types.h"
 #include "platform/linux/logind_power.h"
 #include "platform/linux/remote_access_choice.h"
+#include "platform/linux/termination_signals.h"
+#include "polkit_authority.h"
 #include "record/event_log.h"
-#include "service/guard_service.h"
-#include "service/identities_file.h"
-#include "service/polkit_authority.h"
-#include "service/schedules_file.h"
-#include "service/service_administration.h"
-#include "service/service_paths.h"
-#include "service/systemd_notifier.h"
+#include "schedules_file.h"
+#include "service_administration.h"
+#include "service_paths.h"
+#include "systemd_notifier.h"
 
 namespace {
 
@@ -82,11 +82,10 @@ int main(int argc, char* argv[]) {
     service::PolkitAuthority polkit(bus);
     service::GuardService face(watch, backend, log, schedules, identities, polkit, bus,
                                [] { return QDateTime::currentDateTime(); });
-    service::ServiceAdministration administration(watch, paths, log,
-                                                  [&face] {
-                                                      face.applyKeptSchedules();
-                                                      face.applyKeptIdentities();
-                                                  });
+    service::ServiceAdministration administration(watch, paths, log, [&face] {
+        face.applyKeptSchedules();
+        face.applyKeptIdentities();
+    });
     face.administerWith(&administration);
     service::SystemdNotifier systemd;
     QObject::connect(&watch, &guard::Watch::statusChanged, [&systemd] { systemd.alive(); });

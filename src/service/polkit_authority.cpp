@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "service/polkit_authority.h"
+#include "polkit_authority.h"
 
 #include <QDBusArgument>
 #include <QDBusMessage>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "service/schedules_file.h"
+#include "schedules_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

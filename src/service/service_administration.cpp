@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "service/service_administration.h"
+#include "service_administration.h"
 
 #include <QFile>
 
-#include "service/bus_errors.h"
+#include "bus_errors.h"
 
 namespace service {
 namespace {

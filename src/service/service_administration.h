@@ -7,7 +7,7 @@
 
 #include "guard/watch.h"
 #include "record/event_log.h"
-#include "service/service_paths.h"
+#include "service_paths.h"
 
 namespace service {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "service/service_paths.h"
+#include "service_paths.h"
 
 #include <QtGlobal>
 

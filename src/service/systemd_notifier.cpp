@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "service/systemd_notifier.h"
+#include "systemd_notifier.h"
 
 #include <systemd/sd-daemon.h>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "view/service_choice.h"
+#include "service_choice.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "view/service_guard.h"
+#include "service_guard.h"
 
 #include <QDBusArgument>
 #include <QDBusPendingCallWatcher>
@@ -7,7 +7,7 @@
 #include <QDateTime>
 
 #include "schedule/time_text.h"
-#include "view/service_error_text.h"
+#include "text/service_error_text.h"
 
 namespace view {
 namespace {

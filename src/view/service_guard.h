@@ -11,7 +11,7 @@
 
 #include "desktop/guard_notices.h"
 #include "dialsentry1_proxy.h"
-#include "shell/guard_link.h"
+#include "window/guard_link.h"
 
 namespace view {
 

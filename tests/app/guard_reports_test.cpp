@@ -3,7 +3,7 @@
 // the record captured, and the notifications on python3-dbusmock's notification_daemon (and the
 // power-off on its logind) on a private bus.
 
-#include "app/guard_reports.h"
+#include "desktop/guard_reports.h"
 
 #include <gtest/gtest.h>
 

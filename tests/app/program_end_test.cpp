@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "app/program_end.h"
+#include "desktop/program_end.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 
 #include "doubles/form_harness.h"
 #include "platform/window_handles.h"
-#include "shell/generale_tray.h"
+#include "window/generale_tray.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // dialsentryctl's command line: each right line read as what it asks, each wrong one a mistake.
 
-#include "ctl/ctl_arguments.h"
+#include "ctl_arguments.h"
 
 #include <gtest/gtest.h>
 

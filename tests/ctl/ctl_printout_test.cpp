@@ -3,7 +3,7 @@
 // whichever way the service gives it, or without it; outside text made printable; JSON with the
 // bus's own names.
 
-#include "ctl/ctl_printout.h"
+#include "ctl_printout.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "desktop/command_line.h"
+#include "text/command_line.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // Which language the program speaks for the user's preferences: Italian as written for the C
 // locale and every Italian one, English for every other, preferences followed in order.
 
-#include "desktop/language.h"
+#include "text/language.h"
 
 #include <gtest/gtest.h>
 

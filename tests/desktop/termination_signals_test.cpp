@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "desktop/termination_signals.h"
+#include "platform/linux/termination_signals.h"
 
 #include <gtest/gtest.h>
 

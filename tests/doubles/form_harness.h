@@ -8,8 +8,8 @@
 #include "doubles/fake_remote_access.h"
 #include "doubles/fake_shell.h"
 #include "doubles/test_runtime.h"
-#include "shell/frm_main.h"
-#include "shell/own_guard.h"
+#include "window/frm_main.h"
+#include "window/own_guard.h"
 
 namespace doubles {
 

@@ -11,8 +11,9 @@
 #include "doubles/fake_shell.h"
 #include "logind_mock_test.h"
 #include "platform/linux/logind_power.h"
-#include "shell/frm_main.h"
-#include "shell/own_guard.h"
+#include "platform/standard_forms_runtime.h"
+#include "window/frm_main.h"
+#include "window/own_guard.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ class ScheduledShutdown : public LogindMockTest {
     void SetUp() override {
         LogindMockTest::SetUp();
         if (HasFatalFailure()) return;
-        platform::FormsRuntime runtime = platform::FormsRuntime::standard();
+        platform::FormsRuntime runtime = platform::standardFormsRuntime();
         runtime.msgBox = [this](const QString& prompt) { messages << prompt; };
         runtime.now = [this] { return clock; };
         runtime.endProgram = [] { FAIL() << "the program ended"; };

@@ -2,7 +2,7 @@
 // The caller's unit from a /proc of the test's own: the unified hierarchy's last service or
 // scope, and nothing for a file that is not the kernel's or a name that is no unit's.
 
-#include "service/caller_unit.h"
+#include "caller_unit.h"
 
 #include <gtest/gtest.h>
 

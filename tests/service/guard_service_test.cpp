@@ -2,7 +2,7 @@
 // The guard's face on the bus, in the test's own process: the watch on doubles, the service on a
 // private bus with python3-dbusmock's polkitd, and a caller on a connection of its own.
 
-#include "service/guard_service.h"
+#include "guard_service.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "doubles/watch_harness.h"
-#include "service/guard_service.h"
+#include "guard_service.h"
 #include "support/memory_in_use.h"
 #include "support/private_system_bus.h"
 

@@ -4,8 +4,8 @@
 #include <QTest>
 
 #include "doubles/form_harness.h"
-#include "shell/twips.h"
-#include "shell/window_system.h"
+#include "window/twips.h"
+#include "window/window_system.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <QCoreApplication>
 #include <QLabel>
 
-#include "desktop/language.h"
 #include "doubles/form_harness.h"
 #include "guard/status.h"
+#include "text/language.h"
 
 namespace {
 

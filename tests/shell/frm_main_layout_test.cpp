@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "doubles/form_harness.h"
-#include "shell/twips.h"
+#include "window/twips.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "doubles/form_harness.h"
-#include "shell/pictures.h"
-#include "shell/twips.h"
+#include "window/pictures.h"
+#include "window/twips.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "shell/printable_text.h"
+#include "text/printable_text.h"
 
 #include <gtest/gtest.h>
 

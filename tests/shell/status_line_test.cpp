@@ -14,6 +14,7 @@
 #include <QToolTip>
 
 #include "doubles/form_harness.h"
+#include "platform/standard_forms_runtime.h"
 #include "support/deadline.h"
 
 namespace {
@@ -116,7 +117,7 @@ TEST(StartMessage, DoesNotHoldTheGuard) {
     blocker.close();
     harness.appPath = harness.appFile() + QStringLiteral("/bin");
     harness.userDataPath = harness.appFile() + QStringLiteral("/data");
-    harness.notice = platform::FormsRuntime::standard().notice;
+    harness.notice = platform::standardFormsRuntime().notice;
     frmMain& form = harness.create();
 
     form.Form_Load();

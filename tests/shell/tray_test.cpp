@@ -11,7 +11,7 @@
 
 #include "doubles/form_harness.h"
 #include "platform/linux/qt_shell.h"
-#include "shell/generale_tray.h"
+#include "window/generale_tray.h"
 
 namespace {
 

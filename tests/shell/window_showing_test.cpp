@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "shell/window_showing.h"
+#include "window/window_showing.h"
 
 #include <gtest/gtest.h>
 
 #include <QTest>
 
 #include "doubles/form_harness.h"
-#include "shell/generale_tray.h"
+#include "window/generale_tray.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 // The clients' words for the service's errors: each name its own text, in the user's language,
 // and never the service's English detail for a name they know.
 
-#include "view/service_error_text.h"
+#include "text/service_error_text.h"
 
 #include <gtest/gtest.h>
 
-#include "desktop/language.h"
+#include "text/language.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 
 #include "doubles/form_harness.h"
 #include "doubles/watch_harness.h"
-#include "service/guard_service.h"
+#include "guard_service.h"
+#include "service_choice.h"
+#include "service_guard.h"
 #include "support/private_system_bus.h"
-#include "view/service_choice.h"
-#include "view/service_guard.h"
 
 namespace {
 
