@@ -6,9 +6,10 @@
 
 namespace shell {
 
-// The window's own guard: a watch over the Remote Access and power layers it is given, which
-// takes the snapshot at start, checks at every tick of the window's timer and at once when the
-// service reports a change, and acts on the schedules set in the window.
+// The program's own guard, as the window shows it when no guard service runs: a watch over the
+// Remote Access and power layers it is given, which takes the snapshot at start, checks at every
+// tick of the window's timer and at once when the service reports a change, and acts on the
+// schedules set in the window. Whoever starts the program makes it, with the layers only it needs.
 class OwnGuard final : public GuardLink {
     Q_OBJECT
   public:
