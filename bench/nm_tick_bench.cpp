@@ -49,18 +49,17 @@
 #include "bench/statistics.h"
 #include "doubles/forwarding_remote_access.h"
 #include "doubles/watch_harness.h"
+#include "platform/linux/nm_dbus_names.h"
 #include "platform/linux/nm_remote_access.h"
+#include "platform/network_manager_mock_names.h"
 #include "support/private_system_bus.h"
 
 extern char** environ;
 
 namespace {
 
-const QString kService = QStringLiteral("org.freedesktop.NetworkManager");
-const QString kManagerPath = QStringLiteral("/org/freedesktop/NetworkManager");
-const QString kManagerInterface = QStringLiteral("org.freedesktop.NetworkManager");
-const QString kDevicePath = QStringLiteral("/org/freedesktop/NetworkManager/Devices/eth0");
-const QString kMockInterface = QStringLiteral("org.freedesktop.DBus.Mock");
+namespace nm = platform::linux_backend::nm;
+using nm_mock::kMockInterface;
 const QString kCasaActive = QStringLiteral("Connessione attiva: Casa");
 const char* const kNmcli[] = {"nmcli",      "-t",   "-f",       "NAME",
                               "connection", "show", "--active", nullptr};
@@ -182,7 +181,7 @@ Stage* stage = nullptr;
 
 QDBusMessage callService(const QString& path, const QString& interface, const QString& method,
                          const QVariantList& arguments) {
-    return stage->bus.call(kService, path, interface, method, arguments);
+    return stage->bus.call(nm::kService, path, interface, method, arguments);
 }
 
 QString objectPathOf(const QDBusMessage& reply) {
@@ -196,17 +195,15 @@ QString addProfile(const QString& id) {
                                               {QStringLiteral("type"), QStringLiteral("gsm")}};
     QDBusArgument argument;
     argument << settings;
-    return objectPathOf(callService(QStringLiteral("/org/freedesktop/NetworkManager/Settings"),
-                                    QStringLiteral("org.freedesktop.NetworkManager.Settings"),
-                                    QStringLiteral("AddConnection"),
-                                    {QVariant::fromValue(argument)}));
+    return objectPathOf(callService(nm::kSettingsPath, nm::kSettingsInterface,
+                                    nm_mock::kAddConnection, {QVariant::fromValue(argument)}));
 }
 
 QDBusMessage activation(const QString& profile) {
-    QDBusMessage message = QDBusMessage::createMethodCall(kService, kManagerPath, kManagerInterface,
-                                                          QStringLiteral("ActivateConnection"));
+    QDBusMessage message = QDBusMessage::createMethodCall(
+        nm::kService, nm::kManagerPath, nm::kManagerInterface, nm_mock::kActivateConnection);
     message << QVariant::fromValue(QDBusObjectPath(profile))
-            << QVariant::fromValue(QDBusObjectPath(kDevicePath))
+            << QVariant::fromValue(QDBusObjectPath(nm_mock::kDevicePath))
             << QVariant::fromValue(QDBusObjectPath(QStringLiteral("/")));
     return message;
 }
@@ -217,8 +214,8 @@ QString activate(const QString& profile) {
 
 // As another program would: the mock drops the connection without a DeactivateConnection.
 void dropActive(const QString& active) {
-    callService(kManagerPath, kMockInterface, QStringLiteral("RemoveActiveConnection"),
-                {kDevicePath, active});
+    callService(nm::kManagerPath, kMockInterface, nm_mock::kRemoveActiveConnection,
+                {nm_mock::kDevicePath, active});
 }
 
 bool setUpStage() {
@@ -229,15 +226,14 @@ bool setUpStage() {
     }
     // The mock logs every call; into a file, so that it never waits on a full pipe.
     const QString log = stage->folder.filePath(QStringLiteral("mock.log"));
-    if (stage->bus
-            .startTemplate(QStringLiteral("networkmanager"), {QStringLiteral("-l"), log}, &error)
+    if (stage->bus.startTemplate(nm_mock::kTemplate, {QStringLiteral("-l"), log}, &error)
             .isEmpty()) {
         std::fprintf(stderr, "NetworkManager mock: %s\n", qPrintable(error));
         return false;
     }
     // Without a device the mock removes nothing on DeactivateConnection.
-    callService(kManagerPath, kMockInterface, QStringLiteral("AddEthernetDevice"),
-                {QStringLiteral("eth0"), QStringLiteral("eth0"), QVariant::fromValue(qint32{100})});
+    callService(nm::kManagerPath, kMockInterface, nm_mock::kAddEthernetDevice,
+                {nm_mock::kDevice, nm_mock::kDevice, QVariant::fromValue(qint32{100})});
     stage->casaProfile = addProfile(QStringLiteral("Casa"));
     stage->casaActive = activate(stage->casaProfile);
     if (stage->casaActive.isEmpty()) {

@@ -29,6 +29,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tests/support/open_bus_config.sh
+source tests/support/mock_network_manager.sh
 [ "$(id -u)" -eq 0 ] || { echo "run as root: each program gets a process namespace" >&2; exit 1; }
 
 build=$(realpath "${1:-build-bench}")
@@ -69,14 +70,11 @@ write_open_bus_config "$work/bus.conf" system "unix:dir=$work"
 dbus-daemon --config-file="$work/bus.conf" --fork --print-address=1 --print-pid=1 >"$work/bus"
 pids+=("$(sed -n 2p "$work/bus")")
 private_bus=$(sed -n 1p "$work/bus")
-DBUS_SYSTEM_BUS_ADDRESS=$private_bus /usr/bin/python3 -m dbusmock --system -t networkmanager \
+DBUS_SYSTEM_BUS_ADDRESS=$private_bus /usr/bin/python3 -m dbusmock --system -t "$nm_template" \
     >"$work/mock.log" 2>&1 &
 pids+=($!)
-DBUS_SYSTEM_BUS_ADDRESS=$private_bus gdbus wait --system --timeout 10 org.freedesktop.NetworkManager
-DBUS_SYSTEM_BUS_ADDRESS=$private_bus gdbus call --system -d org.freedesktop.NetworkManager \
-    -o /org/freedesktop/NetworkManager/Settings \
-    -m org.freedesktop.NetworkManager.Settings.AddConnection \
-    "{'connection': {'id': <'Casa'>, 'type': <'gsm'>}}" >/dev/null
+DBUS_SYSTEM_BUS_ADDRESS=$private_bus gdbus wait --system --timeout 10 "$nm_service"
+DBUS_SYSTEM_BUS_ADDRESS=$private_bus add_profile Casa >/dev/null
 
 # Each backend runs its own copy of the program, so that its Dialsentry.dat lands beside it.
 for backend in pppd nm; do

@@ -19,6 +19,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tests/support/open_bus_config.sh
+source tests/support/mock_network_manager.sh
 [ "$(id -u)" -eq 0 ] || { echo "run as root, as the service runs" >&2; exit 1; }
 
 build=$(realpath "${1:-build-bench}")
@@ -46,19 +47,11 @@ dbus-daemon --config-file="$work/bus.conf" --fork --print-address=1 --print-pid=
 pids+=("$(sed -n 2p "$work/bus")")
 DBUS_SYSTEM_BUS_ADDRESS=$(sed -n 1p "$work/bus")
 export DBUS_SYSTEM_BUS_ADDRESS DBUS_SESSION_BUS_ADDRESS=disabled:
-/usr/bin/python3 -m dbusmock --system -t networkmanager >"$work/mock.log" 2>&1 &
+/usr/bin/python3 -m dbusmock --system -t "$nm_template" >"$work/mock.log" 2>&1 &
 pids+=($!)
-gdbus wait --system --timeout 10 org.freedesktop.NetworkManager
-nm() {
-    gdbus call --system -d org.freedesktop.NetworkManager -o "/org/freedesktop/NetworkManager$1" \
-        -m "$2" "${@:3}" >/dev/null
-}
-nm "" org.freedesktop.DBus.Mock.AddEthernetDevice eth0 eth0 'int32 100'
-profile=$(gdbus call --system -d org.freedesktop.NetworkManager -o /org/freedesktop/NetworkManager/Settings \
-    -m org.freedesktop.NetworkManager.Settings.AddConnection \
-    "{'connection': {'id': <'Casa'>, 'type': <'gsm'>}}" | sed -E "s/.*'(\/[^']*)'.*/\1/")
-nm "" org.freedesktop.NetworkManager.ActivateConnection "$profile" \
-    /org/freedesktop/NetworkManager/Devices/eth0 /
+gdbus wait --system --timeout 10 "$nm_service"
+add_device
+activate "$(add_profile Casa)" >/dev/null
 
 cpu_ns() { cat /proc/"$1"/task/*/schedstat | awk '{ s += $1 } END { print s }'; }
 peak_kb() { awk '/VmHWM/ { print $2 }' /proc/"$1"/status; }

@@ -9,12 +9,9 @@
 #
 # Usage: ctl_e2e.sh DIALSENTRYD BUS_POLICY DIALSENTRYCTL
 set -euo pipefail
-dialsentryd=$1
-bus_policy=$2
 ctl=$3
 source "$(dirname "${BASH_SOURCE[0]}")/../service/service_harness.sh"
-require_root
-require_tools dbus-daemon gdbus setpriv stdbuf python3
+service_test "$1" "$2" dbus-daemon gdbus setpriv stdbuf python3
 
 # expect_status STATUS COMMAND...: the output in $out (stdout and stderr together).
 expect_status() {

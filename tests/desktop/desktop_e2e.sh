@@ -28,44 +28,14 @@ close_window=$2
 readonly minimise_at=(436 9) # cmdMinw: 6420, 30 twips, 255 x 225
 readonly exit_at=(453 9)     # cmdExit: 6675, 30 twips, 255 x 225
 
-work=$(mktemp -d)
-children=()
-
-stop_everything() {
-    local pid
-    for pid in "${children[@]}"; do kill "$pid" 2>/dev/null || true; done
-    for pid in "${children[@]}"; do wait "$pid" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap stop_everything EXIT
-trap 'exit 1' INT TERM
-
-fail() {
-    echo "FAIL: $*" >&2
-    local log
-    for log in "$work"/run-*.log; do
-        [[ -s $log ]] || continue
-        echo "--- $(basename "$log")" >&2
-        cat "$log" >&2
-    done
-    exit 1
-}
-
 source "$(dirname "${BASH_SOURCE[0]}")/../support/program_on_desktop.sh"
-source "$(dirname "${BASH_SOURCE[0]}")/../support/mock_network_manager.sh"
 
 # --- A display of our own, and a tray host on it.
 start_desktop
 
 # --- A system bus of our own with a mock NetworkManager holding the profile "Casa".
 start_mock_network_manager
-add_profile() {
-    gdbus call --system -d org.freedesktop.NetworkManager \
-        -o /org/freedesktop/NetworkManager/Settings \
-        -m org.freedesktop.NetworkManager.Settings.AddConnection \
-        "{'connection': {'id': <'$1'>, 'type': <'gsm'>}}" >/dev/null
-}
-add_profile Casa
+add_profile Casa >/dev/null
 snapshot="$work/app/Dialsentry.dat"
 
 # --- A hidden start: only the icon is on screen, and the start is recorded.
@@ -80,7 +50,7 @@ echo "hidden start: icon only, start recorded"
 
 # --- A second start shows the first one's window and changes nothing else. The phonebook has
 # grown since, so a snapshot by the second start would show in the file.
-add_profile Ufficio
+add_profile Ufficio >/dev/null
 touch -d '2001-01-01' "$snapshot"
 before=$(stat -c '%i %Y %s' "$snapshot")
 start wait

@@ -23,7 +23,9 @@
 #include <memory>
 #include <string>
 
+#include "platform/linux/nm_dbus_names.h"
 #include "platform/network_manager_mock.h"
+#include "platform/network_manager_mock_names.h"
 #include "support/private_system_bus.h"
 #include "support/stallable_bus.h"
 
@@ -86,8 +88,7 @@ class SystemBusWithNetworkManager : public ::testing::Environment {
         systemBus = new PrivateSystemBus;
         QString error;
         ASSERT_TRUE(systemBus->start(&error)) << error.toStdString();
-        ASSERT_FALSE(
-            systemBus->startTemplate(QStringLiteral("networkmanager"), {}, &error).isEmpty())
+        ASSERT_FALSE(systemBus->startTemplate(nm_mock::kTemplate, {}, &error).isEmpty())
             << error.toStdString();
     }
     void TearDown() override {
@@ -111,11 +112,11 @@ class ProgramStart : public ::testing::Test {
                                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         ASSERT_TRUE(QFile::copy(QStringLiteral(DIALSENTRY_EXECUTABLE), program()));
         // One mock for the whole test program: each test starts from an empty one.
-        ASSERT_EQ(systemBus
-                      ->mock(QStringLiteral("org.freedesktop.NetworkManager"),
-                             QStringLiteral("/org/freedesktop"), QStringLiteral("Reset"))
-                      .type(),
-                  QDBusMessage::ReplyMessage);
+        ASSERT_EQ(
+            systemBus
+                ->mock(platform::linux_backend::nm::kService, nm_mock::kResetPath, nm_mock::kReset)
+                .type(),
+            QDBusMessage::ReplyMessage);
     }
 
     QString program() const { return folder.filePath(QStringLiteral("app/dialsentry")); }

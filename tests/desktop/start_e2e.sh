@@ -17,60 +17,26 @@ set -euo pipefail
 
 program=$1
 
-work=$(mktemp -d)
-children=()
-
-stop_everything() {
-    local pid
-    for pid in "${children[@]}"; do kill -CONT "$pid" 2>/dev/null || true; done
-    for pid in "${children[@]}"; do kill "$pid" 2>/dev/null || true; done
-    for pid in "${children[@]}"; do wait "$pid" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap stop_everything EXIT
-trap 'exit 1' INT TERM
-
-fail() {
-    echo "FAIL: $*" >&2
-    local log
-    for log in "$work"/run-*.log "$work"/flood.out; do
-        [[ -s $log ]] || continue
-        echo "--- $(basename "$log")" >&2
-        cat "$log" >&2
-    done
-    exit 1
-}
-
 source "$(dirname "${BASH_SOURCE[0]}")/../support/program_on_desktop.sh"
-source "$(dirname "${BASH_SOURCE[0]}")/../support/mock_network_manager.sh"
 
-command -v prlimit >/dev/null || fail "prlimit is missing (package util-linux)"
+require_tools prlimit
 start_desktop
 start_mock_network_manager
 
 readonly started='<6>Dialsentry avviato: Accesso Remoto con NetworkManager'
 readonly hung_up='<4>«Intrusa» non autorizzata. CONNESSIONE INTERROTTA! Connessioni attive: «Intrusa». Interrotte: «Intrusa».'
 
-nm_call() { gdbus call --system -d org.freedesktop.NetworkManager "$@"; }
-object_path_in() { sed -n "s/.*'\(\/[^']*\)'.*/\1/p"; }
-
 # The mock as new, with the profile "Casa", which the next start's snapshot holds.
 mock_with_profile() {
-    nm_call -o /org/freedesktop -m org.freedesktop.DBus.Mock.Reset >/dev/null
-    nm_call -o /org/freedesktop/NetworkManager -m org.freedesktop.DBus.Mock.AddEthernetDevice \
-        eth0 eth0 'int32 100' >/dev/null
-    profile=$(nm_call -o /org/freedesktop/NetworkManager/Settings \
-        -m org.freedesktop.NetworkManager.Settings.AddConnection \
-        "{'connection': {'id': <'Casa'>, 'type': <'gsm'>}}" | object_path_in)
+    reset_mock
+    add_device
+    profile=$(add_profile Casa)
 }
 # An active connection of "Casa", renamed "Intrusa": the guard hangs it up at its next check.
 rogue_connection() {
     local active
-    active=$(nm_call -o /org/freedesktop/NetworkManager \
-        -m org.freedesktop.NetworkManager.ActivateConnection \
-        "$profile" /org/freedesktop/NetworkManager/Devices/eth0 / | object_path_in)
-    nm_call -o /org/freedesktop/NetworkManager -m org.freedesktop.DBus.Mock.SetProperty \
-        "$active" org.freedesktop.NetworkManager.Connection.Active Id "<'Intrusa'>" >/dev/null
+    active=$(activate "$profile")
+    set_active_property "$active" "$nm_id" "<'Intrusa'>"
 }
 
 starts_and_guards() { # LOG
@@ -105,10 +71,10 @@ for _ in range(int(sys.argv[2])):
         failed += 1
 print(len(held), "connections held,", failed, "refused", flush=True)
 time.sleep(3600)
-' "$XDG_RUNTIME_DIR/dialsentry.socket" 1100 >"$work/flood.out" 2>&1 &
+' "$XDG_RUNTIME_DIR/dialsentry.socket" 1100 >"$work/flood.log" 2>&1 &
 children+=($!)
-wait_until 120 "the flood's connections" test -s "$work/flood.out"
-echo "flood: $(cat "$work/flood.out")"
+wait_until 120 "the flood's connections" test -s "$work/flood.log"
+echo "flood: $(cat "$work/flood.log")"
 wrapper=()
 start wait
 ((status == 0)) || fail "a start after the flood ended with status $status: $(cat "$log")"

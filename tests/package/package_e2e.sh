@@ -50,39 +50,11 @@ files=(
 )
 for size in "${icon_sizes[@]}"; do files+=("$icon_theme/${size}x${size}/apps/dialsentry.png"); done
 
-work=$(mktemp -d)
-children=()
-
-stop_everything() {
-    local i
-    for ((i = ${#children[@]} - 1; i >= 0; i--)); do kill "${children[i]}" 2>/dev/null || true; done
-    for ((i = ${#children[@]} - 1; i >= 0; i--)); do wait "${children[i]}" 2>/dev/null || true; done
-    chmod -R u+w "$work" 2>/dev/null || true # the read-only program folder, for a user who is not root
-    rm -rf "$work"
-}
-trap stop_everything EXIT
-trap 'exit 1' INT TERM
-
-fail() {
-    echo "FAIL: $*" >&2
-    local log
-    for log in "$work"/*.log; do
-        [[ -s $log ]] || continue
-        echo "--- $(basename "$log")" >&2
-        tail -n 40 "$log" >&2
-    done
-    exit 1
-}
-
-source "$(dirname "${BASH_SOURCE[0]}")/../support/wait_until.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../support/e2e_harness.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/../support/mock_network_manager.sh"
 
-for tool in dpkg-deb dpkg-parsechangelog readelf gzip identify compare rsvg-convert appstreamcli \
-    Xvfb xdotool dbus-daemon gdbus setpriv; do
-    command -v "$tool" >/dev/null ||
-        fail "$tool is missing (packages: dpkg-dev binutils imagemagick librsvg2-bin appstream xvfb xdotool dbus libglib2.0-bin)"
-done
-/usr/bin/python3 -c 'import dbusmock' 2>/dev/null || fail "python3-dbusmock is missing"
+require_tools dpkg-deb dpkg-parsechangelog readelf gzip identify compare rsvg-convert appstreamcli \
+    Xvfb xdotool dbus-daemon gdbus setpriv python3:dbusmock
 
 # The user folders and the extracted tree must be reachable for the program's user.
 chmod 755 "$work"
@@ -244,20 +216,10 @@ echo "pppd backend: window shown, extracted tree untouched"
 # --- 2. A private system bus whose NetworkManager has the profiles Home and Office.
 start_mock_network_manager
 
-nm() { # OBJECT METHOD ARGUMENTS...
-    gdbus call --system -d org.freedesktop.NetworkManager -o "/org/freedesktop/NetworkManager$1" \
-        -m "$2" "${@:3}"
-}
-object_path() { sed -E "s/.*'(\/[^']*)'.*/\1/"; }
-add_profile() { # ID -> profile path
-    nm /Settings org.freedesktop.NetworkManager.Settings.AddConnection \
-        "{'connection': {'id': <'$1'>, 'type': <'gsm'>}}" | object_path
-}
-hang_ups() { nm "" org.freedesktop.DBus.Mock.GetMethodCalls DeactivateConnection; }
 no_hang_up() { [[ $(hang_ups) == '(@a(tav) [],)' ]]; }
 hung_up() { ! no_hang_up; }
 
-nm "" org.freedesktop.DBus.Mock.AddEthernetDevice eth0 eth0 'int32 100' >/dev/null
+add_device
 home_profile=$(add_profile Home)
 add_profile Office >/dev/null
 
@@ -271,8 +233,7 @@ wait_until 10 "snapshot in the data folder" test -s "$snapshot"
 [[ $(tree_state) == "$tree_before" ]] || fail "the program changed the extracted tree"
 
 # Home is connected: the file in the data folder authorizes it, so it stays up.
-nm "" org.freedesktop.NetworkManager.ActivateConnection "$home_profile" \
-    /org/freedesktop/NetworkManager/Devices/eth0 / >/dev/null
+activate "$home_profile" >/dev/null
 sleep 2.5 # two ticks of the watch
 no_hang_up || fail "an authorized connection was hung up: $(hang_ups)"
 

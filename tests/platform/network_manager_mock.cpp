@@ -2,6 +2,8 @@
 #include "platform/network_manager_mock.h"
 
 #include "platform/linux/bus_types.h"
+#include "platform/linux/nm_dbus_names.h"
+#include "platform/network_manager_mock_names.h"
 
 #include <gtest/gtest.h>
 
@@ -14,14 +16,8 @@
 
 namespace {
 
-const QString kService = QStringLiteral("org.freedesktop.NetworkManager");
-const QString kManagerPath = QStringLiteral("/org/freedesktop/NetworkManager");
-const QString kManagerInterface = QStringLiteral("org.freedesktop.NetworkManager");
-const QString kSettingsPath = QStringLiteral("/org/freedesktop/NetworkManager/Settings");
-const QString kDevicePath = QStringLiteral("/org/freedesktop/NetworkManager/Devices/eth0");
-const QString kMockInterface = QStringLiteral("org.freedesktop.DBus.Mock");
-const QString kProfileInterface =
-    QStringLiteral("org.freedesktop.NetworkManager.Settings.Connection");
+namespace nm = platform::linux_backend::nm;
+using nm_mock::kMockInterface;
 
 QVariant objectPath(const QString& path) {
     return QVariant::fromValue(QDBusObjectPath(path));
@@ -38,8 +34,8 @@ NetworkManagerMock::NetworkManagerMock(QDBusConnection bus) : bus_(std::move(bus
 }
 
 void NetworkManagerMock::addEthernetDevice() {
-    call(kManagerPath, kMockInterface, QStringLiteral("AddEthernetDevice"),
-         {QStringLiteral("eth0"), QStringLiteral("eth0"), QVariant::fromValue(qint32{100})});
+    call(nm::kManagerPath, kMockInterface, nm_mock::kAddEthernetDevice,
+         {nm_mock::kDevice, nm_mock::kDevice, QVariant::fromValue(qint32{100})});
 }
 
 QString NetworkManagerMock::addProfile(const QString& id, const QString& type,
@@ -55,21 +51,21 @@ QString NetworkManagerMock::addProfile(const QString& id, const QString& type,
 QString NetworkManagerMock::addProfile(const Settings& settings) {
     QDBusArgument argument;
     argument << settings;
-    return pathResult(call(kSettingsPath, QStringLiteral("org.freedesktop.NetworkManager.Settings"),
-                           QStringLiteral("AddConnection"), {QVariant::fromValue(argument)}));
+    return pathResult(call(nm::kSettingsPath, nm::kSettingsInterface, nm_mock::kAddConnection,
+                           {QVariant::fromValue(argument)}));
 }
 
 // The template reads the connection section of every update.
 void NetworkManagerMock::updateProfile(const QString& profilePath, const Settings& settings) {
-    update(profilePath, QStringLiteral("Update"), settings);
+    update(profilePath, nm_mock::kUpdate, settings);
 }
 
 void NetworkManagerMock::updateProfileUnsaved(const QString& profilePath,
                                               const Settings& settings) {
-    call(profilePath, kMockInterface, QStringLiteral("AddMethod"),
-         {kProfileInterface, QStringLiteral("UpdateUnsaved"), QStringLiteral("a{sa{sv}}"),
-          QString(), QStringLiteral("self.ConnectionUpdate(self, args[0])")});
-    update(profilePath, QStringLiteral("UpdateUnsaved"), settings);
+    call(profilePath, kMockInterface, nm_mock::kAddMethod,
+         {nm::kProfileInterface, nm_mock::kUpdateUnsaved, QStringLiteral("a{sa{sv}}"), QString(),
+          QStringLiteral("self.ConnectionUpdate(self, args[0])")});
+    update(profilePath, nm_mock::kUpdateUnsaved, settings);
 }
 
 void NetworkManagerMock::update(const QString& profilePath, const QString& method,
@@ -78,12 +74,12 @@ void NetworkManagerMock::update(const QString& profilePath, const QString& metho
     update[QStringLiteral("connection")];
     QDBusArgument argument;
     argument << update;
-    call(profilePath, kProfileInterface, method, {QVariant::fromValue(argument)});
+    call(profilePath, nm::kProfileInterface, method, {QVariant::fromValue(argument)});
 }
 
 int NetworkManagerMock::profileCalls(const QString& profilePath, const QString& method) {
     const QDBusMessage reply =
-        call(profilePath, kMockInterface, QStringLiteral("GetMethodCalls"), {method});
+        call(profilePath, kMockInterface, nm_mock::kGetMethodCalls, {method});
     const auto log = reply.arguments().value(0).value<QDBusArgument>();
     int calls = 0;
     log.beginArray();
@@ -100,20 +96,20 @@ int NetworkManagerMock::profileCalls(const QString& profilePath, const QString& 
 }
 
 QString NetworkManagerMock::activate(const QString& profilePath) {
-    return pathResult(
-        call(kManagerPath, kManagerInterface, QStringLiteral("ActivateConnection"),
-             {objectPath(profilePath), objectPath(kDevicePath), objectPath(QStringLiteral("/"))}));
+    return pathResult(call(nm::kManagerPath, nm::kManagerInterface, nm_mock::kActivateConnection,
+                           {objectPath(profilePath), objectPath(nm_mock::kDevicePath),
+                            objectPath(QStringLiteral("/"))}));
 }
 
 void NetworkManagerMock::deactivate(const QString& activePath) {
-    call(kManagerPath, kMockInterface, QStringLiteral("RemoveActiveConnection"),
-         {kDevicePath, activePath});
+    call(nm::kManagerPath, kMockInterface, nm_mock::kRemoveActiveConnection,
+         {nm_mock::kDevicePath, activePath});
 }
 
 QStringList NetworkManagerMock::activeConnections() {
     const QDBusMessage reply =
-        call(kManagerPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
-             {kManagerInterface, QStringLiteral("ActiveConnections")});
+        call(nm::kManagerPath, nm::kPropertiesInterface, QStringLiteral("Get"),
+             {nm::kManagerInterface, nm::kActiveConnections});
     const auto value = reply.arguments().value(0).value<QDBusVariant>().variant();
     QList<QDBusObjectPath> paths;
     value.value<QDBusArgument>() >> paths;
@@ -123,8 +119,8 @@ QStringList NetworkManagerMock::activeConnections() {
 }
 
 QStringList NetworkManagerMock::deactivateCalls() {
-    const QDBusMessage reply = call(kManagerPath, kMockInterface, QStringLiteral("GetMethodCalls"),
-                                    {QStringLiteral("DeactivateConnection")});
+    const QDBusMessage reply = call(nm::kManagerPath, kMockInterface, nm_mock::kGetMethodCalls,
+                                    {nm::kDeactivateConnection});
     // a(tav): when the call came, and its arguments.
     const auto log = reply.arguments().value(0).value<QDBusArgument>();
     QStringList paths;
@@ -142,26 +138,24 @@ QStringList NetworkManagerMock::deactivateCalls() {
 }
 
 void NetworkManagerMock::clearCalls() {
-    call(kManagerPath, kMockInterface, QStringLiteral("ClearCalls"));
+    call(nm::kManagerPath, kMockInterface, nm_mock::kClearCalls);
 }
 
 void NetworkManagerMock::setActiveProperty(const QString& activePath, const QString& name,
                                            const QVariant& value) {
-    call(kManagerPath, kMockInterface, QStringLiteral("SetProperty"),
-         {activePath, QStringLiteral("org.freedesktop.NetworkManager.Connection.Active"), name,
-          QVariant::fromValue(QDBusVariant(value))});
+    call(nm::kManagerPath, kMockInterface, nm_mock::kSetProperty,
+         {activePath, nm::kActiveInterface, name, QVariant::fromValue(QDBusVariant(value))});
 }
 
 void NetworkManagerMock::delayReads(const QString& activePath, std::chrono::milliseconds delay) {
-    this->delay(activePath, QStringLiteral("org.freedesktop.DBus.Properties"),
-                QStringLiteral("GetAll"), QStringLiteral("s"), QStringLiteral("a{sv}"),
-                QStringLiteral("ret = self.props[args[0]]"), delay);
+    this->delay(activePath, nm::kPropertiesInterface, QStringLiteral("GetAll"), QStringLiteral("s"),
+                QStringLiteral("a{sv}"), QStringLiteral("ret = self.props[args[0]]"), delay);
 }
 
 void NetworkManagerMock::delaySettings(const QString& profilePath,
                                        std::chrono::milliseconds delay) {
-    this->delay(profilePath, QStringLiteral("org.freedesktop.NetworkManager.Settings.Connection"),
-                QStringLiteral("GetSettings"), QString(), QStringLiteral("a{sa{sv}}"),
+    this->delay(profilePath, nm::kProfileInterface, nm::kGetSettings, QString(),
+                QStringLiteral("a{sa{sv}}"),
                 QStringLiteral("ret = self.ConnectionGetSettings(self)"), delay);
 }
 
@@ -172,21 +166,27 @@ void NetworkManagerMock::delay(const QString& path, const QString& interface, co
                                const QString& answer, std::chrono::milliseconds delay) {
     const QString sleep =
         QStringLiteral("import time\ntime.sleep(%1)\n").arg(double(delay.count()) / 1000.0);
-    call(path, kMockInterface, QStringLiteral("AddMethod"),
+    call(path, kMockInterface, nm_mock::kAddMethod,
          {interface, method, inSignature, outSignature,
           (delay.count() > 0 ? sleep : QString()) + answer});
 }
 
 void NetworkManagerMock::refuseDeactivation() {
-    call(kManagerPath, kMockInterface, QStringLiteral("AddMethod"),
-         {kManagerInterface, QStringLiteral("DeactivateConnection"), QStringLiteral("o"), QString(),
+    call(nm::kManagerPath, kMockInterface, nm_mock::kAddMethod,
+         {nm::kManagerInterface, nm::kDeactivateConnection, QStringLiteral("o"), QString(),
           QStringLiteral("raise dbus.exceptions.DBusException('Not authorized', "
                          "name='org.freedesktop.NetworkManager.PermissionDenied')")});
 }
 
+void NetworkManagerMock::acceptDeactivationWithoutEnding() {
+    call(nm::kManagerPath, kMockInterface, nm_mock::kAddMethod,
+         {nm::kManagerInterface, nm::kDeactivateConnection, QStringLiteral("o"), QString(),
+          QStringLiteral("pass")});
+}
+
 QDBusMessage NetworkManagerMock::call(const QString& path, const QString& interface,
                                       const QString& method, const QVariantList& arguments) {
-    QDBusMessage request = QDBusMessage::createMethodCall(kService, path, interface, method);
+    QDBusMessage request = QDBusMessage::createMethodCall(nm::kService, path, interface, method);
     request.setArguments(arguments);
     const QDBusMessage reply = bus_.call(request, QDBus::Block, 10000);
     EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage)

@@ -50,6 +50,8 @@ class NetworkManagerMock {
     // From now on the service refuses every deactivation, as polkit does for a user without the
     // right; the calls are still logged.
     void refuseDeactivation();
+    // DeactivateConnection is answered and the connection stays, as one on its way down does.
+    void acceptDeactivationWithoutEnding();
 
   private:
     void update(const QString& profilePath, const QString& method, const Settings& settings);

@@ -12,7 +12,9 @@
 #include <optional>
 #include <ostream>
 
+#include "platform/linux/nm_dbus_names.h"
 #include "platform/network_manager_mock.h"
+#include "platform/network_manager_mock_names.h"
 #include "support/private_system_bus.h"
 
 // Failed checks show strings as text.
@@ -59,11 +61,11 @@ class NetworkManagerTest : public ::testing::Test {
     static pid_t servicePid() {
         return static_cast<pid_t>(QDBusConnection::systemBus()
                                       .interface()
-                                      ->servicePid(QStringLiteral("org.freedesktop.NetworkManager"))
+                                      ->servicePid(platform::linux_backend::nm::kService)
                                       .value());
     }
 
-    inline static const QString kTemplate = QStringLiteral("networkmanager");
+    inline static const QString kTemplate = nm_mock::kTemplate;
     inline static std::unique_ptr<testsupport::PrivateSystemBus> bus_;
     std::optional<NetworkManagerMock> nm_;
 };

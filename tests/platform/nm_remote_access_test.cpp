@@ -2,6 +2,7 @@
 #include "platform/linux/nm_remote_access.h"
 
 #include <gtest/gtest.h>
+
 #include <signal.h>
 
 #include <QDBusObjectPath>
@@ -9,6 +10,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/network_manager_test.h"
@@ -60,7 +62,7 @@ Connections enumConnections(platform::RemoteAccess& ras) {
 // service answers one connection's calls in order.
 void waitForService() {
     QDBusConnection::systemBus().call(QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.NetworkManager"), QStringLiteral("/"),
+        platform::linux_backend::nm::kService, QStringLiteral("/"),
         QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping")));
 }
 
@@ -243,6 +245,25 @@ TEST_F(NmRemoteAccessTest, HangUpDeactivatesExactlyThatConnection) {
 
     EXPECT_EQ(nm_->deactivateCalls(), QStringList{workPath});
     EXPECT_EQ(nm_->activeConnections(), QStringList{homePath});
+}
+
+// A connection going down after an accepted deactivation is still listed for a moment; every check
+// of that moment hangs it up again, and the service is not asked again until the deactivation has
+// had its time.
+TEST_F(NmRemoteAccessTest, AnAcceptedDeactivationIsNotAskedAgainWhileTheConnectionGoesDown) {
+    nm_->addEthernetDevice();
+    const QString homeActive = nm_->activate(nm_->addProfile(QStringLiteral("Home")));
+    nm_->acceptDeactivationWithoutEnding();
+    NmRemoteAccess ras(QDBusConnection::systemBus(), {.hangUpTimeout = milliseconds(300)});
+    const platform::RasHandle home = enumConnections(ras).active.at(0).handle;
+
+    EXPECT_EQ(ras.RasHangUpA(home), platform::kRasSuccess);
+    EXPECT_EQ(ras.RasHangUpA(home), platform::kRasSuccess);
+    EXPECT_EQ(nm_->deactivateCalls(), QStringList{homeActive});
+
+    std::this_thread::sleep_for(milliseconds(350));
+    EXPECT_EQ(ras.RasHangUpA(home), platform::kRasSuccess);
+    EXPECT_EQ(nm_->deactivateCalls(), (QStringList{homeActive, homeActive}));
 }
 
 TEST_F(NmRemoteAccessTest, UnknownHandleIsRefusedWithoutAsking) {
@@ -825,9 +846,8 @@ TEST_F(NmRemoteAccessTest, AProfileAddedOrChangedIsTold) {
         << "added under an authorized name";
     EXPECT_FALSE(tells([&] {
         QDBusMessage request = QDBusMessage::createMethodCall(
-            QStringLiteral("org.freedesktop.NetworkManager"), other,
-            QStringLiteral("org.freedesktop.NetworkManager.Settings.Connection"),
-            QStringLiteral("Delete"));
+            platform::linux_backend::nm::kService, other,
+            platform::linux_backend::nm::kProfileInterface, QStringLiteral("Delete"));
         QDBusConnection::systemBus().call(request);
     })) << "removed";
 }

@@ -10,11 +10,8 @@
 #
 # Usage: service_guard_e2e.sh DIALSENTRYD BUS_POLICY
 set -euo pipefail
-dialsentryd=$1
-bus_policy=$2
 source "$(dirname "${BASH_SOURCE[0]}")/service_harness.sh"
-require_root
-require_tools dbus-daemon gdbus setpriv stdbuf
+service_test "$1" "$2" dbus-daemon gdbus setpriv stdbuf
 
 start_mocked_machine
 start_service

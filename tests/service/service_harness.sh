@@ -9,45 +9,22 @@
 # - temporary configuration and state folders (CONFIGURATION_DIRECTORY, STATE_DIRECTORY);
 # - a mount namespace with an empty /run (support/without_journal.sh), so its record comes on
 #   standard error and never reaches the machine's journal.
-# Everything started here is stopped on the way out.
+# Everything started here is stopped on the way out (support/e2e_harness.sh); the mock
+# NetworkManager is driven with support/mock_network_manager.sh.
 #
-# The sourcing script sets $dialsentryd and $bus_policy first. Tests that need root exit with 77
-# (skipped) when not run as root.
+# The sourcing script calls service_test first, which skips the test (status 77) when it is not
+# run as root.
 
 readonly harness_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$harness_dir/../support/e2e_harness.sh"
+source "$harness_dir/../support/mock_network_manager.sh"
 readonly without_journal="$harness_dir/../support/without_journal.sh"
 readonly service_name=it.quorvel.Dialsentry1
 readonly service_path=/it/quorvel/Dialsentry1
 readonly skipped=77
 
-work=$(mktemp -d)
 # The bus's socket is in here, and an ordinary user must reach it.
 chmod 755 "$work"
-children=()
-isolated=() # unshare ignores SIGTERM while it waits for the namespace it made: SIGKILL for it
-
-stop_everything() {
-    local i
-    for i in "${isolated[@]}"; do kill -KILL "$i" 2>/dev/null || true; done
-    for ((i = ${#children[@]} - 1; i >= 0; i--)); do kill "${children[i]}" 2>/dev/null || true; done
-    for ((i = ${#children[@]} - 1; i >= 0; i--)); do wait "${children[i]}" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap stop_everything EXIT
-trap 'exit 1' INT TERM
-
-fail() {
-    echo "FAIL: $*" >&2
-    local log
-    for log in "$work"/*.log; do
-        [[ -s $log ]] || continue
-        echo "--- $(basename "$log")" >&2
-        tail -n 40 "$log" >&2
-    done
-    exit 1
-}
-
-source "$harness_dir/../support/wait_until.sh"
 
 require_root() {
     if (($(id -u) != 0)); then
@@ -56,12 +33,14 @@ require_root() {
     fi
 }
 
-require_tools() { # TOOL...
-    local tool
-    for tool in "$@"; do
-        command -v "$tool" >/dev/null || fail "$tool is missing"
-    done
-    /usr/bin/python3 -c 'import dbusmock' 2>/dev/null || fail "python3-dbusmock is missing"
+# service_test DIALSENTRYD BUS_POLICY TOOL...: a test of the service, which it finds at DIALSENTRYD,
+# with its bus rules at BUS_POLICY; skipped unless run as root, failed unless each tool (see
+# require_tools) and python3-dbusmock are there.
+service_test() {
+    dialsentryd=$1
+    bus_policy=$2
+    require_root
+    require_tools "${@:3}" python3:dbusmock
 }
 
 # The private system bus; DBUS_SYSTEM_BUS_ADDRESS leads to it from then on.
@@ -93,29 +72,25 @@ start_system_bus() {
            send_interface="org.freedesktop.DBus.Properties"/>
   </policy>
   <policy user="root">
-    <allow own="org.freedesktop.NetworkManager"/>
+    <allow own="$nm_service"/>
     <allow own="org.freedesktop.login1"/>
     <allow own="org.freedesktop.PolicyKit1"/>
-    <allow send_destination="org.freedesktop.NetworkManager"/>
+    <allow send_destination="$nm_service"/>
     <allow send_destination="org.freedesktop.login1"/>
     <allow send_destination="org.freedesktop.PolicyKit1"/>
   </policy>
   <include>$bus_policy</include>
 </busconfig>
 CONF
-    dbus-daemon --config-file="$work/bus.conf" --nofork --print-address=1 >"$work/bus" \
-        2>"$work/bus.log" &
-    children+=($!)
-    wait_until 10 "private system bus" test -s "$work/bus"
-    DBUS_SYSTEM_BUS_ADDRESS=$(head -n1 "$work/bus")
-    export DBUS_SYSTEM_BUS_ADDRESS
+    start_bus "$work/bus.conf"
+    export DBUS_SYSTEM_BUS_ADDRESS=$bus_address
 }
 
 # start_mock TEMPLATE: one of dbusmock's templates, up once it owns its name.
 start_mock() {
     local name
     case $1 in
-        networkmanager) name=org.freedesktop.NetworkManager ;;
+        "$nm_template") name=$nm_service ;;
         logind) name=org.freedesktop.login1 ;;
         polkitd) name=org.freedesktop.PolicyKit1 ;;
         *) fail "no such mock: $1" ;;
@@ -142,7 +117,7 @@ power_offs() {
 # the service's folders.
 start_mocked_machine() {
     start_system_bus
-    start_mock networkmanager
+    start_mock "$nm_template"
     start_mock polkitd
     start_mock logind
     add_device
@@ -211,29 +186,6 @@ monitor_signals() {
     # The match is in place once the monitor has said where it listens.
     wait_until 10 "signal monitor" test -s "$1"
 }
-
-# The NetworkManager mock.
-nm() { # OBJECT METHOD ARGUMENTS...
-    gdbus call --system -d org.freedesktop.NetworkManager -o "/org/freedesktop/NetworkManager$1" \
-        -m "$2" "${@:3}"
-}
-object_path() { sed -E "s/.*'(\/[^']*)'.*/\1/"; }
-add_device() { nm "" org.freedesktop.DBus.Mock.AddEthernetDevice eth0 eth0 'int32 100' >/dev/null; }
-add_profile() { # ID [TYPE] -> profile path
-    nm /Settings org.freedesktop.NetworkManager.Settings.AddConnection \
-        "{'connection': {'id': <'$1'>, 'type': <'${2:-gsm}'>}}" | object_path
-}
-activate() { # PROFILE -> active connection path
-    nm "" org.freedesktop.NetworkManager.ActivateConnection "$1" \
-        /org/freedesktop/NetworkManager/Devices/eth0 / | object_path
-}
-hang_ups() { nm "" org.freedesktop.DBus.Mock.GetMethodCalls DeactivateConnection; }
-hang_up_count() { hang_ups | grep -o "objectpath '[^']*'" | wc -l; }
-hang_up_asked() { (($(hang_up_count) >= 1)); } # asked afresh at every call, for wait_until
-forget_hang_ups() { nm "" org.freedesktop.DBus.Mock.ClearCalls >/dev/null; }
-active_paths() { nm "" org.freedesktop.DBus.Properties.Get org.freedesktop.NetworkManager ActiveConnections; }
-is_active() { [[ $(active_paths) == *"'$1'"* ]]; }
-is_gone() { ! is_active "$1"; }
 
 # The polkit mock: which actions it grants.
 grant() { # ACTION... (none: nothing)

@@ -11,11 +11,8 @@
 #
 # Usage: service_missed_minute_e2e.sh DIALSENTRYD BUS_POLICY
 set -euo pipefail
-dialsentryd=$1
-bus_policy=$2
 source "$(dirname "${BASH_SOURCE[0]}")/service_harness.sh"
-require_root
-require_tools dbus-daemon gdbus stdbuf
+service_test "$1" "$2" dbus-daemon gdbus stdbuf
 faketime_library=$(ls /usr/lib/*/faketime/libfaketime.so.1 2>/dev/null | head -n1)
 [[ -n $faketime_library ]] || fail "libfaketime is missing (package faketime)"
 

@@ -17,14 +17,11 @@
 #
 # Usage: service_pppd_e2e.sh DIALSENTRYD BUS_POLICY STAND_IN_PPPD UNIT_SANDBOX UNIT_FILE
 set -euo pipefail
-dialsentryd=$1
-bus_policy=$2
 stand_in_pppd=$3
 unit_sandbox=$4
 unit_file=$5
 source "$(dirname "${BASH_SOURCE[0]}")/service_harness.sh"
-require_root
-require_tools dbus-daemon gdbus setpriv stdbuf unshare systemd-analyze
+service_test "$1" "$2" dbus-daemon gdbus setpriv stdbuf unshare systemd-analyze
 [[ $(basename "$stand_in_pppd") == pppd ]] || fail "the stand-in $stand_in_pppd is not named pppd"
 
 # No NetworkManager on the bus: the service guards pppd.

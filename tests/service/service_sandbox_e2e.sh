@@ -12,13 +12,10 @@
 #
 # Usage: service_sandbox_e2e.sh DIALSENTRYD BUS_POLICY UNIT_SANDBOX UNIT_FILE
 set -euo pipefail
-dialsentryd=$1
-bus_policy=$2
 unit_sandbox=$3
 unit_file=$4
 source "$(dirname "${BASH_SOURCE[0]}")/service_harness.sh"
-require_root
-require_tools dbus-daemon gdbus setpriv stdbuf systemd-analyze
+service_test "$1" "$2" dbus-daemon gdbus setpriv stdbuf systemd-analyze
 
 # --- The unit's confinement.
 unit_system_calls "$unit_file" "$work/calls"

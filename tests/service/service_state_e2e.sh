@@ -12,11 +12,8 @@
 #
 # Usage: service_state_e2e.sh DIALSENTRYD BUS_POLICY
 set -euo pipefail
-dialsentryd=$1
-bus_policy=$2
 source "$(dirname "${BASH_SOURCE[0]}")/service_harness.sh"
-require_root
-require_tools dbus-daemon gdbus setpriv stdbuf
+service_test "$1" "$2" dbus-daemon gdbus setpriv stdbuf
 
 start_mocked_machine
 
@@ -70,7 +67,7 @@ echo "a read-only state folder: nothing authorized, and the properties say so"
 start_service
 intruso=$(add_profile Intruso) # made after the snapshot
 # NetworkManager takes the deactivation and keeps the connection.
-nm "" org.freedesktop.DBus.Mock.AddMethod org.freedesktop.NetworkManager DeactivateConnection \
+nm "" "$nm_mock_interface.$nm_add_method" "$nm_manager_interface" "$nm_deactivate_connection" \
     o '' '' >/dev/null
 forget_hang_ups
 active=$(activate "$intruso")

@@ -11,16 +11,13 @@
 #
 # Usage: service_watchdog_e2e.sh DIALSENTRYD BUS_POLICY
 set -euo pipefail
-dialsentryd=$1
-bus_policy=$2
 source "$(dirname "${BASH_SOURCE[0]}")/service_harness.sh"
-require_root
-require_tools dbus-daemon gdbus
+service_test "$1" "$2" dbus-daemon gdbus
 
 readonly interval_us=3000000
 
 start_system_bus
-start_mock networkmanager
+start_mock "$nm_template"
 make_service_folders
 
 # Each datagram on a line: the monotonic time it came, then its text on one line.

@@ -1,10 +1,14 @@
 # SPDX-License-Identifier: MIT
-# Sourced by the end-to-end tests of the program on a desktop, which define fail() and $work, the
-# array children, and $program (the executable); wait_until.sh comes with this file.
+# Sourced by the end-to-end tests of the program on a desktop, which set $program (the executable);
+# the harness (e2e_harness.sh) and the mock NetworkManager's helpers (mock_network_manager.sh) come
+# with this file.
 #
-# start_desktop: a display of the test's own (Xvfb) with a tray host (trayer), the program copied
-# to $work/app, a home and a runtime folder in $work; no session bus; DISPLAY, HOME and
-# XDG_RUNTIME_DIR lead there from then on.
+# start_display: a display of the test's own (Xvfb), the program copied to $work/app, a home and a
+# runtime folder in $work; no session bus; DISPLAY, HOME and XDG_RUNTIME_DIR lead there from then
+# on, and the program speaks its own Italian.
+# start_tray_host: a tray host (trayer) on that display, its pid in $tray_panel_pid, its panel's
+# window in $panel.
+# start_desktop: both.
 # start_session_bus: a session bus of the test's own, for notifications and a tray host.
 #
 # start [wait] [ARGUMENTS...]: starts the program in the background (its pid in $program_pid) or,
@@ -16,19 +20,15 @@
 # Then, on the screen: the main window (main_window), the icon in the tray (icon_windows, one_icon,
 # no_icon, tray_empty), clicks and the icon's menu (click_on, menu_item); in the record
 # (record_in, last_record_is); and in the runtime folder (no_instance_files).
-source "$(dirname "${BASH_SOURCE[0]}")/wait_until.sh"
-source "$(dirname "${BASH_SOURCE[0]}")/open_bus_config.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/e2e_harness.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/mock_network_manager.sh"
 
 readonly caption=' Quorvel - Dialsentry'
 # The service's harness, sourced first by a test of both, has set it already.
 [[ -v without_journal ]] || readonly without_journal="$(dirname "${BASH_SOURCE[0]}")/without_journal.sh"
 
-start_desktop() {
-    local tool
-    for tool in Xvfb trayer xdotool xwininfo dbus-daemon gdbus; do
-        command -v "$tool" >/dev/null ||
-            fail "$tool is missing (packages: xvfb trayer xdotool x11-utils dbus libglib2.0-bin)"
-    done
+start_display() {
+    require_tools Xvfb dbus-daemon gdbus
     mkdir -p "$work/app" "$work/home" "$work/runtime"
     chmod 700 "$work/runtime"
     cp "$program" "$work/app/dialsentry"
@@ -42,12 +42,18 @@ start_desktop() {
     export HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" LANG=C.UTF-8 QT_QPA_PLATFORM=xcb
     unset LC_ALL LC_MESSAGES LANGUAGE # the program speaks its own Italian, which the checks read
     unset WAYLAND_DISPLAY XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME
-
+}
+start_tray_host() {
+    require_tools trayer xdotool xwininfo
     trayer --edge top --align right --widthtype request --height 24 >"$work/trayer.log" 2>&1 &
     tray_panel_pid=$!
     children+=("$tray_panel_pid")
     wait_until 30 "tray host" tray_host_up
     panel=$(panel_of_tray)
+}
+start_desktop() {
+    start_display
+    start_tray_host
 }
 # start_session_bus: a session bus of the test's own, its daemon's pid in $session_daemon and its
 # address in $session_address; the programs reach it only through a wrapper that sets
@@ -55,13 +61,9 @@ start_desktop() {
 start_session_bus() {
     [[ -f $work/session.conf ]] ||
         write_open_bus_config "$work/session.conf" session "unix:dir=$work"
-    rm -f "$work/session"
-    dbus-daemon --config-file="$work/session.conf" --nofork --print-address=1 \
-        >"$work/session" 2>/dev/null &
-    session_daemon=$!
-    children+=("$session_daemon")
-    wait_until 10 "session bus" test -s "$work/session"
-    session_address=$(head -n1 "$work/session")
+    start_bus "$work/session.conf"
+    session_daemon=$bus_pid
+    session_address=$bus_address
 }
 panel_of_tray() { xdotool search --onlyvisible --classname '^panel$' 2>/dev/null | head -n1; }
 tray_host_up() {

@@ -15,13 +15,10 @@
 #
 # Usage: view_e2e.sh DIALSENTRYD BUS_POLICY DIALSENTRY
 set -euo pipefail
-dialsentryd=$1
-bus_policy=$2
 program=$3
 source "$(dirname "${BASH_SOURCE[0]}")/../service/service_harness.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/../support/program_on_desktop.sh"
-require_root
-require_tools dbus-daemon gdbus setpriv stdbuf Xvfb trayer xdotool xwininfo
+service_test "$1" "$2" dbus-daemon gdbus setpriv stdbuf Xvfb trayer xdotool xwininfo
 
 # The check boxes, in pixels of the window (15 twips to a pixel): their panel at 2040, 720 twips,
 # the boxes at 2505 and 2820 twips down it.

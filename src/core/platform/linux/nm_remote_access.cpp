@@ -166,6 +166,10 @@ std::uint32_t NmRemoteAccess::RasHangUpA(RasHandle connection) {
     // The service takes requests in order: asking again before it has answered anything would
     // only hold the window for another timeout.
     if (known->deactivationTimedOutAt == answers_) return kRasSuccess;
+    const auto now = std::chrono::steady_clock::now();
+    if (known->deactivationAcceptedAt &&
+        now - *known->deactivationAcceptedAt < timing_.hangUpTimeout)
+        return kRasSuccess;
     QDBusMessage request = QDBusMessage::createMethodCall(owner_, kManagerPath, kManagerInterface,
                                                           kDeactivateConnection);
     request << QVariant::fromValue(QDBusObjectPath(known->path));
@@ -174,8 +178,9 @@ std::uint32_t NmRemoteAccess::RasHangUpA(RasHandle connection) {
         known->deactivationTimedOutAt = answers_;
         return kRasSuccess;
     }
-    return reply.type() == QDBusMessage::ReplyMessage ? kRasSuccess
-                                                      : hangUpResult(reply.errorName());
+    if (reply.type() != QDBusMessage::ReplyMessage) return hangUpResult(reply.errorName());
+    known->deactivationAcceptedAt = now;
+    return kRasSuccess;
 }
 
 void NmRemoteAccess::RasConnectionNotification(std::function<void()> changed) {

@@ -60,7 +60,7 @@ namespace platform::linux_backend {
 // answered a read of its list again, and as long as any listed connection, or the profile behind
 // it, could not be read. A deactivation is waited for longer (hangUpTimeout); one that times out
 // counts as asked, and is not sent again before the service has answered anything, for it still
-// waits in its queue.
+// waits in its queue. One the service accepted is not sent again while the connection goes down.
 class NmRemoteAccess final : public QObject, public RemoteAccess {
     Q_OBJECT
   public:
@@ -135,6 +135,9 @@ class NmRemoteAccess final : public QObject, public RemoteAccess {
         // How many answers the service had given when a deactivation of this connection timed
         // out: while it has given no other, the request still waits in its queue.
         std::optional<std::uint64_t> deactivationTimedOutAt{};
+        // When the service last accepted a deactivation of this connection: it is on its way
+        // down, and is asked again only if it is still there hangUpTimeout later.
+        std::optional<std::chrono::steady_clock::time_point> deactivationAcceptedAt{};
     };
 
     std::optional<std::vector<Profile>> profiles();
