@@ -109,18 +109,6 @@ Interrotte con essa: </source>
 Hung up with it: </translation>
     </message>
     <message>
-        <source>CONNESSIONE INTERROTTA!</source>
-        <translation>CONNECTION HUNG UP!</translation>
-    </message>
-    <message>
-        <source>CONNESSIONE NON INTERROTTA!</source>
-        <translation>CONNECTION NOT HUNG UP!</translation>
-    </message>
-    <message>
-        <source>CONNESSIONI NON VERIFICABILI!</source>
-        <translation>CONNECTIONS CANNOT BE CHECKED!</translation>
-    </message>
-    <message>
         <source>Dialsentry non può verificare le connessioni attive: %1.</source>
         <translation>Dialsentry cannot check the active connections: %1.</translation>
     </message>
@@ -143,14 +131,6 @@ Hung up with it: </translation>
     <message>
         <source>Il sistema ha rifiutato lo spegnimento: %1</source>
         <translation>The system refused the power-off: %1</translation>
-    </message>
-    <message>
-        <source>SERVIZIO DIALSENTRY NON ATTIVO!</source>
-        <translation>DIALSENTRY SERVICE NOT RUNNING!</translation>
-    </message>
-    <message>
-        <source>Il servizio dialsentryd non risponde: le connessioni non sono sorvegliate finché non riparte.</source>
-        <translation>The dialsentryd service does not answer: the connections are not guarded until it runs again.</translation>
     </message>
     <message>
         <source>«%1» modificata dopo l&apos;avvio</source>
@@ -235,6 +215,25 @@ Hung up with it: </translation>
     <message>
         <source>Compone o esegue altro: sarà rifiutata finché l&apos;amministratore non riprende l&apos;istantanea.</source>
         <translation>It dials or runs something else: it will be refused until the administrator takes the snapshot again.</translation>
+    </message>
+</context>
+<context>
+    <name>RemoteAccess</name>
+    <message>
+        <source>%1 e %2</source>
+        <translation>%1 and %2</translation>
+    </message>
+    <message>
+        <source>connessioni in %1</source>
+        <translation>connections in %1</translation>
+    </message>
+    <message>
+        <source>%1 non contiene connessioni</source>
+        <translation>%1 holds no connection</translation>
+    </message>
+    <message>
+        <source>NetworkManager non è attivo sul bus di sistema</source>
+        <translation>NetworkManager is not running on the system bus</translation>
     </message>
 </context>
 <context>
@@ -584,28 +583,12 @@ Exit status: 0 done, 1 refused or failed, 2 usage error,
         <translation>Time of the computer power-off</translation>
     </message>
     <message>
-        <source>Nessuna connessione attiva</source>
-        <translation>No active connection</translation>
-    </message>
-    <message>
-        <source>SERVIZIO DIALSENTRY NON ATTIVO!</source>
-        <translation>DIALSENTRY SERVICE NOT RUNNING!</translation>
-    </message>
-    <message>
-        <source>Il servizio dialsentryd non risponde: le connessioni non sono sorvegliate finché non riparte.</source>
-        <translation>The dialsentryd service does not answer: the connections are not guarded until it runs again.</translation>
-    </message>
-    <message>
         <source>Impossibile verificare le connessioni attive: %1</source>
         <translation>Cannot check the active connections: %1</translation>
     </message>
     <message>
         <source>Non sono presenti connessioni di Accesso Remoto.</source>
         <translation>There are no Remote Access connections.</translation>
-    </message>
-    <message>
-        <source>Nulla da controllare: NetworkManager non è attivo sul bus di sistema e %1 non contiene connessioni.</source>
-        <translation>Nothing to guard: NetworkManager is not running on the system bus and %1 holds no connection.</translation>
     </message>
     <message>
         <source>Ultima interruzione: %1 alle %2</source>
@@ -644,10 +627,6 @@ Exit status: 0 done, 1 refused or failed, 2 usage error,
         <translation>Remote Access: none found</translation>
     </message>
     <message>
-        <source>Accesso Remoto: %1, connessioni in %2</source>
-        <translation>Remote Access: %1, connections in %2</translation>
-    </message>
-    <message>
         <source>Accesso Remoto: %1</source>
         <translation>Remote Access: %1</translation>
     </message>
@@ -666,6 +645,14 @@ Exit status: 0 done, 1 refused or failed, 2 usage error,
     <message>
         <source>Compone: %1</source>
         <translation>Dials: %1</translation>
+    </message>
+    <message>
+        <source>Nulla da controllare: %1.</source>
+        <translation>Nothing to guard: %1.</translation>
+    </message>
+    <message>
+        <source>Accesso Remoto: %1, %2</source>
+        <translation>Remote Access: %1, %2</translation>
     </message>
 </context>
 <context>
@@ -749,6 +736,14 @@ Exit status: 0 done, 1 refused or failed, 2 usage error,
     <message>
         <source>il nome non può essere una riga dell&apos;elenco</source>
         <translation>the name cannot be a line of the list</translation>
+    </message>
+    <message>
+        <source>SERVIZIO DIALSENTRY NON ATTIVO!</source>
+        <translation>DIALSENTRY SERVICE NOT RUNNING!</translation>
+    </message>
+    <message>
+        <source>Il servizio dialsentryd non risponde: le connessioni non sono sorvegliate finché non riparte.</source>
+        <translation>The dialsentryd service does not answer: the connections are not guarded until it runs again.</translation>
     </message>
 </context>
 <context>

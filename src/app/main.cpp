@@ -212,9 +212,8 @@ int main(int argc, char* argv[]) {
         platform::linux_backend::chooseRemoteAccess();
     platform::linux_backend::LogindPower power;
     shell::OwnGuard guard(*ras, power, runtime);
-    const app::GuardReports reports(guard.watch(), log, notices,
-                                    platform::linux_backend::remoteAccessName(*ras), runtime.now);
+    const platform::RemoteAccessDescription backend = ras->description();
+    const app::GuardReports reports(guard.watch(), log, notices, backend.name, runtime.now);
     offerAuthorizationByOwnGuard(notices, guard.watch(), log);
-    return runWindow(guard, {platform::linux_backend::remoteAccessName(*ras),
-                             platform::linux_backend::peersFolder(*ras)});
+    return runWindow(guard, backend);
 }

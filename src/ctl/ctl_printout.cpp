@@ -10,6 +10,8 @@
 #include <QJsonObject>
 #include <optional>
 
+#include "bus/guard_codec.h"
+#include "guard/name_text.h"
 #include "text/printable_text.h"
 
 namespace ctl {
@@ -63,16 +65,21 @@ QString stateText(const QVariantMap& properties) {
     const QString name = printable(properties.value(QStringLiteral("StateName")).toString());
     const QString reason =
         printable(properties.value(QStringLiteral("StateReasonText")).toString());
-    if (state == QLatin1String("none"))
-        return QCoreApplication::translate("ctl", "nessuna connessione attiva");
-    if (state == QLatin1String("active"))
-        return QCoreApplication::translate("ctl", "connessione attiva: «%1»").arg(name);
-    if (state == QLatin1String("interrupted"))
-        return QCoreApplication::translate("ctl", "connessione interrotta");
-    if (state == QLatin1String("not-interrupted"))
-        return QCoreApplication::translate("ctl", "connessione non interrotta: %1").arg(reason);
-    if (state == QLatin1String("blind"))
-        return QCoreApplication::translate("ctl", "connessioni non verificabili: %1").arg(reason);
+    const std::optional<guard::Status::Kind> kind = bus::stateKindOf(state);
+    if (!kind) return printable(state);
+    switch (*kind) {
+        case guard::Status::Kind::None:
+            return QCoreApplication::translate("ctl", "nessuna connessione attiva");
+        case guard::Status::Kind::Active:
+            return QCoreApplication::translate("ctl", "connessione attiva: «%1»").arg(name);
+        case guard::Status::Kind::Interrupted:
+            return QCoreApplication::translate("ctl", "connessione interrotta");
+        case guard::Status::Kind::NotInterrupted:
+            return QCoreApplication::translate("ctl", "connessione non interrotta: %1").arg(reason);
+        case guard::Status::Kind::Blind:
+            return QCoreApplication::translate("ctl", "connessioni non verificabili: %1")
+                .arg(reason);
+    }
     return printable(state);
 }
 
@@ -81,7 +88,7 @@ QString listSourceText(const QVariantMap& properties) {
     const QString file = printable(properties.value(QStringLiteral("ListFile")).toString());
     const QString problem = properties.value(QStringLiteral("ListProblem")).toString();
     const QString origin =
-        source == QLatin1String("administrator")
+        bus::listSourceOf(source) == guard::AuthorizedList::Kind::Administrator
             ? QCoreApplication::translate("ctl", "elenco dell'amministratore %1").arg(file)
             : QCoreApplication::translate("ctl", "istantanea del servizio %1").arg(file);
     if (problem == QLatin1String("ok")) return origin;
@@ -100,10 +107,10 @@ QString listSourceText(const QVariantMap& properties) {
 QString lastHangUpText(const QVariantMap& properties) {
     const QVariantMap last = mapOf(properties.value(QStringLiteral("LastHangUp")));
     if (last.isEmpty()) return QCoreApplication::translate("ctl", "nessuna");
-    const QString at = QDateTime::fromMSecsSinceEpoch(last.value(QStringLiteral("at")).toLongLong())
-                           .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    const QStringList unauthorized = last.value(QStringLiteral("unauthorized")).toStringList();
-    const QStringList hungUp = last.value(QStringLiteral("hungUp")).toStringList();
+    const guard::HangUpReport report = bus::hangUpReportOf(last, guard::EntryChange::Since::Start);
+    const QString at = report.at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QStringList unauthorized = guard::nameTexts(report.unauthorized);
+    const QStringList hungUp = guard::nameTexts(report.hungUp);
     return unauthorized.isEmpty()
                ? QCoreApplication::translate("ctl", "%1, interrotte %2").arg(at, namesText(hungUp))
                : QCoreApplication::translate("ctl", "%1, non autorizzate %2, interrotte %3")

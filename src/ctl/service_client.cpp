@@ -5,11 +5,14 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 
+#include "bus/service_contract.h"
+
 namespace ctl {
 namespace {
 
-const QString kName = QStringLiteral("it.quorvel.Dialsentry1");
-const QString kPath = QStringLiteral("/it/quorvel/Dialsentry1");
+const QString kName = QLatin1String(bus::kName);
+const QString kPath = QLatin1String(bus::kPath);
+const QString kInterface = QLatin1String(bus::kInterface);
 // Room for a password typed by a person; polkit itself gives up after two minutes.
 constexpr int kMethodWithinMs = 130000;
 constexpr int kReadWithinMs = 10000;
@@ -20,7 +23,7 @@ ServiceClient::ServiceClient(QDBusConnection bus, bool interactive)
     : bus_(std::move(bus)), interactive_(interactive) {}
 
 ServiceClient::Answer ServiceClient::call(const QString& method, const QVariantList& arguments) {
-    QDBusMessage message = QDBusMessage::createMethodCall(kName, kPath, kName, method);
+    QDBusMessage message = QDBusMessage::createMethodCall(kName, kPath, kInterface, method);
     message.setArguments(arguments);
     message.setInteractiveAuthorizationAllowed(interactive_);
     const QDBusMessage reply = bus_.call(message, QDBus::Block, kMethodWithinMs);
@@ -35,7 +38,7 @@ bool ServiceClient::running() const {
 QVariantMap ServiceClient::properties(QDBusError* error) const {
     QDBusMessage getAll = QDBusMessage::createMethodCall(
         kName, kPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("GetAll"));
-    getAll << kName;
+    getAll << kInterface;
     const QDBusMessage reply = bus_.call(getAll, QDBus::Block, kReadWithinMs);
     if (reply.type() != QDBusMessage::ReplyMessage) {
         *error = QDBusError(reply);

@@ -7,7 +7,7 @@
 #include <QDBusVariant>
 #include <QVariantMap>
 
-#include "bus_errors.h"
+#include "bus/bus_errors.h"
 #include "caller_unit.h"
 
 namespace service {
@@ -89,10 +89,10 @@ void CallGate::refuse(const QDBusMessage& call, record::MethodCall made,
     log_.methodCalled(made);
     bus_.send(
         unanswered
-            ? call.createErrorReply(QLatin1String(bus_error::kAuthorizationUnavailable),
+            ? call.createErrorReply(QLatin1String(bus::error::kAuthorizationUnavailable),
                                     QStringLiteral("polkit did not answer: %1").arg(detail))
             : call.createErrorReply(
-                  QLatin1String(bus_error::kNotAuthorized),
+                  QLatin1String(bus::error::kNotAuthorized),
                   QStringLiteral("Not authorized: polkit refuses the action %1").arg(action)));
 }
 

@@ -5,7 +5,8 @@
 #include <QDBusMessage>
 #include <QDBusReply>
 
-#include "bus_errors.h"
+#include "bus/bus_errors.h"
+#include "bus/service_contract.h"
 #include "dialsentry1_adaptor.h"
 #include "guard/authorized_file.h"
 #include "guard/name_text.h"
@@ -14,23 +15,6 @@
 
 namespace service {
 namespace {
-
-// The entries refused because they were rewritten, only in a report that has some: "changed",
-// with what each dialed then and dials now in "dialsBefore" and "dialsAfter".
-void addChanges(QVariantMap& map, const std::vector<guard::EntryChange>& changes) {
-    if (changes.empty()) return;
-    QStringList changed;
-    QStringList dialsBefore;
-    QStringList dialsAfter;
-    for (const guard::EntryChange& change : changes) {
-        changed << guard::nameText(change.name);
-        dialsBefore << QString::fromStdString(change.dialBefore);
-        dialsAfter << QString::fromStdString(change.dialAfter);
-    }
-    map.insert(QStringLiteral("changed"), changed);
-    map.insert(QStringLiteral("dialsBefore"), dialsBefore);
-    map.insert(QStringLiteral("dialsAfter"), dialsAfter);
-}
 
 // Both schedules in the record's words: "chiusura connessione alle 22:30, spegnimento spento".
 QString schedulesText(const guard::Watch::Schedule& disconnect,
@@ -48,11 +32,6 @@ QString namesText(const QStringList& names) {
     return quoted.isEmpty() ? QStringLiteral("nessuna") : quoted.join(QStringLiteral(", "));
 }
 
-QString stepKey(record::Episode::Step step) {
-    return step == record::Episode::Step::Changed ? QStringLiteral("changed")
-                                                  : QStringLiteral("started");
-}
-
 }  // namespace
 
 GuardService::GuardService(guard::Watch& watch, QString backend, record::EventLog& log,
@@ -66,23 +45,25 @@ GuardService::GuardService(guard::Watch& watch, QString backend, record::EventLo
       identities_(identities),
       polkit_(polkit),
       bus_(std::move(bus)),
-      episodes_(std::move(now)),
+      recorder_(&log_, std::move(now)),
       gate_(bus_, polkit_, log_) {
     new Dialsentry1Adaptor(this);
+    // Before the watch's other listeners: a check's episodes are found before its state is told.
+    recorder_.follow(watch_);
     connectWatch();
-    connectEpisodes();
+    connectRecorder();
 }
 
 bool GuardService::publish(QString* error) {
-    if (!bus_.registerObject(QLatin1String(kPath), this, QDBusConnection::ExportAdaptors)) {
+    if (!bus_.registerObject(QLatin1String(bus::kPath), this, QDBusConnection::ExportAdaptors)) {
         *error = QStringLiteral("impossibile esporre %1: %2")
-                     .arg(QLatin1String(kPath), bus_.lastError().message());
+                     .arg(QLatin1String(bus::kPath), bus_.lastError().message());
         return false;
     }
     const QString refusal = takeName();
     if (!refusal.isEmpty()) {
         *error = QStringLiteral("impossibile prendere il nome %1: %2")
-                     .arg(QLatin1String(kName), refusal);
+                     .arg(QLatin1String(bus::kName), refusal);
         return false;
     }
     return true;
@@ -91,20 +72,20 @@ bool GuardService::publish(QString* error) {
 // Empty once the name is ours; otherwise the bus's own refusal (its policy), or who holds the
 // name. The connection's registerService() alone tells neither.
 QString GuardService::takeName() {
-    QDBusConnectionInterface* bus = bus_.interface();
-    if (bus == nullptr) return bus_.lastError().message();
+    QDBusConnectionInterface* daemon = bus_.interface();
+    if (daemon == nullptr) return bus_.lastError().message();
     const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply =
-        bus->registerService(QLatin1String(kName));
+        daemon->registerService(QLatin1String(bus::kName));
     if (!reply.isValid())
         return QStringLiteral("%1 (%2)").arg(reply.error().message(), reply.error().name());
     // Asked again through the connection, which then counts the name as its own.
     if (reply.value() == QDBusConnectionInterface::ServiceRegistered &&
-        bus_.registerService(QLatin1String(kName)))
+        bus_.registerService(QLatin1String(bus::kName)))
         return {};
-    const QDBusReply<QString> owner = bus->serviceOwner(QLatin1String(kName));
+    const QDBusReply<QString> owner = daemon->serviceOwner(QLatin1String(bus::kName));
     if (!owner.isValid() || owner.value().isEmpty())
         return QStringLiteral("il bus non l'ha concesso");
-    const QDBusReply<uint> pid = bus->servicePid(owner.value());
+    const QDBusReply<uint> pid = daemon->servicePid(owner.value());
     return pid.isValid() ? QStringLiteral("lo possiede già %1 (processo %2)")
                                .arg(owner.value())
                                .arg(pid.value())
@@ -150,53 +131,12 @@ void GuardService::applyKeptIdentities() {
     announce({QStringLiteral("AuthorizedDials")});
 }
 
-QVariantMap GuardService::busReport(const guard::HangUpReport& report, const QString& episode) {
-    QStringList notHungUp;
-    QStringList reasons;
-    QList<uint> reasonCodes;
-    for (const guard::HangUpFailure& failure : report.failed) {
-        notHungUp << guard::nameText(failure.name);
-        reasons << guard::resultText(failure.result);
-        reasonCodes << failure.result;
-    }
-    QVariantMap map{
-        {QStringLiteral("at"), QVariant::fromValue(report.at.toMSecsSinceEpoch())},
-        {QStringLiteral("cause"), guard::hangUpCauseKey(report.cause)},
-        {QStringLiteral("late"), report.late},
-        {QStringLiteral("interrupted"), report.interrupted()},
-        {QStringLiteral("unauthorized"), guard::nameTexts(report.unauthorized)},
-        {QStringLiteral("found"), guard::nameTexts(report.found)},
-        {QStringLiteral("hungUp"), guard::nameTexts(report.hungUp)},
-        {QStringLiteral("notHungUp"), notHungUp},
-        {QStringLiteral("pending"), guard::nameTexts(report.pending)},
-        {QStringLiteral("reasons"), reasons},
-        {QStringLiteral("reasonCodes"), QVariant::fromValue(reasonCodes)},
-        {QStringLiteral("episode"), episode},
-    };
-    addChanges(map, report.changed);
-    return map;
-}
-
 QString GuardService::ListSource() const {
-    return watch_.list().kind == guard::AuthorizedList::Kind::Administrator
-               ? QStringLiteral("administrator")
-               : QStringLiteral("snapshot");
+    return bus::listSourceKey(watch_.list().kind);
 }
 
 QString GuardService::State() const {
-    switch (watch_.status().kind) {
-        case guard::Status::Kind::None:
-            return QStringLiteral("none");
-        case guard::Status::Kind::Active:
-            return QStringLiteral("active");
-        case guard::Status::Kind::Interrupted:
-            return QStringLiteral("interrupted");
-        case guard::Status::Kind::NotInterrupted:
-            return QStringLiteral("not-interrupted");
-        case guard::Status::Kind::Blind:
-            return QStringLiteral("blind");
-    }
-    return {};
+    return bus::stateKey(watch_.status().kind);
 }
 
 QString GuardService::StateReasonText() const {
@@ -205,7 +145,6 @@ QString GuardService::StateReasonText() const {
 }
 
 void GuardService::connectWatch() {
-    connect(&watch_, &guard::Watch::hungUp, &episodes_, &record::Episodes::hungUp);
     connect(&watch_, &guard::Watch::statusChanged, this, &GuardService::checked);
     connect(&watch_, &guard::Watch::snapshotNotSaved, this,
             [this](const QString& message) { log_.snapshotNotSaved(message); });
@@ -217,35 +156,38 @@ void GuardService::connectWatch() {
     connect(&watch_, &guard::Watch::snapshotTaken, this, [this] {
         entriesTaken({QStringLiteral("AuthorizedNames"), QStringLiteral("ListProblem")});
     });
-    connect(&watch_, &guard::Watch::entryChanged, this, &GuardService::entryChanged);
-    connect(&watch_, &guard::Watch::powerOff, this, &GuardService::powerOff);
-    connect(&watch_, &guard::Watch::powerOffSoon, this, [this](const QString& time) {
-        Q_EMIT PowerOff(QStringLiteral("soon"), time, QString());
-    });
 }
 
-void GuardService::connectEpisodes() {
-    connect(&episodes_, &record::Episodes::interrupted, this,
-            [this](const guard::HangUpReport& report) {
-                log_.hungUp(report);
-                toldHangUp(busReport(report));
+// What the recorder tells goes on the bus: a blindness that starts or changes is told by the
+// state itself.
+void GuardService::connectRecorder() {
+    using record::Episode;
+    connect(&recorder_, &record::GuardRecorder::hungUp, this,
+            [this](const guard::HangUpReport& report) { toldHangUp(bus::hangUpMap(report)); });
+    connect(&recorder_, &record::GuardRecorder::hangUpFailure, this,
+            [this](const guard::HangUpReport& report, Episode::Step step) {
+                if (step == Episode::Step::Started || step == Episode::Step::Changed) {
+                    toldHangUp(bus::hangUpMap(report, step));
+                } else if (step == Episode::Step::Ended) {
+                    Q_EMIT TroubleEnded(bus::troubleKey(bus::Trouble::HangUpFailure));
+                }
+            });
+    connect(&recorder_, &record::GuardRecorder::blind, this,
+            [this](std::uint32_t, Episode::Step step) {
+                if (step == Episode::Step::Ended)
+                    Q_EMIT TroubleEnded(bus::troubleKey(bus::Trouble::Blind));
+            });
+    connect(&recorder_, &record::GuardRecorder::entryChanged, this,
+            [this](const guard::EntryChange& change) {
+                Q_EMIT EntryChanged(guard::nameText(change.name),
+                                    QString::fromStdString(change.dialBefore),
+                                    QString::fromStdString(change.dialAfter));
             });
     connect(
-        &episodes_, &record::Episodes::hangUpFailure, this,
-        [this](const guard::HangUpReport& report, record::Episode::Step step, int attempts) {
-            log_.hangUpFailure(report, step, attempts);
-            if (step == record::Episode::Step::Started || step == record::Episode::Step::Changed) {
-                toldHangUp(busReport(report, stepKey(step)));
-            } else if (step == record::Episode::Step::Ended) {
-                Q_EMIT TroubleEnded(QStringLiteral("hang-up-failure"));
-            }
-        });
-    connect(&episodes_, &record::Episodes::blind, this,
-            [this](std::uint32_t reason, record::Episode::Step step, int attempts) {
-                log_.blind(reason, step, attempts);
-                if (step == record::Episode::Step::Ended)
-                    Q_EMIT TroubleEnded(QStringLiteral("blind"));
-            });
+        &recorder_, &record::GuardRecorder::powerOff, this,
+        [this](const guard::PowerOffReport& report) { toldPowerOff(bus::powerOffSignal(report)); });
+    connect(&recorder_, &record::GuardRecorder::powerOffSoon, this,
+            [this](const QString& time) { toldPowerOff(bus::powerOffSoonSignal(time)); });
 }
 
 // The list was taken afresh, and with it what its entries dial: kept beside the snapshot, and
@@ -259,15 +201,8 @@ void GuardService::entriesTaken(const QStringList& properties) {
     announce(properties + QStringList{QStringLiteral("AuthorizedDials")});
 }
 
-void GuardService::entryChanged(const guard::EntryChange& change) {
-    log_.entryChanged(change);
-    Q_EMIT EntryChanged(guard::nameText(change.name), QString::fromStdString(change.dialBefore),
-                        QString::fromStdString(change.dialAfter));
-}
-
-// The state is told when it changes; the record and the episodes hear of every check.
+// The state is told when it changes.
 void GuardService::checked(const guard::Status& status) {
-    episodes_.checked(status);
     if (status != shownStatus_) {
         shownStatus_ = status;
         Q_EMIT StateChanged(State(), StateName(), StateReason(), StateReasonText());
@@ -286,24 +221,17 @@ void GuardService::toldHangUp(const QVariantMap& report) {
     announce({QStringLiteral("LastHangUp")});
 }
 
-void GuardService::powerOff(const guard::PowerOffReport& report) {
-    log_.powerOff(report);
-    const QString kind = report.missed     ? QStringLiteral("missed")
-                         : report.accepted ? QStringLiteral("accepted")
-                                           : QStringLiteral("refused");
-    const QString detail = report.accepted || report.missed ? QString()
-                           : report.detail.isEmpty()        ? guard::powerOffReason(report.error)
-                                                            : report.detail;
-    Q_EMIT PowerOff(kind, report.time, detail);
+void GuardService::toldPowerOff(const bus::PowerOffSignal& signal) {
+    Q_EMIT PowerOff(signal.kind, signal.time, signal.detail);
 }
 
 QVariantMap GuardService::HangUpAll() {
     setDelayedReply(true);
-    gate_.run(message(), QLatin1String(kHangUpAction),
+    gate_.run(message(), QLatin1String(bus::kHangUpAction),
               QStringLiteral("interruzione di tutte le connessioni"),
               [this](const QDBusMessage& call) {
                   const guard::HangUpReport report = watch_.hangUpOnRequest();
-                  return CallGate::Done{call.createReply(busReport(report)),
+                  return CallGate::Done{call.createReply(bus::hangUpMap(report)),
                                         QStringLiteral("interruzione di tutte le connessioni: %1")
                                             .arg(namesText(guard::nameTexts(report.found)))};
               });
@@ -315,7 +243,7 @@ void GuardService::SetSchedules(bool disconnectEnabled, const QString& disconnec
     const std::optional<QString> disconnect = schedule::readExactTimeText(disconnectTime);
     const std::optional<QString> shutdown = schedule::readExactTimeText(shutdownTime);
     if (!disconnect || !shutdown) {
-        sendErrorReply(QLatin1String(bus_error::kInvalidTime),
+        sendErrorReply(QLatin1String(bus::error::kInvalidTime),
                        QStringLiteral("Invalid time: \"%1\". Use HH:MM.")
                            .arg(disconnect ? shutdownTime : disconnectTime));
         return;
@@ -324,7 +252,7 @@ void GuardService::SetSchedules(bool disconnectEnabled, const QString& disconnec
     const SchedulesFile::Schedules wanted{{disconnectEnabled, *disconnect},
                                           {shutdownEnabled, *shutdown}};
     gate_.run(
-        message(), QLatin1String(kManageAction),
+        message(), QLatin1String(bus::kManageAction),
         QStringLiteral("orari: %1").arg(schedulesText(wanted.disconnect, wanted.shutdown)),
         [this, wanted](const QDBusMessage& call) {
             const QString before =
@@ -347,7 +275,7 @@ void GuardService::SetSchedules(bool disconnectEnabled, const QString& disconnec
 
 void GuardService::Authorize(const QString& name) {
     if (watch_.list().kind == guard::AuthorizedList::Kind::Administrator) {
-        sendErrorReply(QLatin1String(bus_error::kAdministratorsList),
+        sendErrorReply(QLatin1String(bus::error::kAdministratorsList),
                        QStringLiteral("The administrator's list %1 is in force: a name is added "
                                       "to it only there.")
                            .arg(watch_.list().path));
@@ -355,12 +283,12 @@ void GuardService::Authorize(const QString& name) {
     }
     const std::string line = name.toStdString();
     if (!guard::canBeAListLine(line)) {
-        sendErrorReply(QLatin1String(bus_error::kInvalidName),
+        sendErrorReply(QLatin1String(bus::error::kInvalidName),
                        QStringLiteral("The name cannot be a line of the list."));
         return;
     }
     setDelayedReply(true);
-    gate_.run(message(), QLatin1String(kManageAction),
+    gate_.run(message(), QLatin1String(bus::kManageAction),
               QStringLiteral("autorizzazione di «%1»").arg(guard::nameText(line)),
               [this, line](const QDBusMessage& call) { return authorized(call, line); });
 }
@@ -368,7 +296,7 @@ void GuardService::Authorize(const QString& name) {
 // Once polkit said yes; the settings may have been read again meanwhile.
 CallGate::Done GuardService::authorized(const QDBusMessage& call, const std::string& name) {
     if (watch_.list().kind == guard::AuthorizedList::Kind::Administrator) {
-        return {call.createErrorReply(QLatin1String(bus_error::kAdministratorsList),
+        return {call.createErrorReply(QLatin1String(bus::error::kAdministratorsList),
                                       QStringLiteral("The administrator's list is in force.")),
                 QStringLiteral("nessuna: è in vigore l'elenco dell'amministratore")};
     }
@@ -391,7 +319,7 @@ void GuardService::Reload() {
         return;
     }
     setDelayedReply(true);
-    gate_.run(message(), QLatin1String(kManageAction),
+    gate_.run(message(), QLatin1String(bus::kManageAction),
               QStringLiteral("rilettura delle impostazioni"), [this](const QDBusMessage& call) {
                   administration_->reload(false);
                   return CallGate::Done{call.createReply(),
@@ -407,7 +335,7 @@ QStringList GuardService::Snapshot(QStringList& removed) {
         return {};
     }
     setDelayedReply(true);
-    gate_.run(message(), QLatin1String(kManageAction),
+    gate_.run(message(), QLatin1String(bus::kManageAction),
               QStringLiteral("nuova istantanea della rubrica"),
               [this](const QDBusMessage& call) { return snapshotTaken(call); });
     Q_UNUSED(removed);
@@ -431,9 +359,9 @@ void GuardService::announce(const QStringList& properties) {
     QVariantMap changed;
     for (const QString& name : properties) changed.insert(name, property(name.toLatin1()));
     QDBusMessage signal = QDBusMessage::createSignal(
-        QLatin1String(kPath), QStringLiteral("org.freedesktop.DBus.Properties"),
+        QLatin1String(bus::kPath), QStringLiteral("org.freedesktop.DBus.Properties"),
         QStringLiteral("PropertiesChanged"));
-    signal << QLatin1String(kName) << changed << QStringList();
+    signal << QLatin1String(bus::kInterface) << changed << QStringList();
     bus_.send(signal);
 }
 

@@ -9,13 +9,14 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include "bus/guard_codec.h"
 #include "call_gate.h"
 #include "guard/name_text.h"
 #include "guard/watch.h"
 #include "identities_file.h"
 #include "polkit_authority.h"
-#include "record/episodes.h"
 #include "record/event_log.h"
+#include "record/guard_recorder.h"
 #include "schedules_file.h"
 #include "service_administration.h"
 
@@ -50,11 +51,6 @@ class GuardService final : public QObject, protected QDBusContext {
     Q_PROPERTY(QString ShutdownTime READ ShutdownTime)
 
   public:
-    static constexpr char kName[] = "it.quorvel.Dialsentry1";
-    static constexpr char kPath[] = "/it/quorvel/Dialsentry1";
-    static constexpr char kHangUpAction[] = "it.quorvel.dialsentry.hang-up";
-    static constexpr char kManageAction[] = "it.quorvel.dialsentry.manage";
-
     GuardService(guard::Watch& watch, QString backend, record::EventLog& log,
                  SchedulesFile& schedules, IdentitiesFile& identities, PolkitAuthority& polkit,
                  QDBusConnection bus, std::function<QDateTime()> now);
@@ -70,9 +66,6 @@ class GuardService final : public QObject, protected QDBusContext {
     void applyKeptIdentities();
     // What Reload and Snapshot do; set before publish().
     void administerWith(ServiceAdministration* administration) { administration_ = administration; }
-
-    // A hang-up as the bus gives it (HungUp, LastHangUp, HangUpAll).
-    static QVariantMap busReport(const guard::HangUpReport& report, const QString& episode = {});
 
     QString Backend() const { return backend_; }
     QString ListSource() const;
@@ -111,12 +104,11 @@ class GuardService final : public QObject, protected QDBusContext {
   private:
     QString takeName();
     void connectWatch();
-    void connectEpisodes();
+    void connectRecorder();
     void checked(const guard::Status& status);
     void entriesTaken(const QStringList& properties);
-    void entryChanged(const guard::EntryChange& change);
     void toldHangUp(const QVariantMap& report);
-    void powerOff(const guard::PowerOffReport& report);
+    void toldPowerOff(const bus::PowerOffSignal& signal);
     void announce(const QStringList& properties);
     CallGate::Done authorized(const QDBusMessage& call, const std::string& name);
     CallGate::Done snapshotTaken(const QDBusMessage& call);
@@ -128,7 +120,7 @@ class GuardService final : public QObject, protected QDBusContext {
     IdentitiesFile& identities_;
     PolkitAuthority& polkit_;
     QDBusConnection bus_;
-    record::Episodes episodes_;
+    record::GuardRecorder recorder_;
     QVariantMap lastHangUp_;
     guard::Status shownStatus_;
     QStringList shownActive_;

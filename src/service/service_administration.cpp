@@ -3,7 +3,7 @@
 
 #include <QFile>
 
-#include "bus_errors.h"
+#include "bus/bus_errors.h"
 
 namespace service {
 namespace {
@@ -44,7 +44,7 @@ ServiceAdministration::SnapshotOutcome ServiceAdministration::snapshot() {
     if (QFile::exists(paths_.administratorsList())) {
         return {.added = {},
                 .removed = {},
-                .errorName = QLatin1String(bus_error::kAdministratorsList),
+                .errorName = QLatin1String(bus::error::kAdministratorsList),
                 .detail = QStringLiteral("The administrator's list %1 is in force; the "
                                          "snapshot is not used while it is there.")
                               .arg(paths_.administratorsList()),
@@ -63,12 +63,12 @@ ServiceAdministration::SnapshotOutcome ServiceAdministration::snapshot() {
     QObject::disconnect(emptied);
     QObject::disconnect(failed);
     if (empty) {
-        return keepEarlier(bus_error::kPhonebookEmpty,
+        return keepEarlier(bus::error::kPhonebookEmpty,
                            QStringLiteral("The phonebook has no entry; the kept snapshot stays."),
                            QStringLiteral("la rubrica non ha voci"));
     }
     if (!notSaved.isEmpty()) {
-        return keepEarlier(bus_error::kSnapshotNotSaved,
+        return keepEarlier(bus::error::kSnapshotNotSaved,
                            QStringLiteral("The snapshot could not be saved in %1; the kept one "
                                           "stays.")
                                .arg(paths_.snapshot()),

@@ -9,10 +9,12 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include "bus/service_contract.h"
+
 namespace view {
 namespace {
 
-const QString kName = QStringLiteral("it.quorvel.Dialsentry1");
+const QString kName = QLatin1String(bus::kName);
 const QString kSystemd = QStringLiteral("org.freedesktop.systemd1");
 constexpr int kAnswerWithinMs = 1000;
 

@@ -6,73 +6,30 @@
 #include <QDBusPendingReply>
 #include <QDateTime>
 
+#include "bus/guard_codec.h"
+#include "bus/service_contract.h"
 #include "schedule/time_text.h"
 #include "text/service_error_text.h"
 
 namespace view {
 namespace {
 
-const QString kName = QStringLiteral("it.quorvel.Dialsentry1");
-const QString kPath = QStringLiteral("/it/quorvel/Dialsentry1");
+const QString kName = QLatin1String(bus::kName);
+const QString kPath = QLatin1String(bus::kPath);
+const QString kInterface = QLatin1String(bus::kInterface);
 const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
 constexpr int kAnswerWithinMs = 130000;
-
-std::vector<std::string> names(const QVariant& value) {
-    std::vector<std::string> list;
-    for (const QString& name : value.toStringList()) list.push_back(name.toStdString());
-    return list;
-}
-
-guard::Status::Kind kindOf(const QString& state) {
-    if (state == QLatin1String("active")) return guard::Status::Kind::Active;
-    if (state == QLatin1String("interrupted")) return guard::Status::Kind::Interrupted;
-    if (state == QLatin1String("not-interrupted")) return guard::Status::Kind::NotInterrupted;
-    if (state == QLatin1String("blind")) return guard::Status::Kind::Blind;
-    return guard::Status::Kind::None;
-}
-
-// What the service tells of each entry refused for its change; when it took its list, from
-// where its names come.
-std::vector<guard::EntryChange> changesOf(const QVariantMap& map, guard::EntryChange::Since since) {
-    const std::vector<std::string> changed = names(map.value(QStringLiteral("changed")));
-    const std::vector<std::string> before = names(map.value(QStringLiteral("dialsBefore")));
-    const std::vector<std::string> after = names(map.value(QStringLiteral("dialsAfter")));
-    std::vector<guard::EntryChange> changes;
-    for (std::size_t i = 0; i < changed.size(); ++i) {
-        changes.push_back({changed[i], i < before.size() ? before[i] : std::string(),
-                           i < after.size() ? after[i] : std::string(), since});
-    }
-    return changes;
-}
-
-// A hang-up as the service tells it, back in the guard's own form.
-guard::HangUpReport reportOf(const QVariantMap& map, guard::EntryChange::Since since) {
-    guard::HangUpReport report;
-    report.at = QDateTime::fromMSecsSinceEpoch(map.value(QStringLiteral("at")).toLongLong());
-    const QString cause = map.value(QStringLiteral("cause")).toString();
-    report.cause = cause == QLatin1String("scheduled")   ? guard::HangUpCause::Scheduled
-                   : cause == QLatin1String("requested") ? guard::HangUpCause::Requested
-                                                         : guard::HangUpCause::Unauthorized;
-    report.late = map.value(QStringLiteral("late")).toBool();
-    report.unauthorized = names(map.value(QStringLiteral("unauthorized")));
-    report.found = names(map.value(QStringLiteral("found")));
-    report.hungUp = names(map.value(QStringLiteral("hungUp")));
-    report.changed = changesOf(map, since);
-    const std::vector<std::string> notHungUp = names(map.value(QStringLiteral("notHungUp")));
-    const auto codes = qdbus_cast<QList<uint>>(map.value(QStringLiteral("reasonCodes")));
-    for (std::size_t i = 0; i < notHungUp.size(); ++i)
-        report.failed.push_back({notHungUp[i], codes.value(static_cast<qsizetype>(i))});
-    return report;
-}
 
 }  // namespace
 
 ServiceGuard::ServiceGuard(QDBusConnection bus, desktop::GuardNotices& notices, QObject* parent)
     : bus_(std::move(bus)),
       notices_(notices),
+      recorder_(nullptr, [] { return QDateTime::currentDateTime(); }),
       proxy_(kName, kPath, bus_),
       watcher_(kName, bus_, QDBusServiceWatcher::WatchForOwnerChange) {
     setParent(parent);
+    notices_.follow(recorder_);
     // polkit may ask the user for a password before the service answers.
     proxy_.setTimeout(kAnswerWithinMs);
     connect(&proxy_, &Dialsentry1Proxy::StateChanged, this,
@@ -98,7 +55,7 @@ void ServiceGuard::start() {
 void ServiceGuard::readAll() {
     QDBusMessage getAll =
         QDBusMessage::createMethodCall(kName, kPath, kProperties, QStringLiteral("GetAll"));
-    getAll << kName;
+    getAll << kInterface;
     auto* pending = new QDBusPendingCallWatcher(bus_.asyncCall(getAll), this);
     connect(pending, &QDBusPendingCallWatcher::finished, this, [this, pending] {
         pending->deleteLater();
@@ -114,7 +71,7 @@ void ServiceGuard::readAll() {
 
 void ServiceGuard::propertiesChanged(const QString& interface, const QVariantMap& changed,
                                      const QStringList&) {
-    if (interface == kName) apply(changed);
+    if (interface == kInterface) apply(changed);
 }
 
 // The names and what they dial, the list's place and the schedules, from whichever of them
@@ -147,62 +104,47 @@ void ServiceGuard::apply(const QVariantMap& properties) {
     Q_EMIT schedulesChanged(disconnect_, shutdown_);
 }
 
-// A blind service is told once: when it goes blind, and when the reason changes.
 void ServiceGuard::stateChanged(const QString& state, const QString& name, uint reason) {
-    const guard::Status status{kindOf(state), name.toStdString(), reason};
-    const bool wasBlind = status_.kind == guard::Status::Kind::Blind;
-    if (status.kind == guard::Status::Kind::Blind && status != status_) {
-        notices_.blind(reason,
-                       wasBlind ? record::Episode::Step::Changed : record::Episode::Step::Started);
-    }
-    status_ = status;
+    const guard::Status status = bus::statusOf(state, name, reason);
+    recorder_.heardStatus(status);
     Q_EMIT statusChanged(status);
 }
 
 guard::EntryChange::Since ServiceGuard::since() const {
     // The service's snapshot is kept over its restarts, and only the administrator takes it again.
-    return listSource_ == QLatin1String("administrator") ? guard::EntryChange::Since::ListRead
-                                                         : guard::EntryChange::Since::KeptSnapshot;
+    return bus::listSourceOf(listSource_) == guard::AuthorizedList::Kind::Administrator
+               ? guard::EntryChange::Since::ListRead
+               : guard::EntryChange::Since::KeptSnapshot;
 }
 
 void ServiceGuard::hungUp(const QVariantMap& map) {
-    const guard::HangUpReport report = reportOf(map, since());
+    const guard::HangUpReport report = bus::hangUpReportOf(map, since());
     Q_EMIT GuardLink::hungUp(report);
-    const QString episode = map.value(QStringLiteral("episode")).toString();
-    if (episode.isEmpty()) {
-        notices_.hungUp(report);
-        return;
-    }
-    lastFailure_ = report;
-    notices_.hangUpFailure(report, episode == QLatin1String("changed")
-                                       ? record::Episode::Step::Changed
-                                       : record::Episode::Step::Started);
+    recorder_.heardHangUp(report, bus::hangUpEpisodeOf(map));
 }
 
 void ServiceGuard::troubleEnded(const QString& kind) {
-    if (kind == QLatin1String("hang-up-failure")) {
-        notices_.hangUpFailure(lastFailure_, record::Episode::Step::Ended);
-    } else if (kind == QLatin1String("blind")) {
-        notices_.blind(0, record::Episode::Step::Ended);
+    const std::optional<bus::Trouble> trouble = bus::troubleOf(kind);
+    if (trouble == bus::Trouble::HangUpFailure) {
+        recorder_.heardHangUpFailureEnded();
+    } else if (trouble == bus::Trouble::Blind) {
+        recorder_.heardBlindEnded();
     }
 }
 
 void ServiceGuard::powerOff(const QString& kind, const QString& time, const QString& detail) {
-    if (kind == QLatin1String("soon")) {
-        notices_.powerOffSoon(time);
-    } else if (kind == QLatin1String("refused") || kind == QLatin1String("missed")) {
-        notices_.powerOff({.time = time,
-                           .accepted = false,
-                           .error = 0,
-                           .detail = detail,
-                           .missed = kind == QLatin1String("missed")});
+    const bus::PowerOffSignal signal{kind, time, detail};
+    if (bus::isPowerOffSoon(signal)) {
+        recorder_.recordPowerOffSoon(time);
+    } else if (const std::optional<guard::PowerOffReport> report = bus::powerOffReportOf(signal)) {
+        recorder_.recordPowerOff(*report);
     }
 }
 
 // Told once for each change, as the service tells it once.
 void ServiceGuard::entryChanged(const QString& name, const QString& dialBefore,
                                 const QString& dialAfter) {
-    notices_.entryChanged(
+    recorder_.recordEntryChange(
         {name.toStdString(), dialBefore.toStdString(), dialAfter.toStdString(), since()});
 }
 

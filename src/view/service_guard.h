@@ -11,6 +11,7 @@
 
 #include "desktop/guard_notices.h"
 #include "dialsentry1_proxy.h"
+#include "record/guard_recorder.h"
 #include "window/guard_link.h"
 
 namespace view {
@@ -55,6 +56,9 @@ class ServiceGuard final : public shell::GuardLink {
 
     QDBusConnection bus_;
     desktop::GuardNotices& notices_;
+    // What the service tells, passed on as it comes: the service found its episodes and keeps
+    // the record.
+    record::GuardRecorder recorder_;
     Dialsentry1Proxy proxy_;
     QDBusServiceWatcher watcher_;
     QString backend_;
@@ -62,8 +66,6 @@ class ServiceGuard final : public shell::GuardLink {
     QString listSource_;
     QStringList names_;
     QMap<QString, QString> dials_;
-    guard::Status status_;
-    guard::HangUpReport lastFailure_;
     Schedule disconnect_;
     Schedule shutdown_;
     // What the window asked for and the service has not yet answered, and what it asked for

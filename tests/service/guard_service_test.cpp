@@ -22,6 +22,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "bus/guard_codec.h"
+#include "bus/service_contract.h"
 #include "doubles/watch_harness.h"
 #include "platform/linux/bus_types.h"
 #include "support/private_system_bus.h"
@@ -30,8 +32,8 @@ namespace {
 
 const QString kPolkit = QStringLiteral("org.freedesktop.PolicyKit1");
 const QString kAuthority = QStringLiteral("/org/freedesktop/PolicyKit1/Authority");
-const QString kName = QLatin1String(service::GuardService::kName);
-const QString kPath = QLatin1String(service::GuardService::kPath);
+const QString kName = QLatin1String(bus::kName);
+const QString kPath = QLatin1String(bus::kPath);
 
 testsupport::PrivateSystemBus* bus = nullptr;
 
@@ -388,7 +390,7 @@ TEST_F(GuardServiceTest, EveryTypeTheServiceMarshalsWasPreparedBeforeItsBus) {
     }
     guard::HangUpReport report;
     report.failed = {{"Intruso", 5}, {"Ufficio", 6}};
-    EXPECT_EQ(unpreparedTypesIn(service::GuardService::busReport(report, "started"))
+    EXPECT_EQ(unpreparedTypesIn(bus::hangUpMap(report, record::Episode::Step::Started))
                   .join(", ")
                   .toStdString(),
               "");

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bus/service_contract.h"
 #include "doubles/watch_harness.h"
 #include "guard_service.h"
 #include "support/memory_in_use.h"
@@ -131,8 +132,8 @@ class ServiceSoak : public ::testing::Test {
                          [this] { ++troubleEndedSignals; });
     }
     ~ServiceSoak() override {
-        connection.unregisterService(QLatin1String(service::GuardService::kName));
-        connection.unregisterObject(QLatin1String(service::GuardService::kPath));
+        connection.unregisterService(QLatin1String(bus::kName));
+        connection.unregisterObject(QLatin1String(bus::kPath));
         QDBusConnection::disconnectFromBus(QStringLiteral("soak"));
     }
 

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 
+#include "bus/service_contract.h"
 #include "doubles/form_harness.h"
 #include "doubles/watch_harness.h"
 #include "guard_service.h"
@@ -20,8 +21,8 @@
 
 namespace {
 
-const QString kName = QLatin1String(service::GuardService::kName);
-const QString kPath = QLatin1String(service::GuardService::kPath);
+const QString kName = QLatin1String(bus::kName);
+const QString kPath = QLatin1String(bus::kPath);
 const QString kNotifications = QStringLiteral("org.freedesktop.Notifications");
 const QString kNotificationsPath = QStringLiteral("/org/freedesktop/Notifications");
 

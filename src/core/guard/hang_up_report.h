@@ -45,6 +45,8 @@ struct HangUpReport {
 
     // Whether every connection found is down: the list was read and no hang-up failed.
     bool interrupted() const { return listResult == platform::kRasSuccess && failed.empty(); }
+
+    friend bool operator==(const HangUpReport&, const HangUpReport&) = default;
 };
 
 // The cause as a word for records and the bus: "unauthorized", "scheduled" or "requested".

@@ -56,6 +56,16 @@ QString statusCaption(const Status& status) {
     return {};
 }
 
+QString serviceLostCaption() {
+    return QCoreApplication::translate("guard", "SERVIZIO DIALSENTRY NON ATTIVO!");
+}
+
+QString serviceLostText() {
+    return QCoreApplication::translate("guard",
+                                       "Il servizio dialsentryd non risponde: le connessioni non "
+                                       "sono sorvegliate finché non riparte.");
+}
+
 QString resultText(std::uint32_t result) {
     return withNumber(QString::fromUtf8(resultSource(result)), result);
 }

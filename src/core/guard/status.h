@@ -28,6 +28,10 @@ struct Status {
 
 // The status line's caption for a status, in the user's language.
 QString statusCaption(const Status& status);
+// The caption while the machine's guard service is gone, which the window then follows, and what
+// that means for the connections.
+QString serviceLostCaption();
+QString serviceLostText();
 
 // What one of the service's results means: in the program's own words, as the record keeps them
 // ("accesso negato", "servizio non disponibile", ...), and in the user's language, as the window

@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 
+#include "record/event_kind.h"
 #include "text/printable_text.h"
 
 namespace history {
@@ -76,38 +77,59 @@ QString startText(const HistoryEntry::Fields& fields) {
                              : QCoreApplication::translate("history", "Avvio (%1)").arg(backend);
 }
 
-// The events that need no more than their name, in the user's language.
-struct EventName {
-    const char* event;
-    const char* text;
-};
-constexpr EventName kEventNames[] = {
-    {"hang-up", QT_TRANSLATE_NOOP("history", "Connessione interrotta")},
-    {"scheduled-hang-up", QT_TRANSLATE_NOOP("history", "Chiusura programmata")},
-    {"requested-hang-up", QT_TRANSLATE_NOOP("history", "Interruzione richiesta")},
-    {"hang-up-failed", QT_TRANSLATE_NOOP("history", "Interruzione non riuscita")},
-    {"hang-up-still-failing", QT_TRANSLATE_NOOP("history", "Interruzione ancora non riuscita")},
-    {"hang-up-failure-over", QT_TRANSLATE_NOOP("history", "Fine dei tentativi non riusciti")},
-    {"blind", QT_TRANSLATE_NOOP("history", "Connessioni non verificabili")},
-    {"still-blind", QT_TRANSLATE_NOOP("history", "Connessioni ancora non verificabili")},
-    {"blind-over", QT_TRANSLATE_NOOP("history", "Connessioni di nuovo verificabili")},
-    {"entry-changed", QT_TRANSLATE_NOOP("history", "Voce modificata")},
-    {"list", QT_TRANSLATE_NOOP("history", "Elenco dell'amministratore letto")},
-    {"snapshot-not-saved", QT_TRANSLATE_NOOP("history", "Elenco non salvato")},
-    {"settings-not-kept", QT_TRANSLATE_NOOP("history", "Orari non conservati")},
-    {"not-started", QT_TRANSLATE_NOOP("history", "Avvio non eseguito")},
-};
+// The events that need no more than their name, in the user's language; none for those shown
+// in the record's own word.
+const char* eventName(record::EventKind kind) {
+    using record::EventKind;
+    switch (kind) {
+        case EventKind::HangUp:
+            return QT_TRANSLATE_NOOP("history", "Connessione interrotta");
+        case EventKind::ScheduledHangUp:
+            return QT_TRANSLATE_NOOP("history", "Chiusura programmata");
+        case EventKind::RequestedHangUp:
+            return QT_TRANSLATE_NOOP("history", "Interruzione richiesta");
+        case EventKind::HangUpFailed:
+            return QT_TRANSLATE_NOOP("history", "Interruzione non riuscita");
+        case EventKind::HangUpStillFailing:
+            return QT_TRANSLATE_NOOP("history", "Interruzione ancora non riuscita");
+        case EventKind::HangUpFailureOver:
+            return QT_TRANSLATE_NOOP("history", "Fine dei tentativi non riusciti");
+        case EventKind::Blind:
+            return QT_TRANSLATE_NOOP("history", "Connessioni non verificabili");
+        case EventKind::StillBlind:
+            return QT_TRANSLATE_NOOP("history", "Connessioni ancora non verificabili");
+        case EventKind::BlindOver:
+            return QT_TRANSLATE_NOOP("history", "Connessioni di nuovo verificabili");
+        case EventKind::EntryChanged:
+            return QT_TRANSLATE_NOOP("history", "Voce modificata");
+        case EventKind::AuthorizedList:
+            return QT_TRANSLATE_NOOP("history", "Elenco dell'amministratore letto");
+        case EventKind::SnapshotNotSaved:
+            return QT_TRANSLATE_NOOP("history", "Elenco non salvato");
+        case EventKind::SettingsNotKept:
+            return QT_TRANSLATE_NOOP("history", "Orari non conservati");
+        case EventKind::NotStarted:
+            return QT_TRANSLATE_NOOP("history", "Avvio non eseguito");
+        case EventKind::Start:
+        case EventKind::PowerOff:
+        case EventKind::End:
+        case EventKind::Authorized:
+        case EventKind::Reload:
+        case EventKind::MethodCall:
+            return nullptr;
+    }
+    return nullptr;
+}
 
 QString eventText(const HistoryEntry::Fields& fields) {
     const QString event = valueOf(fields, "DIALSENTRY_EVENT");
-    if (event == u"start") return startText(fields);
-    if (event == u"power-off") return powerOffText(fields);
-    if (event == u"end") return endText(fields);
-    for (const EventName& name : kEventNames) {
-        if (event == QLatin1String(name.event))
-            return QCoreApplication::translate("history", name.text);
-    }
-    // An event of a later version, or an entry without one: its own words.
+    const std::optional<record::EventKind> kind = record::eventKindOf(event);
+    if (kind == record::EventKind::Start) return startText(fields);
+    if (kind == record::EventKind::PowerOff) return powerOffText(fields);
+    if (kind == record::EventKind::End) return endText(fields);
+    if (const char* name = kind ? eventName(*kind) : nullptr)
+        return QCoreApplication::translate("history", name);
+    // An event of a later version, one shown in its own word, or an entry without one.
     return event.isEmpty() ? QCoreApplication::translate("history", "Evento") : event;
 }
 

@@ -6,11 +6,16 @@
 
 #include "guard/name_text.h"
 #include "guard/status.h"
+#include "record/event_kind.h"
 
 namespace record {
 namespace {
 
 using Fields = QList<std::pair<QByteArray, QString>>;
+
+std::pair<QByteArray, QString> eventField(EventKind kind) {
+    return {"DIALSENTRY_EVENT", eventKey(kind)};
+}
 
 QString quoted(const QString& name) {
     return QStringLiteral("«%1»").arg(name);
@@ -136,8 +141,8 @@ void addFailures(Fields& fields, const std::vector<guard::HangUpFailure>& failur
     }
 }
 
-Fields hangUpFields(const char* event, const guard::HangUpReport& report) {
-    Fields fields{{"DIALSENTRY_EVENT", QString::fromLatin1(event)}};
+Fields hangUpFields(EventKind kind, const guard::HangUpReport& report) {
+    Fields fields{eventField(kind)};
     for (const QString& name : guard::nameTexts(report.unauthorized))
         fields.append({"DIALSENTRY_UNAUTHORIZED", name});
     for (const guard::EntryChange& change : report.changed) addChange(fields, change);
@@ -179,7 +184,7 @@ void EventLog::started(const QString& backend, const QString& file, int entryCou
         .priority = LogRecord::kInformation,
         .message = QStringLiteral("Dialsentry avviato: Accesso Remoto con %1, %2 in %3")
                        .arg(backend, authorizedCount(entryCount), file),
-        .fields = {{"DIALSENTRY_EVENT", QStringLiteral("start")},
+        .fields = {eventField(EventKind::Start),
                    {"DIALSENTRY_MODE", QStringLiteral("standalone")},
                    {"DIALSENTRY_BACKEND", backend},
                    {"DIALSENTRY_FILE", file},
@@ -192,8 +197,7 @@ void EventLog::viewStarted() {
         .priority = LogRecord::kInformation,
         .message = QStringLiteral("Dialsentry avviato come finestra del servizio dialsentryd, "
                                   "che sorveglia le connessioni di tutto il computer"),
-        .fields = {{"DIALSENTRY_EVENT", QStringLiteral("start")},
-                   {"DIALSENTRY_MODE", QStringLiteral("view")}},
+        .fields = {eventField(EventKind::Start), {"DIALSENTRY_MODE", QStringLiteral("view")}},
     });
 }
 
@@ -201,7 +205,7 @@ void EventLog::snapshotNotSaved(const QString& message) {
     write_({
         .priority = LogRecord::kError,
         .message = message,
-        .fields = {{"DIALSENTRY_EVENT", QStringLiteral("snapshot-not-saved")}},
+        .fields = {eventField(EventKind::SnapshotNotSaved)},
     });
 }
 
@@ -209,7 +213,7 @@ void EventLog::settingsNotKept(const QString& message) {
     write_({
         .priority = LogRecord::kError,
         .message = message,
-        .fields = {{"DIALSENTRY_EVENT", QStringLiteral("settings-not-kept")}},
+        .fields = {eventField(EventKind::SettingsNotKept)},
     });
 }
 
@@ -220,7 +224,7 @@ void EventLog::authorized(const QString& name, const QString& file, std::optiona
                                    .arg(name, file)
                                    .arg(*callerUid)
                              : QStringLiteral("«%1» autorizzata in %2").arg(name, file),
-        .fields = {{"DIALSENTRY_EVENT", QStringLiteral("authorized")},
+        .fields = {eventField(EventKind::Authorized),
                    {"DIALSENTRY_CONNECTION", name},
                    {"DIALSENTRY_FILE", file}},
     };
@@ -238,7 +242,7 @@ void EventLog::authorizedList(const QString& file, const QStringList& names,
                           : QStringLiteral("Elenco dell'amministratore %1 non utilizzabile: %2. "
                                            "Ogni connessione attiva sarà interrotta.")
                                 .arg(file, guard::listProblemText(problem)),
-        .fields = {{"DIALSENTRY_EVENT", QStringLiteral("list")},
+        .fields = {eventField(EventKind::AuthorizedList),
                    {"DIALSENTRY_FILE", file},
                    {"DIALSENTRY_ENTRIES", QString::number(names.size())},
                    {"DIALSENTRY_LIST", guard::listProblemKey(problem)}},
@@ -246,7 +250,7 @@ void EventLog::authorizedList(const QString& file, const QStringList& names,
 }
 
 void EventLog::entryChanged(const guard::EntryChange& change) {
-    Fields fields{{"DIALSENTRY_EVENT", QStringLiteral("entry-changed")}};
+    Fields fields{eventField(EventKind::EntryChanged)};
     addChange(fields, change);
     write_({
         .priority = LogRecord::kWarning,
@@ -262,21 +266,21 @@ void EventLog::hungUp(const guard::HangUpReport& report) {
                 .priority = LogRecord::kWarning,
                 .message =
                     opening(report) + QStringLiteral("CONNESSIONE INTERROTTA! ") + outcome(report),
-                .fields = hangUpFields("hang-up", report),
+                .fields = hangUpFields(EventKind::HangUp, report),
             });
             return;
         case guard::HangUpCause::Scheduled:
             write_({
                 .priority = report.late ? LogRecord::kWarning : LogRecord::kNotice,
                 .message = opening(report) + outcome(report),
-                .fields = hangUpFields("scheduled-hang-up", report),
+                .fields = hangUpFields(EventKind::ScheduledHangUp, report),
             });
             return;
         case guard::HangUpCause::Requested:
             write_({
                 .priority = LogRecord::kNotice,
                 .message = opening(report) + outcome(report),
-                .fields = hangUpFields("requested-hang-up", report),
+                .fields = hangUpFields(EventKind::RequestedHangUp, report),
             });
             return;
     }
@@ -294,7 +298,7 @@ void EventLog::hangUpFailure(const guard::HangUpReport& report, Episode::Step st
             failureStarted(report);
             return;
         case Episode::Step::Reminder: {
-            Fields fields{{"DIALSENTRY_EVENT", QStringLiteral("hang-up-still-failing")},
+            Fields fields{eventField(EventKind::HangUpStillFailing),
                           {"DIALSENTRY_ATTEMPTS", QString::number(attempts)}};
             addFailures(fields, report.failed);
             write_({
@@ -313,7 +317,7 @@ void EventLog::hangUpFailure(const guard::HangUpReport& report, Episode::Step st
 }
 
 void EventLog::failureStarted(const guard::HangUpReport& report) {
-    Fields fields = hangUpFields("hang-up-failed", report);
+    Fields fields = hangUpFields(EventKind::HangUpFailed, report);
     fields.append({"DIALSENTRY_CAUSE", guard::hangUpCauseKey(report.cause)});
     write_({
         .priority = LogRecord::kError,
@@ -331,7 +335,7 @@ void EventLog::failureOver(int attempts, bool changed) {
                             : QStringLiteral("Interruzione non riuscita per %1 tentativi; ora "
                                              "non resta nessuna connessione da interrompere."))
                        .arg(attempts),
-        .fields = {{"DIALSENTRY_EVENT", QStringLiteral("hang-up-failure-over")},
+        .fields = {eventField(EventKind::HangUpFailureOver),
                    {"DIALSENTRY_ATTEMPTS", QString::number(attempts)},
                    {"DIALSENTRY_OUTCOME",
                     changed ? QStringLiteral("changed") : QStringLiteral("gone")}},
@@ -344,7 +348,7 @@ void EventLog::blind(std::uint32_t reason, Episode::Step step, int attempts) {
         write_({
             .priority = LogRecord::kError,
             .message = QStringLiteral("CONNESSIONI NON VERIFICABILI! %1.").arg(why),
-            .fields = {{"DIALSENTRY_EVENT", QStringLiteral("blind")}, {"DIALSENTRY_REASON", why}},
+            .fields = {eventField(EventKind::Blind), {"DIALSENTRY_REASON", why}},
         });
     };
     const auto over = [&] {
@@ -352,7 +356,7 @@ void EventLog::blind(std::uint32_t reason, Episode::Step step, int attempts) {
             .priority = LogRecord::kNotice,
             .message = QStringLiteral("Connessioni di nuovo verificabili dopo %1 controlli.")
                            .arg(attempts),
-            .fields = {{"DIALSENTRY_EVENT", QStringLiteral("blind-over")},
+            .fields = {eventField(EventKind::BlindOver),
                        {"DIALSENTRY_ATTEMPTS", QString::number(attempts)}},
         });
     };
@@ -373,7 +377,7 @@ void EventLog::blind(std::uint32_t reason, Episode::Step step, int attempts) {
                                           "%2.")
                                .arg(attempts)
                                .arg(why),
-                .fields = {{"DIALSENTRY_EVENT", QStringLiteral("still-blind")},
+                .fields = {eventField(EventKind::StillBlind),
                            {"DIALSENTRY_REASON", why},
                            {"DIALSENTRY_ATTEMPTS", QString::number(attempts)}},
             });
@@ -385,8 +389,7 @@ void EventLog::blind(std::uint32_t reason, Episode::Step step, int attempts) {
 }
 
 void EventLog::powerOff(const guard::PowerOffReport& report) {
-    Fields fields{{"DIALSENTRY_EVENT", QStringLiteral("power-off")},
-                  {"DIALSENTRY_TIME", report.time}};
+    Fields fields{eventField(EventKind::PowerOff), {"DIALSENTRY_TIME", report.time}};
     if (report.missed) {
         fields.append({"DIALSENTRY_RESULT", QStringLiteral("missed")});
         write_({
@@ -425,7 +428,7 @@ void EventLog::powerOff(const guard::PowerOffReport& report) {
 
 void EventLog::ended(EndCause cause, const QString& signalName) {
     QString how;
-    Fields fields{{"DIALSENTRY_EVENT", QStringLiteral("end")}};
+    Fields fields{eventField(EventKind::End)};
     switch (cause) {
         case EndCause::ExitButton:
             how = QStringLiteral("pulsante di uscita");
@@ -449,7 +452,7 @@ void EventLog::ended(EndCause cause, const QString& signalName) {
 }
 
 void EventLog::notStarted(NotStartedCause cause, const QString& reason) {
-    Fields fields{{"DIALSENTRY_EVENT", QStringLiteral("not-started")}};
+    Fields fields{eventField(EventKind::NotStarted)};
     LogRecord record;
     switch (cause) {
         case NotStartedCause::AlreadyRunning:
@@ -479,7 +482,7 @@ void EventLog::reloaded(bool bySignal, const QString& file, int entryCount) {
                        .arg(bySignal ? QStringLiteral("segnale SIGHUP")
                                      : QStringLiteral("richiesta sul bus"),
                             authorizedCount(entryCount), file),
-        .fields = {{"DIALSENTRY_EVENT", QStringLiteral("reload")},
+        .fields = {eventField(EventKind::Reload),
                    {"DIALSENTRY_CAUSE",
                     bySignal ? QStringLiteral("signal") : QStringLiteral("request")},
                    {"DIALSENTRY_FILE", file},
@@ -492,8 +495,7 @@ void EventLog::methodCalled(const MethodCall& call) {
         QStringLiteral("utente %1")
             .arg(call.uid ? QString::number(*call.uid) : QStringLiteral("sconosciuto")) +
         (call.unit.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(call.unit));
-    Fields fields{{"DIALSENTRY_EVENT", QStringLiteral("method-call")},
-                  {"DIALSENTRY_METHOD", call.method}};
+    Fields fields{eventField(EventKind::MethodCall), {"DIALSENTRY_METHOD", call.method}};
     if (call.uid) fields.append({"DIALSENTRY_CALLER_UID", QString::number(*call.uid)});
     if (call.pid) fields.append({"DIALSENTRY_CALLER_PID", QString::number(*call.pid)});
     if (!call.unit.isEmpty()) fields.append({"DIALSENTRY_CALLER_UNIT", call.unit});

@@ -3,6 +3,8 @@
 
 #include <QCoreApplication>
 
+#include "bus/bus_errors.h"
+
 namespace view {
 namespace {
 
@@ -15,20 +17,20 @@ struct KnownError {
 };
 
 constexpr KnownError kKnown[] = {
-    {"it.quorvel.Dialsentry1.Error.NotAuthorized",
+    {bus::error::kNotAuthorized,
      QT_TRANSLATE_NOOP("view::ServiceErrorText", "operazione non autorizzata")},
-    {"it.quorvel.Dialsentry1.Error.AuthorizationUnavailable",
+    {bus::error::kAuthorizationUnavailable,
      QT_TRANSLATE_NOOP("view::ServiceErrorText",
                        "polkit non risponde, l'autorizzazione non può essere chiesta")},
-    {"it.quorvel.Dialsentry1.Error.InvalidTime",
+    {bus::error::kInvalidTime,
      QT_TRANSLATE_NOOP("view::ServiceErrorText", "orario non valido (usare HH:MM)")},
-    {"it.quorvel.Dialsentry1.Error.PhonebookEmpty",
+    {bus::error::kPhonebookEmpty,
      QT_TRANSLATE_NOOP("view::ServiceErrorText",
                        "la rubrica non ha voci: resta l'istantanea precedente")},
-    {"it.quorvel.Dialsentry1.Error.SnapshotNotSaved",
+    {bus::error::kSnapshotNotSaved,
      QT_TRANSLATE_NOOP("view::ServiceErrorText",
                        "istantanea non salvata: resta quella precedente")},
-    {"it.quorvel.Dialsentry1.Error.AdministratorsList",
+    {bus::error::kAdministratorsList,
      QT_TRANSLATE_NOOP("view::ServiceErrorText",
                        "è in vigore l'elenco dell'amministratore: l'istantanea non si usa")},
     {"org.freedesktop.DBus.Error.AccessDenied",
@@ -58,17 +60,17 @@ QString serviceErrorText(const QString& errorName, const QString& detail) {
 }
 
 QString authorizationErrorText(const QString& errorName, const QString& detail) {
-    if (errorName == QLatin1String("it.quorvel.Dialsentry1.Error.AdministratorsList")) {
+    if (errorName == QLatin1String(bus::error::kAdministratorsList)) {
         return QCoreApplication::translate(
             "view::ServiceErrorText",
             "l'elenco del servizio è dell'amministratore, che solo lo cambia");
     }
-    if (errorName == QLatin1String("it.quorvel.Dialsentry1.Error.NotAuthorized")) {
+    if (errorName == QLatin1String(bus::error::kNotAuthorized)) {
         return QCoreApplication::translate(
             "view::ServiceErrorText",
             "il servizio non lo consente senza l'autenticazione richiesta");
     }
-    if (errorName == QLatin1String("it.quorvel.Dialsentry1.Error.InvalidName"))
+    if (errorName == QLatin1String(bus::error::kInvalidName))
         return QCoreApplication::translate("view::ServiceErrorText",
                                            "il nome non può essere una riga dell'elenco");
     return serviceErrorText(errorName, detail);

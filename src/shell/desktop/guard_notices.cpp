@@ -14,6 +14,11 @@ namespace {
 using Topic = DesktopNotifier::Topic;
 using Urgency = DesktopNotifier::Urgency;
 
+// A notice about the guard's state is headed as the status line says that state.
+QString caption(guard::Status::Kind kind) {
+    return guard::statusCaption({kind, {}, 0});
+}
+
 QString quotedList(const std::vector<std::string>& names) {
     QStringList quoted;
     for (const std::string& name : names)
@@ -137,6 +142,26 @@ const QString kAuthorizeKey = QStringLiteral("authorize-%1");
 
 GuardNotices::~GuardNotices() {
     QObject::disconnect(choices_);
+    for (const QMetaObject::Connection& connection : followed_) QObject::disconnect(connection);
+}
+
+void GuardNotices::follow(const record::GuardRecorder& recorder) {
+    using record::GuardRecorder;
+    const auto told = [this, &recorder](auto signal, auto notice) {
+        followed_.push_back(QObject::connect(&recorder, signal, &recorder, notice));
+    };
+    told(&GuardRecorder::hungUp, [this](const guard::HangUpReport& report) { hungUp(report); });
+    told(&GuardRecorder::hangUpFailure,
+         [this](const guard::HangUpReport& report, record::Episode::Step step) {
+             hangUpFailure(report, step);
+         });
+    told(&GuardRecorder::blind,
+         [this](std::uint32_t reason, record::Episode::Step step) { blind(reason, step); });
+    told(&GuardRecorder::entryChanged,
+         [this](const guard::EntryChange& change) { entryChanged(change); });
+    told(&GuardRecorder::powerOff,
+         [this](const guard::PowerOffReport& report) { powerOff(report); });
+    told(&GuardRecorder::powerOffSoon, [this](const QString& time) { powerOffSoon(time); });
 }
 
 void GuardNotices::offerAuthorization(std::function<void(const std::string& name)> authorize) {
@@ -224,10 +249,9 @@ void GuardNotices::hungUp(const guard::HangUpReport& report) {
                      : QCoreApplication::translate("GuardNotices", "\nInterrotte con essa: ")) +
                 quotedList(others);
     }
-    notifier_.show(
-        Topic::HangUp,
-        {QCoreApplication::translate("GuardNotices", "CONNESSIONE INTERROTTA!"), body,
-         Urgency::Normal, QStringLiteral("network.disconnected"), authorizationActions(report)});
+    notifier_.show(Topic::HangUp,
+                   {caption(guard::Status::Kind::Interrupted), body, Urgency::Normal,
+                    QStringLiteral("network.disconnected"), authorizationActions(report)});
 }
 
 void GuardNotices::entryChanged(const guard::EntryChange& change) {
@@ -249,13 +273,13 @@ void GuardNotices::hangUpFailure(const guard::HangUpReport& report, record::Epis
             ? refusedLine(report) + u'\n' + failures(report)
             : failures(report);
     episode(Topic::HangUpFailure, step,
-            {QCoreApplication::translate("GuardNotices", "CONNESSIONE NON INTERROTTA!"), body,
-             Urgency::Critical, QStringLiteral("network.error")});
+            {caption(guard::Status::Kind::NotInterrupted), body, Urgency::Critical,
+             QStringLiteral("network.error")});
 }
 
 void GuardNotices::blind(std::uint32_t reason, record::Episode::Step step) {
     episode(Topic::Blind, step,
-            {QCoreApplication::translate("GuardNotices", "CONNESSIONI NON VERIFICABILI!"),
+            {caption(guard::Status::Kind::Blind),
              QCoreApplication::translate("GuardNotices",
                                          "Dialsentry non può verificare le connessioni attive: %1.")
                  .arg(guard::shownResultText(reason)),
@@ -319,13 +343,8 @@ void GuardNotices::serviceLost(bool lost) {
         notifier_.withdraw(Topic::Service);
         return;
     }
-    notifier_.show(Topic::Service,
-                   {QCoreApplication::translate("GuardNotices", "SERVIZIO DIALSENTRY NON ATTIVO!"),
-                    QCoreApplication::translate(
-                        "GuardNotices",
-                        "Il servizio dialsentryd non risponde: le connessioni non sono "
-                        "sorvegliate finché non riparte."),
-                    Urgency::Critical, QStringLiteral("network.error")});
+    notifier_.show(Topic::Service, {guard::serviceLostCaption(), guard::serviceLostText(),
+                                    Urgency::Critical, QStringLiteral("network.error")});
 }
 
 }  // namespace desktop

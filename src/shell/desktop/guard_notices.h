@@ -13,6 +13,7 @@
 #include "guard/hang_up_report.h"
 #include "guard/power_off_report.h"
 #include "record/episode.h"
+#include "record/guard_recorder.h"
 
 namespace desktop {
 
@@ -37,6 +38,9 @@ class GuardNotices {
     // `name` is authorized from its next connection on, or not, for `failure`.
     void authorized(const std::string& name, const QString& failure);
 
+    // Tells on the desktop all that `recorder` tells, until either goes.
+    void follow(const record::GuardRecorder& recorder);
+
     void hungUp(const guard::HangUpReport& report);
     // An authorized entry was rewritten: told once for each change the guard reports.
     void entryChanged(const guard::EntryChange& change);
@@ -57,6 +61,7 @@ class GuardNotices {
     std::function<void(const std::string&)> authorize_;
     std::vector<std::string> offered_;  // the names the last refused connection's notice offers
     QMetaObject::Connection choices_;
+    std::vector<QMetaObject::Connection> followed_;
 };
 
 }  // namespace desktop

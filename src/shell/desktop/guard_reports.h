@@ -6,15 +6,13 @@
 
 #include "desktop/guard_notices.h"
 #include "guard/watch.h"
-#include "record/episodes.h"
 #include "record/event_log.h"
+#include "record/guard_recorder.h"
 
 namespace app {
 
-// Tells the record of events and the desktop what the guard does: the start's snapshot, every
-// hang-up, each authorized entry rewritten since (once for each change the guard reports), each
-// episode of failed hang-ups or of blindness once (see record::Episodes), the scheduled power-off's
-// outcome and the minute before it.
+// The window's own guard as the record and the desktop hear it: the start's snapshot, and all
+// that the guard's recorder tells (see record::GuardRecorder).
 class GuardReports final : public QObject {
     Q_OBJECT
   public:
@@ -23,9 +21,8 @@ class GuardReports final : public QObject {
 
   private:
     record::EventLog& log_;
-    desktop::GuardNotices& notices_;
     QString backend_;
-    record::Episodes episodes_;
+    record::GuardRecorder recorder_;
 };
 
 }  // namespace app

@@ -8,6 +8,7 @@
 #include <QScopedValueRollback>
 
 #include "guard/name_text.h"
+#include "guard/status.h"
 #include "history/history_window.h"
 #include "text/printable_text.h"
 #include "window/control_font.h"
@@ -177,8 +178,7 @@ void frmMain::buildMainPanel() {
                         QCoreApplication::translate("frmMain", "Ora dello spegnimento computer"));
     shell::placeTwips(txtShut, 2880, 2800, 615, 285);
 
-    lblConn =
-        new QLabel(QCoreApplication::translate("frmMain", "Nessuna connessione attiva"), pnlMain);
+    lblConn = new QLabel(guard::statusCaption(guard::Status{}), pnlMain);
     lblConn->setTextFormat(Qt::PlainText);  // it shows connection names, never markup
     shell::placeTwips(lblConn, 0, 3240, 4845, 255);
     lblConn->setAlignment(shell::kAlignLeftTop);
@@ -276,12 +276,8 @@ void frmMain::showSchedules(const guard::Watch::Schedule& disconnect,
 
 void frmMain::showGuardLost(bool lost) {
     if (!lost) return;  // the guard's next state is shown as it comes
-    lblConn->setText(QCoreApplication::translate("frmMain", "SERVIZIO DIALSENTRY NON ATTIVO!"));
-    shell::setHoverText(
-        lblConn,
-        QCoreApplication::translate("frmMain",
-                                    "Il servizio dialsentryd non risponde: le connessioni non sono "
-                                    "sorvegliate finché non riparte."));
+    lblConn->setText(guard::serviceLostCaption());
+    shell::setHoverText(lblConn, guard::serviceLostText());
 }
 
 // The status line's hover text says why the guard is blind while it is, and otherwise keeps the
@@ -305,17 +301,14 @@ void frmMain::showStatus(const guard::Status& status) {
 void frmMain::showPhonebookEmpty() {
     lblConn->setText(
         QCoreApplication::translate("frmMain", "Non sono presenti connessioni di Accesso Remoto."));
-    nothingFound_ = !services_.backend.peersFolder.isEmpty();
+    nothingFound_ = !services_.backend.nothingToGuard.isEmpty();
     if (nothingFound_) shell::setHoverText(lblConn, nothingToGuard());
     showBackend();
 }
 
 QString frmMain::nothingToGuard() const {
-    return QCoreApplication::translate(
-               "frmMain",
-               "Nulla da controllare: NetworkManager non è attivo sul bus di sistema "
-               "e %1 non contiene connessioni.")
-        .arg(shell::printableText(services_.backend.peersFolder));
+    return QCoreApplication::translate("frmMain", "Nulla da controllare: %1.")
+        .arg(shell::printableText(services_.backend.nothingToGuard));
 }
 
 void frmMain::showHangUp(const guard::HangUpReport& report) {

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-namespace service {
+namespace bus {
 
 // The error names of the service's methods. Each says one case, so that a client shows its own
 // words for it, in its own language; the error's message is the English detail.
-namespace bus_error {
+namespace error {
 inline constexpr char kNotAuthorized[] = "it.quorvel.Dialsentry1.Error.NotAuthorized";
 inline constexpr char kAuthorizationUnavailable[] =
     "it.quorvel.Dialsentry1.Error.AuthorizationUnavailable";
@@ -14,6 +14,6 @@ inline constexpr char kPhonebookEmpty[] = "it.quorvel.Dialsentry1.Error.Phoneboo
 inline constexpr char kSnapshotNotSaved[] = "it.quorvel.Dialsentry1.Error.SnapshotNotSaved";
 inline constexpr char kAdministratorsList[] = "it.quorvel.Dialsentry1.Error.AdministratorsList";
 inline constexpr char kInvalidName[] = "it.quorvel.Dialsentry1.Error.InvalidName";
-}  // namespace bus_error
+}  // namespace error
 
-}  // namespace service
+}  // namespace bus
