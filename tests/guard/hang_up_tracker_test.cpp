@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
+#include <string>
 
 #include "guard/hang_up_tracker.h"
 
@@ -85,15 +87,17 @@ HangUpReport underWay(HangUpCause cause, const QDateTime& at, Names found, Names
 }
 
 // A second hang-up of the cause joins the first: told once, when the last connection of either
-// is gone, at the first one's time and with every name once.
+// is gone, at the first one's time and with every name and what it dialed once.
 TEST(HangUpTracker, HangUpsOfOneCauseAreToldAsOneWhenAllAreGone) {
     HangUpTracker tracker;
     const QDateTime first(QDate(2026, 12, 15), QTime(10, 0, 0));
     const QDateTime second = first.addSecs(1);
-    EXPECT_FALSE(
-        tracker.over(underWay(HangUpCause::Unauthorized, first, {"a", "b"}, {"b"}, {"a"}), {1}));
-    EXPECT_FALSE(tracker.over(
-        underWay(HangUpCause::Unauthorized, second, {"a", "c"}, {}, {"a", "c"}), {1, 3}));
+    HangUpReport earlier = underWay(HangUpCause::Unauthorized, first, {"a", "b"}, {"b"}, {"a"});
+    earlier.dialed = {{"a", "SMS 48800"}};
+    EXPECT_FALSE(tracker.over(earlier, {1}));
+    HangUpReport later = underWay(HangUpCause::Unauthorized, second, {"a", "c"}, {}, {"a", "c"});
+    later.dialed = {{"c", "0900666666"}};
+    EXPECT_FALSE(tracker.over(later, {1, 3}));
 
     EXPECT_TRUE(tracker.follow({3}).empty());
     const std::vector<HangUpReport> told = tracker.follow({});
@@ -101,6 +105,8 @@ TEST(HangUpTracker, HangUpsOfOneCauseAreToldAsOneWhenAllAreGone) {
     EXPECT_EQ(told[0].at, first);
     EXPECT_EQ(told[0].found, (Names{"a", "b", "c"}));
     EXPECT_EQ(told[0].hungUp, (Names{"b", "a", "c"}));
+    EXPECT_EQ(told[0].dialed,
+              (std::map<std::string, std::string>{{"a", "SMS 48800"}, {"c", "0900666666"}}));
     EXPECT_TRUE(told[0].pending.empty());
     EXPECT_TRUE(tracker.follow({}).empty());
 }

@@ -25,6 +25,7 @@ void carryOver(HangUpReport earlier, HangUpReport& report) {
     report.at = earlier.at;
     report.late = report.late || earlier.late;
     joinOnce(earlier.found, report.found);
+    report.dialed.insert(earlier.dialed.begin(), earlier.dialed.end());
     joinOnce(earlier.unauthorized, report.unauthorized);
     joinOnce(earlier.changed, report.changed);
     report.hungUp.insert(report.hungUp.begin(), earlier.hungUp.begin(), earlier.hungUp.end());

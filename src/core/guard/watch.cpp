@@ -104,6 +104,8 @@ HangUpReport Watch::hangUpAll(std::vector<platform::RasHandle>& pending) {
     for (const platform::RasConnA& record : records_.filled()) {
         std::string name = platform::entryName(record.szEntryName);
         report.found.push_back(name);
+        if (std::string dial = connections_.connectionDial(record.hrasconn); !dial.empty())
+            report.dialed.emplace(name, std::move(dial));
         // A connection that is no longer there is down as well as one just hung up.
         const std::uint32_t result = connections_.RasHangUpA(record.hrasconn);
         if (result == platform::kRasSuccess || result == platform::kRasInvalidHandle) {
