@@ -31,6 +31,7 @@ class ServiceGuard final : public shell::GuardLink {
     void start() override;
     void tick() override {}  // the service checks on its own
     void setSchedules(const Schedule& disconnect, const Schedule& shutdown) override;
+    bool isService() const override { return true; }
 
     // Asks the service to authorize `name` (Authorize, which asks polkit); `done` gets an empty
     // text, or why not in the user's words.
