@@ -15,6 +15,9 @@ namespace {
 
 // How far into a schedule's minute the guard that checks on change looks.
 constexpr int kIntoTheMinuteMs = 200;
+// While a schedule is on, the clock is looked at this often as well: a clock set forward over a
+// scheduled minute moves no timer, which runs on the monotonic clock.
+constexpr std::chrono::milliseconds kClockLookEvery{5000};
 
 QDateTime startOfMinute(const QDateTime& time) {
     return QDateTime(time.date(), QTime(time.time().hour(), time.time().minute()));
@@ -202,7 +205,7 @@ void Watch::armNextCheck() {
     if (seenOnlyByAsking()) {
         timer_.start(checkInterval_);
     } else if (const auto untilMinute = untilNextScheduledMinute()) {
-        timer_.start(*untilMinute);
+        timer_.start(std::min(*untilMinute, kClockLookEvery));
     } else {
         timer_.stop();
     }
