@@ -40,6 +40,10 @@ ServiceGuard::ServiceGuard(QDBusConnection bus, desktop::GuardNotices& notices, 
     connect(&proxy_, &Dialsentry1Proxy::TroubleEnded, this, &ServiceGuard::troubleEnded);
     connect(&proxy_, &Dialsentry1Proxy::PowerOff, this, &ServiceGuard::powerOff);
     connect(&proxy_, &Dialsentry1Proxy::EntryChanged, this, &ServiceGuard::entryChanged);
+    connect(&proxy_, &Dialsentry1Proxy::Told, this,
+            [this](const QString& kind, const QVariantMap& fact) {
+                recorder_.recordTold({kind, fact});
+            });
     bus_.connect(kName, kPath, kProperties, QStringLiteral("PropertiesChanged"), this,
                  SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
     connect(&watcher_, &QDBusServiceWatcher::serviceOwnerChanged, this,
@@ -133,10 +137,9 @@ void ServiceGuard::troubleEnded(const QString& kind) {
 }
 
 void ServiceGuard::powerOff(const QString& kind, const QString& time, const QString& detail) {
-    const bus::PowerOffSignal signal{kind, time, detail};
-    if (bus::isPowerOffSoon(signal)) {
-        recorder_.recordPowerOffSoon(time);
-    } else if (const std::optional<guard::PowerOffReport> report = bus::powerOffReportOf(signal)) {
+    // The minute before comes as Told too, which is heard instead.
+    if (const std::optional<guard::PowerOffReport> report =
+            bus::powerOffReportOf({kind, time, detail})) {
         recorder_.recordPowerOff(*report);
     }
 }

@@ -360,3 +360,15 @@ TEST(ServiceChoice, FollowsTheServiceWhenItRunsOrIsBeingStarted) {
 }
 
 }  // namespace
+
+// The minute before the power-off reaches the desktop once, from Told, though the service also
+// tells it as PowerOff; a kind of a later service is passed over.
+TEST_F(ServiceView, AToldFactIsNoticedOnceAndAnUnknownKindPassedOver) {
+    Q_EMIT face->Told(QStringLiteral("later-kind"), {{QStringLiteral("time"), "<b>x</b>"}});
+    guardSide.watch->setShutdownSchedule({true, QStringLiteral("10:31")});
+    guardSide.clock.setTime(QTime(10, 30, 15));
+    guardSide.watch->tmrConn_Timer();
+    EXPECT_TRUE(QTest::qWaitFor([] { return !notified().isEmpty(); }, 10000));
+    QTest::qWait(200);  // room for a second notice, which must not come
+    EXPECT_EQ(notified(), QStringList{"Spegnimento computer alle 10:31"});
+}

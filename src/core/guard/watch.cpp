@@ -577,7 +577,7 @@ void Watch::warnBeforePowerOff() {
     const QDateTime minute = minuteOn(inAMinute.date(), *time);
     if (minute == warnedPowerOff_) return;
     warnedPowerOff_ = minute;
-    Q_EMIT powerOffSoon(*time);
+    Q_EMIT told({QLatin1String(fact::kPowerOffSoon), {{QStringLiteral("time"), *time}}});
 }
 
 bool Watch::isScheduledMinute(const QString& fieldText) const {
