@@ -94,8 +94,10 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
 # The window's text is set in Liberation Sans Narrow where it is installed; xdg-open serves the
 # information panel's links; Qt's Wayland platform makes the window a Wayland window of its own
-# on a Wayland desktop, which without it runs the window through XWayland.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation, xdg-utils, qt6-wayland")
+# on a Wayland desktop, which without it runs the window through XWayland; Qt's catalogues give
+# Qt's own texts (a text field's context menu) in the window's language.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "fonts-liberation, xdg-utils, qt6-wayland, qt6-translations-l10n")
 # One of the two Remote Access backends it guards; polkit, which lets the service's methods act
 # (without it every call is refused).
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "network-manager | ppp, polkitd")

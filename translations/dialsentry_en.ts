@@ -218,6 +218,25 @@ Hung up with it: </translation>
     </message>
 </context>
 <context>
+    <name>RemoteAccess</name>
+    <message>
+        <source>%1 e %2</source>
+        <translation>%1 and %2</translation>
+    </message>
+    <message>
+        <source>connessioni in %1</source>
+        <translation>connections in %1</translation>
+    </message>
+    <message>
+        <source>%1 non contiene connessioni</source>
+        <translation>%1 holds no connection</translation>
+    </message>
+    <message>
+        <source>NetworkManager non è attivo sul bus di sistema</source>
+        <translation>NetworkManager is not running on the system bus</translation>
+    </message>
+</context>
+<context>
     <name>ctl</name>
     <message>
         <source>argomento in più: «%1»</source>
@@ -572,10 +591,6 @@ Exit status: 0 done, 1 refused or failed, 2 usage error,
         <translation>There are no Remote Access connections.</translation>
     </message>
     <message>
-        <source>Nulla da controllare: NetworkManager non è attivo sul bus di sistema e %1 non contiene connessioni.</source>
-        <translation>Nothing to guard: NetworkManager is not running on the system bus and %1 holds no connection.</translation>
-    </message>
-    <message>
         <source>Ultima interruzione: %1 alle %2</source>
         <translation>Last hang-up: %1 at %2</translation>
     </message>
@@ -612,10 +627,6 @@ Exit status: 0 done, 1 refused or failed, 2 usage error,
         <translation>Remote Access: none found</translation>
     </message>
     <message>
-        <source>Accesso Remoto: %1, connessioni in %2</source>
-        <translation>Remote Access: %1, connections in %2</translation>
-    </message>
-    <message>
         <source>Accesso Remoto: %1</source>
         <translation>Remote Access: %1</translation>
     </message>
@@ -634,6 +645,14 @@ Exit status: 0 done, 1 refused or failed, 2 usage error,
     <message>
         <source>Compone: %1</source>
         <translation>Dials: %1</translation>
+    </message>
+    <message>
+        <source>Nulla da controllare: %1.</source>
+        <translation>Nothing to guard: %1.</translation>
+    </message>
+    <message>
+        <source>Accesso Remoto: %1, %2</source>
+        <translation>Remote Access: %1, %2</translation>
     </message>
 </context>
 <context>

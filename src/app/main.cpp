@@ -192,8 +192,7 @@ int main(int argc, char* argv[]) {
     platform::linux_backend::QtCursor cursor;
     platform::FormsRuntime runtime = platform::standardFormsRuntime();
     runtime.endProgram = end.before(runtime.endProgram);
-    const frmMain::Backend backend{platform::linux_backend::remoteAccessName(*ras),
-                                   platform::linux_backend::peersFolder(*ras)};
+    const platform::RemoteAccessDescription backend = ras->description();
     frmMain form({.ras = *ras,
                   .power = power,
                   .shell = shell,
@@ -207,8 +206,7 @@ int main(int argc, char* argv[]) {
         log.viewStarted();
         offerAuthorizationByService(notices, *service);
     } else {
-        reports.emplace(form.watch(), log, notices, platform::linux_backend::remoteAccessName(*ras),
-                        runtime.now);
+        reports.emplace(form.watch(), log, notices, backend.name, runtime.now);
         offerAuthorizationByOwnGuard(notices, form.watch(), log);
     }
     QObject::connect(&instance, &desktop::SingleInstance::showRequested, &form,

@@ -73,7 +73,7 @@ int main(int argc, char* argv[]) {
     const service::ServicePaths paths = service::ServicePaths::fromEnvironment();
     const std::unique_ptr<platform::RemoteAccess> ras =
         platform::linux_backend::chooseRemoteAccess(bus);
-    const QString backend = platform::linux_backend::remoteAccessName(*ras);
+    const QString backend = ras->description().name;
     platform::linux_backend::LogindPower power(bus);
     guard::Watch watch(*ras, power, serviceRuntime(paths.state),
                        service::ServiceAdministration::listInForce(paths));

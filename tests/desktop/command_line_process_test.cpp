@@ -170,7 +170,9 @@ INSTANTIATE_TEST_SUITE_P(
         LanguageCase{"German", "de_DE.UTF-8", "", "Usage: dialsentry [options]"},
         LanguageCase{"GermanThenItalian", "de_DE.UTF-8", "de:it", "Uso: dialsentry [opzioni]"},
         LanguageCase{"GermanThenFrench", "de_DE.UTF-8", "de:fr", "Usage: dialsentry [options]"},
-        LanguageCase{"CWhateverLanguageSays", "C", "en", "Uso: dialsentry [opzioni]"}),
+        LanguageCase{"CWhateverLanguageSays", "C", "en", "Uso: dialsentry [opzioni]"},
+        LanguageCase{"CUtf8WhateverLanguageSays", "C.UTF-8", "en", "Uso: dialsentry [opzioni]"},
+        LanguageCase{"PosixWhateverLanguageSays", "POSIX", "de:en", "Uso: dialsentry [opzioni]"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -38,6 +38,8 @@ class FakeRemoteAccess final : public platform::RemoteAccess {
     // What each entry dials, in order, and what the entry behind a connection dials.
     std::vector<std::string> entryDialTexts;
     std::map<platform::RasHandle, std::string> dials;
+    // How it describes itself.
+    platform::RemoteAccessDescription describedAs;
 
     // Answers and hooks.
     std::optional<std::uint32_t> enumConnectionsFailure;  // answered with a count of 0
@@ -63,6 +65,7 @@ class FakeRemoteAccess final : public platform::RemoteAccess {
     void RasConnectionNotification(std::function<void()> changed) override {
         connectionNotification = std::move(changed);
     }
+    platform::RemoteAccessDescription description() const override { return describedAs; }
     std::uint32_t blindSpot() override { return blindSpotAnswer; }
     std::vector<std::string> entryIdentities() override { return entryIdentityAnswers; }
     std::string connectionIdentity(platform::RasHandle connection) override;

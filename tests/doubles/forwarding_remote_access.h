@@ -26,6 +26,9 @@ class ForwardingRemoteAccess : public platform::RemoteAccess {
     void RasConnectionNotification(std::function<void()> changed) override {
         service_.RasConnectionNotification(std::move(changed));
     }
+    platform::RemoteAccessDescription description() const override {
+        return service_.description();
+    }
     std::uint32_t blindSpot() override { return service_.blindSpot(); }
     std::vector<std::string> entryIdentities() override { return service_.entryIdentities(); }
     std::string connectionIdentity(platform::RasHandle connection) override {

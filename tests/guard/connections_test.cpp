@@ -79,6 +79,7 @@ TEST(EnumConn, MoreThan256ConnectionsAreAllSeen) {
 TEST(ExitConn, HangsUpTheHandlesAtBytes4And416InOrder) {
     // Written as raw bytes, so the test sees where the handles are read from.
     struct RawService final : platform::RemoteAccess {
+        platform::RemoteAccessDescription description() const override { return {}; }
         Handles hungUp;
         std::uint32_t RasEnumEntriesA(const char*, const char*, platform::RasEntryNameA*,
                                       std::uint32_t*, std::uint32_t* count) override {
@@ -110,6 +111,7 @@ TEST(ExitConn, HangsUpTheHandlesAtBytes4And416InOrder) {
 // A service that claims more records than the buffer it was given is never read past its end.
 TEST(ExitConn, NeverReadsPastTheBuffer) {
     struct OverCountingService final : platform::RemoteAccess {
+        platform::RemoteAccessDescription description() const override { return {}; }
         std::size_t hangUps = 0;
         std::uint32_t RasEnumEntriesA(const char*, const char*, platform::RasEntryNameA*,
                                       std::uint32_t*, std::uint32_t* count) override {

@@ -80,7 +80,7 @@ for library in libqt6core6 libqt6gui6 libqt6widgets6 libqt6dbus6 libqt6network6 
     libstdc++6 qt6-qpa-plugins; do
     names_in Depends | grep -qxF "$library" || fail "Depends lacks $library: $(field Depends)"
 done
-for recommended in fonts-liberation xdg-utils qt6-wayland; do
+for recommended in fonts-liberation xdg-utils qt6-wayland qt6-translations-l10n; do
     names_in Recommends | grep -qxF "$recommended" ||
         fail "Recommends lacks $recommended: $(field Recommends)"
 done

@@ -31,7 +31,10 @@ using platform::linux_backend::PppRemoteAccess;
 using support::StandInProcess;
 using Names = std::vector<std::string>;
 using Handles = std::vector<platform::RasHandle>;
-using NetworkManagersPppds = PppRemoteAccess::NetworkManagersPppds;
+
+// The pppd side as the choice makes it beside NetworkManager.
+const platform::linux_backend::PppCompany kBesideNetworkManager{.listedBeside =
+                                                                    NmRemoteAccess::pppdStarter()};
 
 const QString kInterrupted = QStringLiteral("CONNESSIONE INTERROTTA!");
 
@@ -78,7 +81,7 @@ class NmAndPppd : public NetworkManagerTest {
         settle();
         ras_ = std::make_unique<NmAndPppdRemoteAccess>(
             std::make_unique<NmRemoteAccess>(QDBusConnection::systemBus()),
-            std::make_unique<PppRemoteAccess>(system.places(), NetworkManagersPppds::LeftOut));
+            std::make_unique<PppRemoteAccess>(system.places(), kBesideNetworkManager));
         harness.remoteAccess = ras_.get();
     }
 
@@ -202,7 +205,7 @@ TEST_P(NetworkManagersPppd, IsLeftToNetworkManagerAndNoOtherIs) {
         return std::count(listing.handles.begin(), listing.handles.end(),
                           static_cast<platform::RasHandle>(pppdPid)) == 1;
     };
-    PppRemoteAccess leavingOut(system.places(), NetworkManagersPppds::LeftOut);
+    PppRemoteAccess leavingOut(system.places(), kBesideNetworkManager);
     PppRemoteAccess listingAll(system.places());
     EXPECT_EQ(holdsPppd(list(leavingOut)), !parent.leftOut);
     EXPECT_TRUE(holdsPppd(list(listingAll)));
@@ -230,7 +233,7 @@ TEST_F(NetworkManagersPppd, StillAccountsForItsLink) {
     support::exposeProcess(system.proc(), *child);
     system.addLink(QStringLiteral("ppp0"), 512, 0x1, 1000000);
 
-    PppRemoteAccess leavingOut(system.places(), NetworkManagersPppds::LeftOut);
+    PppRemoteAccess leavingOut(system.places(), kBesideNetworkManager);
     EXPECT_TRUE(list(leavingOut).names.empty());
     EXPECT_EQ(leavingOut.blindSpot(), platform::kRasSuccess);
 }
@@ -294,6 +297,30 @@ TEST_F(Combined, HandlesNeverStandForTheOtherSidesConnection) {
     EXPECT_NE(third.handles[1], first.handles[1]);
     EXPECT_EQ(ras_->RasHangUpA(first.handles[0]), platform::kRasInvalidHandle);
     EXPECT_EQ(ras_->RasHangUpA(0xDEADBEEF), platform::kRasInvalidHandle);
+}
+
+// The combination bears NetworkManager's name and what it guards; it has nothing to guard only
+// where neither side has anything, and then says why for both.
+TEST_F(Combined, DescribesItselfFromBothSides) {
+    struct Case {
+        QString networkManagersReason;
+        QString pppdsReason;
+        QString reason;
+    };
+    for (const Case& sides :
+         {Case{{}, QStringLiteral("/p vuota"), {}}, Case{QStringLiteral("nessun profilo"), {}, {}},
+          Case{QStringLiteral("nessun profilo"), QStringLiteral("/p vuota"),
+               QStringLiteral("nessun profilo e /p vuota")}}) {
+        nm_->service.describedAs = {QStringLiteral("NetworkManager"), QStringLiteral("i profili"),
+                                    sides.networkManagersReason};
+        pppd_->service.describedAs = {QStringLiteral("pppd"), QStringLiteral("connessioni in /p"),
+                                      sides.pppdsReason};
+
+        EXPECT_EQ(ras_->description(),
+                  (platform::RemoteAccessDescription{QStringLiteral("NetworkManager"),
+                                                     QStringLiteral("i profili"), sides.reason}))
+            << sides.reason.toStdString();
+    }
 }
 
 TEST_F(Combined, IdentitiesComeFromEachSide) {

@@ -469,7 +469,7 @@ void showKernelsFile(const QString& procFolder, pid_t pid, const char* name) {
 class MidStart : public Pppd {
   protected:
     PppRemoteAccess& backend(bool leftToNextScan = false) {
-        midStart.emplace(system.places(), PppRemoteAccess::NetworkManagersPppds::Listed,
+        midStart.emplace(system.places(), platform::linux_backend::PppCompany{},
                          platform::linux_backend::MidStartRereads{
                              .tries = 3,
                              .pause =

@@ -3,16 +3,15 @@
 
 #include <gtest/gtest.h>
 
-#include "doubles/fake_remote_access.h"
+#include "doubles/backend_descriptions.h"
 #include "platform/linux/nm_and_pppd_remote_access.h"
+#include "platform/linux/nm_remote_access.h"
 #include "platform/linux/ppp_remote_access.h"
 #include "platform/network_manager_test.h"
 
 namespace {
 
 using platform::linux_backend::chooseRemoteAccess;
-using platform::linux_backend::peersFolder;
-using platform::linux_backend::remoteAccessName;
 using RemoteAccessChoiceTest = NetworkManagerTest;
 
 template <typename Backend>
@@ -38,29 +37,34 @@ TEST_F(RemoteAccessChoiceTest, PppdWhenThereIsNoBus) {
     EXPECT_TRUE(isA<platform::linux_backend::PppRemoteAccess>(chooseRemoteAccess(nowhere)));
 }
 
-// The start of a run is recorded with the backend's name.
-TEST_F(RemoteAccessChoiceTest, EachBackendIsNamedForTheRecord) {
-    EXPECT_EQ(remoteAccessName(*chooseRemoteAccess(QDBusConnection::systemBus())),
-              QStringLiteral("NetworkManager"));
+// Each backend names itself for the record and the information panel, and says what it guards.
+TEST_F(RemoteAccessChoiceTest, EachBackendDescribesItself) {
+    EXPECT_EQ(chooseRemoteAccess(QDBusConnection::systemBus())->description(),
+              doubles::networkManagerDescription());
 
     stopService();
-    EXPECT_EQ(remoteAccessName(*chooseRemoteAccess(QDBusConnection::systemBus())),
-              QStringLiteral("pppd"));
-
-    EXPECT_EQ(remoteAccessName(doubles::FakeRemoteAccess()), QStringLiteral("sconosciuto"));
+    EXPECT_EQ(chooseRemoteAccess(QDBusConnection::systemBus())->description(),
+              doubles::pppdDescription());
 }
 
-// The information panel names pppd's folder, and only pppd's.
-TEST_F(RemoteAccessChoiceTest, OnlyPppdHasAPeersFolder) {
-    EXPECT_EQ(peersFolder(*chooseRemoteAccess(QDBusConnection::systemBus())), QString());
-
-    stopService();
-    EXPECT_EQ(peersFolder(*chooseRemoteAccess(QDBusConnection::systemBus())),
-              QStringLiteral("/etc/ppp/peers"));
-    EXPECT_EQ(peersFolder(platform::linux_backend::PppRemoteAccess(
-                  platform::linux_backend::PppPlaces{.peers = "/tmp/peers folder"})),
-              QStringLiteral("/tmp/peers folder"));
-    EXPECT_EQ(peersFolder(doubles::FakeRemoteAccess()), QString());
+// pppd's folder is its own, whatever it is; why it guards alone is what the choice tells it.
+TEST_F(RemoteAccessChoiceTest, PppdTellsItsOwnFolderAndWhyItIsAlone) {
+    using platform::linux_backend::PppCompany;
+    using platform::linux_backend::PppPlaces;
+    using platform::linux_backend::PppRemoteAccess;
+    const QString folder = QStringLiteral("/tmp/peers <b>folder</b>");
+    const PppPlaces places{.peers = folder.toStdString()};
+    const QString alone = QStringLiteral("NetworkManager non è attivo sul bus di sistema");
+    EXPECT_EQ(PppRemoteAccess(places, PppCompany{.aloneBecause = alone}).description(),
+              doubles::pppdDescription(folder));
+    EXPECT_EQ(PppRemoteAccess(places).description().nothingToGuard,
+              folder + QStringLiteral(" non contiene connessioni"));
+    EXPECT_EQ(PppRemoteAccess(
+                  places, PppCompany{.listedBeside =
+                                         platform::linux_backend::NmRemoteAccess::pppdStarter()})
+                  .description()
+                  .nothingToGuard,
+              folder + QStringLiteral(" non contiene connessioni"));
 }
 
 }  // namespace

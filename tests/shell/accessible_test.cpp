@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "doubles/backend_descriptions.h"
 #include "doubles/form_harness.h"
 
 namespace {
@@ -271,16 +272,10 @@ TEST_P(Descriptions, AreThePlainTextOfTheHover) {
 
 INSTANTIATE_TEST_SUITE_P(
     Window, Descriptions,
-    ::testing::Values(DescribedState{"NothingToGuard",
-                                     {QStringLiteral("pppd"), QStringLiteral("/etc/ppp/peers")},
-                                     false,
-                                     [](frmMain& f) { return f.lblConn; },
-                                     kNothingToGuard},
-                      DescribedState{"NothingToGuardInTheInformation",
-                                     {QStringLiteral("pppd"), QStringLiteral("/etc/ppp/peers")},
-                                     false,
-                                     [](frmMain& f) { return f.lblGuard; },
-                                     kNothingToGuard},
+    ::testing::Values(DescribedState{"NothingToGuard", doubles::pppdDescription(), false,
+                                     [](frmMain& f) { return f.lblConn; }, kNothingToGuard},
+                      DescribedState{"NothingToGuardInTheInformation", doubles::pppdDescription(),
+                                     false, [](frmMain& f) { return f.lblGuard; }, kNothingToGuard},
                       DescribedState{"LastHangUp",
                                      {},
                                      true,

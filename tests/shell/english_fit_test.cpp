@@ -6,10 +6,13 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDBusConnection>
 #include <QLabel>
+#include <QTextDocument>
 
 #include "doubles/form_harness.h"
 #include "guard/status.h"
+#include "platform/linux/remote_access_choice.h"
 #include "text/language.h"
 
 namespace {
@@ -55,6 +58,25 @@ TEST_F(English, TheDisclaimerWrapsInsideItsBoxAboveTheLinesOfWhatGuards) {
         disclaimer.text());
     EXPECT_TRUE(disclaimer.contentsRect().contains(text));
     EXPECT_LT(disclaimer.mapTo(form().pnlInfo, text.bottomLeft()).y(), form().lblGuard->y());
+}
+
+// What the chosen backend tells of itself comes in the run's language, as the window's own texts.
+TEST(EnglishBackend, SaysWhyThereIsNothingToGuard) {
+    desktop::Language english{{QStringLiteral("en-US")}};
+    english.install();
+    const QDBusConnection nowhere = QDBusConnection::connectToBus(
+        QStringLiteral("unix:path=/nonexistent/dialsentry-test-bus"), QStringLiteral("nowhere"));
+    FormHarness harness;
+    harness.backend = platform::linux_backend::chooseRemoteAccess(nowhere)->description();
+
+    const frmMain& form = harness.load();
+
+    EXPECT_EQ(form.lblGuard->text(), QStringLiteral("Remote Access: none found"));
+    QTextDocument hover;
+    hover.setHtml(form.lblGuard->toolTip());
+    EXPECT_EQ(hover.toPlainText(),
+              QStringLiteral("Nothing to guard: NetworkManager is not running on the system bus "
+                             "and /etc/ppp/peers holds no connection."));
 }
 
 TEST_F(English, EveryStatusCaptionFitsTheStatusLine) {

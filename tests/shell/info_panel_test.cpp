@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "doubles/backend_descriptions.h"
 #include "doubles/form_harness.h"
 #include "window/pictures.h"
 #include "window/twips.h"
@@ -190,8 +191,8 @@ TEST_P(WhatGuards, TheFirstLineNamesTheBackendAndItsFolder) {
     }
 }
 
-const frmMain::Backend kNetworkManager{QStringLiteral("NetworkManager"), {}};
-const frmMain::Backend kPppd{QStringLiteral("pppd"), QStringLiteral("/etc/ppp/peers")};
+const frmMain::Backend kNetworkManager = doubles::networkManagerDescription();
+const frmMain::Backend kPppd = doubles::pppdDescription();
 
 INSTANTIATE_TEST_SUITE_P(
     Backends, WhatGuards,
@@ -212,7 +213,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "Nulla da controllare: NetworkManager non è attivo sul bus di sistema e "
                  "/etc/ppp/peers non contiene connessioni."},
         Guarding{"OddFolderName",
-                 {QStringLiteral("pppd"), QStringLiteral("/tmp/<b>x</b>\nFinto: sì")},
+                 doubles::pppdDescription(QStringLiteral("/tmp/<b>x</b>\nFinto: sì")),
                  {"Casa"},
                  "Accesso Remoto: pppd, connessioni in /tmp/<b>x</b>\\u000aFinto: sì",
                  ""}),

@@ -12,7 +12,10 @@
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QToolTip>
+#include <ostream>
+#include <string>
 
+#include "doubles/backend_descriptions.h"
 #include "doubles/form_harness.h"
 #include "platform/standard_forms_runtime.h"
 #include "support/deadline.h"
@@ -156,7 +159,7 @@ const QString kNothingToGuard = QStringLiteral(
 class NothingToGuard : public ::testing::Test {
   protected:
     NothingToGuard() {
-        harness.backend = {QStringLiteral("pppd"), QStringLiteral("/etc/ppp/peers")};
+        harness.backend = doubles::pppdDescription();
         harness.load();
     }
     frmMain& form() { return *harness.form; }
@@ -198,12 +201,11 @@ TEST_F(NothingToGuard, ALaterHangUpIsToldBesideIt) {
 
 TEST(StatusLine, WithSomethingToGuardNoConnectionNeedsNoHoverText) {
     for (const frmMain::Backend& backend :
-         {frmMain::Backend{QStringLiteral("NetworkManager"), {}},
-          frmMain::Backend{QStringLiteral("pppd"), QStringLiteral("/etc/ppp/peers")}}) {
+         {doubles::networkManagerDescription(), doubles::pppdDescription()}) {
         FormHarness harness;
         harness.backend = backend;
         harness.ras.entries = {"Casa"};
-        if (backend.peersFolder.isEmpty()) harness.ras.entries.clear();
+        if (backend.nothingToGuard.isEmpty()) harness.ras.entries.clear();
         frmMain& form = harness.load();
 
         form.tmrConn_Timer();
@@ -212,5 +214,47 @@ TEST(StatusLine, WithSomethingToGuardNoConnectionNeedsNoHoverText) {
         EXPECT_TRUE(form.lblConn->toolTip().isEmpty()) << backend.name.toStdString();
     }
 }
+
+// The status line names the connection being judged while the list is read, and only after the
+// hang-up says it was hung up: a window drawn meanwhile never shows the last check's outcome.
+struct Judged {
+    const char* name;
+    const char* connection;
+    bool hangUpFails;
+    const char* whileRead;
+    const char* after;
+};
+
+void PrintTo(const Judged& judged, std::ostream* out) {
+    *out << judged.name;
+}
+
+class WhileTheListIsRead : public ::testing::TestWithParam<Judged> {};
+
+TEST_P(WhileTheListIsRead, TheStatusLineShowsTheConnectionBeingJudged) {
+    FormHarness harness;
+    harness.ras.entries = {"Casa"};
+    frmMain& form = harness.load();
+    form.tmrConn_Timer();
+    ASSERT_EQ(form.lblConn->text(), QStringLiteral("Nessuna connessione attiva"));
+    harness.ras.connections = {{7, GetParam().connection}};
+    if (GetParam().hangUpFails) harness.ras.hangUpFailure = platform::kRasAccessDenied;
+    QStringList shownWhileRead;
+    harness.onDoEvents = [&] { shownWhileRead << form.lblConn->text(); };
+
+    form.tmrConn_Timer();
+
+    EXPECT_EQ(shownWhileRead, QStringList{QString::fromUtf8(GetParam().whileRead)});
+    EXPECT_EQ(form.lblConn->text(), QString::fromUtf8(GetParam().after));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Connections, WhileTheListIsRead,
+    ::testing::Values(
+        Judged{"Authorized", "Casa", false, "Connessione attiva: Casa", "Connessione attiva: Casa"},
+        Judged{"Refused", "rogue", false, "Connessione attiva: rogue", "CONNESSIONE INTERROTTA!"},
+        Judged{"RefusedAndNotHungUp", "rogue", true, "Connessione attiva: rogue",
+               "CONNESSIONE NON INTERROTTA!"}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTextStream>
 
+#include "doubles/backend_descriptions.h"
 #include "doubles/form_harness.h"
 
 namespace {
@@ -65,7 +66,7 @@ int main(int argc, char* argv[]) {
     const QString output = QString::fromLocal8Bit(argv[1]);
     doubles::FormHarness harness;
     harness.ras.entries = {"Casa", "Ufficio"};
-    harness.backend = {QStringLiteral("pppd"), QStringLiteral("/etc/ppp/peers")};
+    harness.backend = doubles::pppdDescription();
     // The information panel shows where the list is kept: beside the picture, so that every
     // picture taken for one comparison shows the same place.
     harness.appPath = QFileInfo(output).absolutePath() + QStringLiteral("/app");

@@ -416,6 +416,7 @@ Status Watch::checkActiveConnections() {
     const std::uint32_t blindSpot =
         listResult != platform::kRasSuccess ? listResult : connections_.blindSpot();
     if (!active.empty()) {
+        Q_EMIT judging(status);
         std::vector<EntryChange> changed;
         std::vector<std::string> unauthorized = unauthorizedNames(active, changed);
         if (!unauthorized.empty()) {

@@ -35,7 +35,8 @@ namespace guard {
 // (the one-second tick, or at once when the service reports a change) finds the active
 // connections, hangs up every connection when any active connection is not authorized, and
 // carries out the scheduled hang-up and power-off. What it has to show or tell it reports
-// through its signals; the status once at the end of every check.
+// through its signals; the status once at the end of every check, and before that, where there
+// are connections to judge, the first of them while they are judged.
 //
 // One check sees one list of the active connections, taken from the service when it starts;
 // every query of the check is answered from it, while hang-ups act on the live service. A check
@@ -131,6 +132,10 @@ class Watch final : public QObject {
 
   Q_SIGNALS:
     void statusChanged(const guard::Status& status);
+    // What the status line shows while a check judges the active connections: the first of them,
+    // before any hang-up. Judging lets events run while it reads the list, and a window drawn
+    // meanwhile shows the connection being judged; the check's own status follows at its end.
+    void judging(const guard::Status& status);
     // The snapshot found no entry in the phonebook.
     void phonebookEmpty();
     void entriesListed(const QStringList& names);

@@ -38,6 +38,7 @@ class HeldConnections final : public RemoteAccess {
     // While a hold is open: takes the list afresh, to see what a hang-up has changed.
     void takeAgain();
 
+    RemoteAccessDescription description() const override { return service_.description(); }
     std::uint32_t RasEnumEntriesA(const char* reserved, const char* phonebook,
                                   RasEntryNameA* entries, std::uint32_t* sizeInBytes,
                                   std::uint32_t* entryCount) override;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/remote_access_description.h"
+
 namespace platform {
 
 // The Remote Access service as the program calls it: the phonebook, the active connections and
@@ -57,6 +59,9 @@ static_assert(offsetof(RasConnA, szEntryName) == 8);
 class RemoteAccess {
   public:
     virtual ~RemoteAccess() = default;
+
+    // What this backend is and guards, as people are told.
+    virtual RemoteAccessDescription description() const = 0;
 
     // Fills entries[0 .. *entryCount) with the phonebook's entry names. When *sizeInBytes is too
     // small for them all, answers kRasBufferTooSmall with the size needed in *sizeInBytes.

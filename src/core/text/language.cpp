@@ -2,6 +2,7 @@
 #include "text/language.h"
 
 #include <QFile>
+#include <QLibraryInfo>
 #include <QLocale>
 
 namespace desktop {
@@ -23,32 +24,56 @@ bool carried(const QString& language) {
         QStringLiteral("%1/dialsentry_%2.qm").arg(QLatin1String(Language::kCatalogues), language));
 }
 
+// The first of the preferences that is the program's own language or one it carries; the first
+// translation where none is, and the program's own where there are no preferences.
+QString chosenLanguage(const QStringList& preferred) {
+    for (const QString& preference : preferred) {
+        const QString language = languageOf(preference);
+        if (language == QLatin1String(kOwnLanguage) || carried(language)) return language;
+    }
+    return QLatin1String(preferred.isEmpty() ? kOwnLanguage : kFirstTranslation);
+}
+
 }  // namespace
 
 Language::Language(const QStringList& preferred) {
-    for (const QString& preference : preferred) {
-        const QString language = languageOf(preference);
-        if (language == QLatin1String(kOwnLanguage)) return;
-        if (carried(language)) {
+    QString language = chosenLanguage(preferred);
+    if (language != QLatin1String(kOwnLanguage)) {
+        if (translator_.load(QStringLiteral("dialsentry_") + language, QLatin1String(kCatalogues)))
             translation_ = language;
-            break;
-        }
+        else
+            language = QLatin1String(kOwnLanguage);
     }
-    if (translation_.isEmpty() && !preferred.isEmpty()) translation_ = kFirstTranslation;
-    if (!translator_.load(QStringLiteral("dialsentry_") + translation_,
-                          QLatin1String(kCatalogues))) {
-        translation_.clear();
-    }
+    // Without Qt's catalogue, Qt's texts stay in Qt's own English.
+    static_cast<void>(qtTranslator_.load(QStringLiteral("qtbase_") + language,
+                                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
 }
 
 QStringList Language::userPreferences() {
     const QLocale system = QLocale::system();
-    if (system.language() == QLocale::C) return {QStringLiteral("C")};
+    if (system.language() == QLocale::C ||
+        isCLocale(messagesLocale(QProcessEnvironment::systemEnvironment()))) {
+        return {QStringLiteral("C")};
+    }
     return system.uiLanguages();
+}
+
+QString Language::messagesLocale(const QProcessEnvironment& environment) {
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const QString locale = environment.value(QLatin1String(name));
+        if (!locale.isEmpty()) return locale;
+    }
+    return QStringLiteral("C");
+}
+
+bool Language::isCLocale(const QString& locale) {
+    const QString language = locale.section(u'.', 0, 0).section(u'@', 0, 0);
+    return language == QLatin1String("C") || language == QLatin1String("POSIX");
 }
 
 void Language::install() {
     if (!translation_.isEmpty()) QCoreApplication::installTranslator(&translator_);
+    if (hasQtsTexts()) QCoreApplication::installTranslator(&qtTranslator_);
 }
 
 }  // namespace desktop

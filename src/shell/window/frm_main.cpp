@@ -306,17 +306,14 @@ void frmMain::showStatus(const guard::Status& status) {
 void frmMain::showPhonebookEmpty() {
     lblConn->setText(
         QCoreApplication::translate("frmMain", "Non sono presenti connessioni di Accesso Remoto."));
-    nothingFound_ = !services_.backend.peersFolder.isEmpty();
+    nothingFound_ = !services_.backend.nothingToGuard.isEmpty();
     if (nothingFound_) shell::setHoverText(lblConn, nothingToGuard());
     showBackend();
 }
 
 QString frmMain::nothingToGuard() const {
-    return QCoreApplication::translate(
-               "frmMain",
-               "Nulla da controllare: NetworkManager non è attivo sul bus di sistema "
-               "e %1 non contiene connessioni.")
-        .arg(shell::printableText(services_.backend.peersFolder));
+    return QCoreApplication::translate("frmMain", "Nulla da controllare: %1.")
+        .arg(shell::printableText(services_.backend.nothingToGuard));
 }
 
 void frmMain::showHangUp(const guard::HangUpReport& report) {

@@ -18,6 +18,7 @@
 #include "platform/forms_runtime.h"
 #include "platform/power.h"
 #include "platform/ras.h"
+#include "platform/remote_access_description.h"
 #include "platform/shellapi.h"
 #include "window/guard_link.h"
 #include "window/label_control.h"
@@ -39,11 +40,9 @@ class HistoryWindow;
 class frmMain : public QWidget {
     Q_OBJECT
   public:
-    // Which Remote Access backend guards, as the information panel names it.
-    struct Backend {
-        QString name;         // for people: "NetworkManager", "pppd"; empty when not known
-        QString peersFolder;  // the folder of pppd's connections; empty for other backends
-    };
+    // Which Remote Access backend guards, as the information panel names it; no name when not
+    // known.
+    using Backend = platform::RemoteAccessDescription;
 
     struct Services {
         platform::RemoteAccess& ras;

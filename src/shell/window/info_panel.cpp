@@ -125,7 +125,7 @@ void frmMain::buildInfoPanel() {
 
 // Which guard runs and where its list is kept: the window's own, or the machine's service.
 void frmMain::showDescription(const QString& backend, const QString& listFile) {
-    if (!backend.isEmpty()) services_.backend = {backend, QString()};
+    if (!backend.isEmpty()) services_.backend = {backend, {}, {}};
     showBackend();
     if (!listFile.isEmpty()) showAuthorizedFile(listFile);
 }
@@ -145,11 +145,10 @@ void frmMain::showBackend() {
         showWhole(lblGuard,
                   QCoreApplication::translate("frmMain", "Accesso Remoto: nessuno trovato"),
                   nothingToGuard());
-    } else if (!backend.peersFolder.isEmpty()) {
-        showWhole(lblGuard,
-                  shell::printableText(QCoreApplication::translate(
-                                           "frmMain", "Accesso Remoto: %1, connessioni in %2")
-                                           .arg(backend.name, backend.peersFolder)));
+    } else if (!backend.guards.isEmpty()) {
+        showWhole(lblGuard, shell::printableText(
+                                QCoreApplication::translate("frmMain", "Accesso Remoto: %1, %2")
+                                    .arg(backend.name, backend.guards)));
     } else if (!backend.name.isEmpty()) {
         showWhole(
             lblGuard,

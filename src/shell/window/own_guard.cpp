@@ -6,6 +6,7 @@ namespace shell {
 OwnGuard::OwnGuard(platform::RemoteAccess& ras, platform::Power& power,
                    platform::FormsRuntime runtime)
     : watch_(ras, power, std::move(runtime)) {
+    connect(&watch_, &guard::Watch::judging, this, &GuardLink::statusChanged);
     connect(&watch_, &guard::Watch::statusChanged, this, &GuardLink::statusChanged);
     connect(&watch_, &guard::Watch::phonebookEmpty, this, &GuardLink::phonebookEmpty);
     connect(&watch_, &guard::Watch::entriesListed, this, [this](const QStringList& names) {

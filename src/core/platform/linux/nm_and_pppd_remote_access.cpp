@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/linux/nm_and_pppd_remote_access.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 
 namespace platform::linux_backend {
@@ -8,6 +9,17 @@ namespace platform::linux_backend {
 NmAndPppdRemoteAccess::NmAndPppdRemoteAccess(std::unique_ptr<RemoteAccess> networkManager,
                                              std::unique_ptr<RemoteAccess> pppd)
     : sides_{Side{std::move(networkManager), {}, {}}, Side{std::move(pppd), {}, {}}} {}
+
+RemoteAccessDescription NmAndPppdRemoteAccess::description() const {
+    RemoteAccessDescription networkManager = sides_[0].service->description();
+    const RemoteAccessDescription pppd = sides_[1].service->description();
+    networkManager.nothingToGuard =
+        networkManager.nothingToGuard.isEmpty() || pppd.nothingToGuard.isEmpty()
+            ? QString()
+            : QCoreApplication::translate("RemoteAccess", "%1 e %2")
+                  .arg(networkManager.nothingToGuard, pppd.nothingToGuard);
+    return networkManager;
+}
 
 std::uint32_t NmAndPppdRemoteAccess::RasEnumEntriesA(const char*, const char*,
                                                      RasEntryNameA* entries,

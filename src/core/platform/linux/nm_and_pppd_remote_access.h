@@ -32,6 +32,10 @@ class NmAndPppdRemoteAccess final : public RemoteAccess {
     NmAndPppdRemoteAccess(std::unique_ptr<RemoteAccess> networkManager,
                           std::unique_ptr<RemoteAccess> pppd);
 
+    // NetworkManager's name and what it guards, as the pppds beside it are those any machine may
+    // start; nothing to guard only where neither side has anything, for the reasons of both.
+    RemoteAccessDescription description() const override;
+
     std::uint32_t RasEnumEntriesA(const char* reserved, const char* phonebook,
                                   RasEntryNameA* entries, std::uint32_t* sizeInBytes,
                                   std::uint32_t* entryCount) override;

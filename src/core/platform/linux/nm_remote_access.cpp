@@ -106,6 +106,15 @@ bool NmRemoteAccess::isRemoteAccessType(const QString& type) {
     return kRemoteAccessTypes.contains(type);
 }
 
+PppdStarter NmRemoteAccess::pppdStarter() {
+    return {"NetworkManager", "nm-pppd-plugin.so"};
+}
+
+// NetworkManager guards with no profile as well: a profile made later is refused.
+RemoteAccessDescription NmRemoteAccess::description() const {
+    return {QStringLiteral("NetworkManager"), {}, {}};
+}
+
 std::uint32_t NmRemoteAccess::RasEnumEntriesA(const char* /*reserved*/, const char* /*phonebook*/,
                                               RasEntryNameA* entries, std::uint32_t* sizeInBytes,
                                               std::uint32_t* entryCount) {

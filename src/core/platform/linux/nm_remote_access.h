@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux/pppd_starter.h"
 #include "platform/ras.h"
 #include "platform/ras_records.h"
 
@@ -78,9 +79,14 @@ class NmRemoteAccess final : public QObject, public RemoteAccess {
     explicit NmRemoteAccess(QDBusConnection bus);
     NmRemoteAccess(QDBusConnection bus, Timing timing);
 
+    // The pppds NetworkManager starts for connections of its own, so that a pppd backend beside
+    // this one leaves them to it.
+    static PppdStarter pppdStarter();
+
     // Whether a connection of this type is a Remote Access connection.
     static bool isRemoteAccessType(const QString& type);
 
+    RemoteAccessDescription description() const override;
     std::uint32_t RasEnumEntriesA(const char* reserved, const char* phonebook,
                                   RasEntryNameA* entries, std::uint32_t* sizeInBytes,
                                   std::uint32_t* entryCount) override;

@@ -4,6 +4,7 @@
 #include <pwd.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <QCoreApplication>
 
 #include <algorithm>
 #include <cerrno>
@@ -75,11 +76,10 @@ std::optional<std::filesystem::path> PppPlaces::homeFolderOf(uid_t user) {
     return std::filesystem::path(entry.pw_dir);
 }
 
-PppRemoteAccess::PppRemoteAccess(PppPlaces places, NetworkManagersPppds networkManagers,
-                                 MidStartRereads rereads)
+PppRemoteAccess::PppRemoteAccess(PppPlaces places, PppCompany company, MidStartRereads rereads)
     : places_(std::move(places)),
-      networkManagers_(networkManagers),
-      processes_(places_.proc, std::move(rereads)),
+      company_(std::move(company)),
+      processes_(places_.proc, std::move(rereads), company_.listedBeside),
       links_(places_.netClass, places_.run) {}
 
 PppRemoteAccess::PppRemoteAccess(std::filesystem::path peersFolder,
@@ -89,6 +89,19 @@ PppRemoteAccess::PppRemoteAccess(std::filesystem::path peersFolder,
                                 .pppFolder = peersFolder.parent_path()}) {}
 
 PppRemoteAccess::~PppRemoteAccess() = default;
+
+// An empty folder leaves nothing to guard; where that is why pppd guards alone, the reason is
+// both.
+RemoteAccessDescription PppRemoteAccess::description() const {
+    const QString folder = QString::fromStdString(places_.peers.string());
+    const QString empty =
+        QCoreApplication::translate("RemoteAccess", "%1 non contiene connessioni").arg(folder);
+    return {QStringLiteral("pppd"),
+            QCoreApplication::translate("RemoteAccess", "connessioni in %1").arg(folder),
+            company_.aloneBecause.isEmpty() ? empty
+                                            : QCoreApplication::translate("RemoteAccess", "%1 e %2")
+                                                  .arg(company_.aloneBecause, empty)};
+}
 
 std::vector<std::string> PppRemoteAccess::peers() const {
     std::vector<std::string> names;
@@ -198,7 +211,7 @@ void PppRemoteAccess::listPppds(std::vector<PppdProcess>& pppds,
     sortNewestFirst(pppds);
     const std::unordered_map<RasHandle, PppdCall> previous = std::exchange(pppdCalls_, {});
     for (const PppdProcess& pppd : pppds) {
-        if (pppd.networkManagers && networkManagers_ == NetworkManagersPppds::LeftOut) continue;
+        if (pppd.startersOwn) continue;
         const auto handle = static_cast<RasHandle>(pppd.pid);
         const PppdCommandLine commandLine(pppd.arguments);
         std::vector<std::string> names = commandLine.connectionNames();
@@ -227,8 +240,8 @@ PppRemoteAccess::PppdCall PppRemoteAccess::pppdCall(
     return {std::move(options), realUserOf(places_.proc, pppd.pid), pppd.started};
 }
 
-// Every pppd seen accounts for a link, NetworkManager's own too. A link that may be unaccounted
-// for is a blind spot where this process could not set it down.
+// Every pppd seen accounts for a link, those left to a starter beside this backend too. A link that
+// may be unaccounted for is a blind spot where this process could not set it down.
 void PppRemoteAccess::listLinks(const std::vector<PppdProcess>& pppds,
                                 std::vector<ActiveConnection>& connections) {
     std::vector<pid_t> pids;

@@ -3,6 +3,7 @@
 
 #include <sys/types.h>
 
+#include <QString>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -19,6 +20,7 @@
 #include "platform/linux/ppp_links.h"
 #include "platform/linux/pppd_files_watch.h"
 #include "platform/linux/pppd_processes.h"
+#include "platform/linux/pppd_starter.h"
 #include "platform/linux/process_exit_watch.h"
 #include "platform/ras.h"
 #include "platform/ras_records.h"
@@ -37,6 +39,18 @@ struct PppPlaces {
     std::function<std::optional<std::filesystem::path>(uid_t)> homeOf = homeFolderOf;
 
     static std::optional<std::filesystem::path> homeFolderOf(uid_t user);
+};
+
+// What the pppd backend is told of the backends beside it, by whoever chose it.
+struct PppCompany {
+    // A backend beside this one that starts pppds for connections it lists itself: they are left
+    // out of this listing, so that no connection is listed twice, and account for their links all
+    // the same. None: every pppd is listed.
+    std::optional<PppdStarter> listedBeside = std::nullopt;
+    // Why no other backend stands beside it, for people, where that is why it guards alone (the
+    // one it was chosen instead of is not running): told with its own reason when it has nothing
+    // to guard.
+    QString aloneBecause = {};
 };
 
 // Remote Access over pppd. The phonebook is the regular files of the peers folder, in name
@@ -72,19 +86,16 @@ struct PppPlaces {
 // are reported: a ppp link that appears or comes up, and the end of a pppd asked to end.
 class PppRemoteAccess : public RemoteAccess {
   public:
-    // Whether the pppds that NetworkManager starts for its own connections are listed, or left
-    // to a NetworkManager backend beside this one. They account for their links either way.
-    enum class NetworkManagersPppds { Listed, LeftOut };
-
     // A handle of a link has this bit, which no pid has.
     static constexpr RasHandle kLinkHandle = 0x80000000U;
 
-    explicit PppRemoteAccess(PppPlaces places = {},
-                             NetworkManagersPppds networkManagers = NetworkManagersPppds::Listed,
+    explicit PppRemoteAccess(PppPlaces places = {}, PppCompany company = {},
                              MidStartRereads rereads = {});
     // pppd's options files beside the peers folder, as /etc/ppp is beside /etc/ppp/peers.
     PppRemoteAccess(std::filesystem::path peersFolder, std::filesystem::path procFolder);
     ~PppRemoteAccess() override;
+
+    RemoteAccessDescription description() const override;
 
     std::uint32_t RasEnumEntriesA(const char* reserved, const char* phonebook,
                                   RasEntryNameA* entries, std::uint32_t* sizeInBytes,
@@ -102,8 +113,6 @@ class PppRemoteAccess : public RemoteAccess {
 
     // How many times a peer's files have been read since the start: what the file events save.
     std::size_t peerReadings() const { return peerReadings_; }
-
-    const std::filesystem::path& peersFolder() const { return places_.peers; }
 
   private:
     // A pppd of the last listing: the options that decide what it dials (`call NAME` alone for
@@ -132,7 +141,7 @@ class PppRemoteAccess : public RemoteAccess {
                       const std::unordered_map<RasHandle, PppdCall>& previous) const;
 
     PppPlaces places_;
-    NetworkManagersPppds networkManagers_;
+    PppCompany company_;
     PppdProcesses processes_;
     PppLinks links_;
     std::unique_ptr<PppLinkMonitor> linkMonitor_;

@@ -12,7 +12,6 @@ namespace {
 
 constexpr std::string_view kCall = "call";
 constexpr std::string_view kPlugin = "plugin";
-constexpr std::string_view kNetworkManagerPlugin = "nm-pppd-plugin.so";
 
 // The options that change nothing of what a peer dials or runs: whether and how pppd stays in
 // the foreground, what it logs and where, whether it redials, and what it calls the link and its
@@ -89,10 +88,9 @@ bool PppdCommandLine::describesPeers() const {
     return !calls_.empty() && !callsOddPeer_ && holdsOnlyOneCallAndHarmlessOptions();
 }
 
-bool PppdCommandLine::loadsNetworkManagerPlugin() const {
+bool PppdCommandLine::loadsPlugin(std::string_view plugin) const {
     for (std::size_t i = 1; i + 1 < arguments_.size(); ++i) {
-        if (arguments_[i] == kPlugin && fileName(arguments_[i + 1]) == kNetworkManagerPlugin)
-            return true;
+        if (arguments_[i] == kPlugin && fileName(arguments_[i + 1]) == plugin) return true;
     }
     return false;
 }

@@ -27,8 +27,8 @@ class PppdCommandLine {
     std::vector<std::string> connectionNames() const;
     // Whether the connection is one peer of the peers folder, as that peer's files describe it.
     bool describesPeers() const;
-    // Whether it loads NetworkManager's plugin, as the pppd that NetworkManager starts does.
-    bool loadsNetworkManagerPlugin() const;
+    // Whether it loads the plugin of this file name, as a pppd that a PppdStarter starts does.
+    bool loadsPlugin(std::string_view fileName) const;
 
   private:
     static bool isPlainPeerName(std::string_view name);

@@ -22,7 +22,6 @@ namespace platform::linux_backend {
 namespace {
 
 constexpr std::string_view kPppd = "pppd";
-constexpr std::string_view kNetworkManager = "NetworkManager";
 constexpr std::string_view kMachineProcesses = "/proc";
 // How the kernel shows the program of a process whose file was removed or replaced since, as
 // an upgrade of the package does.
@@ -124,8 +123,11 @@ struct PppdProcesses::Seen {
     StatLine stat;
 };
 
-PppdProcesses::PppdProcesses(std::filesystem::path procFolder, MidStartRereads rereads)
-    : procFolder_(std::move(procFolder)), rereads_(std::move(rereads)) {
+PppdProcesses::PppdProcesses(std::filesystem::path procFolder, MidStartRereads rereads,
+                             std::optional<PppdStarter> starter)
+    : procFolder_(std::move(procFolder)),
+      rereads_(std::move(rereads)),
+      starter_(std::move(starter)) {
     // The kernel's events are those of the machine's processes, which only its /proc shows.
     if (procFolder_ == kMachineProcesses) {
         events_ = std::make_unique<ProcessEvents>();
@@ -197,11 +199,11 @@ std::optional<PppdProcess> PppdProcesses::settled(FolderReader& folder, pid_t pi
     return pppd;
 }
 
-PppdProcess PppdProcesses::read(FolderReader& folder, pid_t pid, const Seen& seen) {
+PppdProcess PppdProcesses::read(FolderReader& folder, pid_t pid, const Seen& seen) const {
     PppdProcess pppd{pid, seen.stat.started,
                      argumentsOf(folder.read(fileOf(pid, "cmdline")).value_or("")), false};
-    pppd.networkManagers = PppdCommandLine(pppd.arguments).loadsNetworkManagerPlugin() &&
-                           isNetworkManager(folder, seen.parent);
+    pppd.startersOwn = starter_ && PppdCommandLine(pppd.arguments).loadsPlugin(starter_->plugin) &&
+                       isStarter(folder, seen.parent, starter_->program);
     return pppd;
 }
 
@@ -302,14 +304,14 @@ std::optional<std::string_view> PppdProcesses::programName(FolderReader& folder,
     return fileName(*program);
 }
 
-// NetworkManager itself: it is named so by the kernel, runs as root, and, where this process
-// may read which program it runs, that is a file named NetworkManager too, so that no other
-// program started under that name passes for it.
-bool PppdProcesses::isNetworkManager(FolderReader& folder, pid_t pid) {
-    if (pid <= 0 || !isNamed(folder, pid, kNetworkManager)) return false;
+// The starter itself: it is named so by the kernel, runs as root, and, where this process may
+// read which program it runs, that is a file of the same name too, so that no other program
+// started under that name passes for it.
+bool PppdProcesses::isStarter(FolderReader& folder, pid_t pid, std::string_view name) {
+    if (pid <= 0 || !isNamed(folder, pid, name)) return false;
     std::array<char, PATH_MAX> buffer;
     const std::optional<std::string_view> program = programName(folder, pid, buffer);
-    if (program && *program != kNetworkManager) return false;
+    if (program && *program != name) return false;
     return seeRunningAsRoot(folder, pid).has_value();
 }
 

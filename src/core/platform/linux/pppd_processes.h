@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/linux/pppd_starter.h"
+
 namespace platform::linux_backend {
 
 class FolderReader;
@@ -33,9 +35,8 @@ struct PppdProcess {
     pid_t pid = 0;
     unsigned long long started = 0;  // clock ticks since boot
     std::vector<std::string> arguments;
-    // Started by NetworkManager for a connection of its own: it loads NetworkManager's plugin
-    // and its parent is NetworkManager, running as root.
-    bool networkManagers = false;
+    // Started by the list's PppdStarter for a connection that program lists as its own.
+    bool startersOwn = false;
 };
 
 // The pppd processes of a process folder (/proc, or a test's stand-in for it).
@@ -67,7 +68,9 @@ struct PppdProcess {
 // a pppd with an empty command line, which no peer describes.
 class PppdProcesses {
   public:
-    explicit PppdProcesses(std::filesystem::path procFolder, MidStartRereads rereads = {});
+    // The pppds that `starter` starts are told apart (PppdProcess::startersOwn).
+    explicit PppdProcesses(std::filesystem::path procFolder, MidStartRereads rereads = {},
+                           std::optional<PppdStarter> starter = std::nullopt);
     ~PppdProcesses();
     PppdProcesses(const PppdProcesses&) = delete;
     PppdProcesses& operator=(const PppdProcesses&) = delete;
@@ -85,7 +88,7 @@ class PppdProcesses {
     // is none, or is left to the next scan (then added to `midStart`).
     std::optional<PppdProcess> settled(FolderReader& folder, pid_t pid, Seen seen,
                                        std::vector<pid_t>& midStart) const;
-    static PppdProcess read(FolderReader& folder, pid_t pid, const Seen& seen);
+    PppdProcess read(FolderReader& folder, pid_t pid, const Seen& seen) const;
     static bool isMidStart(FolderReader& folder, const PppdProcess& pppd, const Seen& seen);
     std::optional<Seen> look(FolderReader& folder, pid_t pid,
                              std::vector<pid_t>& kernelThreads) const;
@@ -95,12 +98,13 @@ class PppdProcesses {
     static bool runsFileNamed(FolderReader& folder, pid_t pid, std::string_view name);
     static std::optional<std::string_view> programName(FolderReader& folder, pid_t pid,
                                                        std::span<char> buffer);
-    static bool isNetworkManager(FolderReader& folder, pid_t pid);
+    static bool isStarter(FolderReader& folder, pid_t pid, std::string_view program);
     static bool runsNoProgram(FolderReader& folder, pid_t pid);
     static bool isKernelThread(FolderReader& folder, pid_t pid);
 
     std::filesystem::path procFolder_;
     MidStartRereads rereads_;
+    std::optional<PppdStarter> starter_;
     // The processes left to this scan by the last one, in order.
     std::vector<pid_t> midStart_;
     // The kernel threads of the last scan, in order.

@@ -16,10 +16,4 @@ std::unique_ptr<RemoteAccess> chooseRemoteAccess(QDBusConnection bus);
 // The same on the system bus.
 std::unique_ptr<RemoteAccess> chooseRemoteAccess();
 
-// The backend's name for people: "NetworkManager" (with the pppds beside it) or "pppd".
-QString remoteAccessName(const RemoteAccess& backend);
-
-// The folder whose files are pppd's connections; empty for a backend that has none.
-QString peersFolder(const RemoteAccess& backend);
-
 }  // namespace platform::linux_backend
