@@ -13,12 +13,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bus/guard_client.h"
 #include "ctl_arguments.h"
 #include "ctl_printout.h"
 #include "history/history_printout.h"
 #include "history/journal_history.h"
 #include "platform/linux/bus_types.h"
-#include "service_client.h"
 #include "text/command_line.h"
 #include "text/language.h"
 #include "text/printable_text.h"
@@ -80,13 +80,13 @@ int failedWith(const QDBusError& error,
     return failed(gone ? kNotRunning : kFailed, said(error.name(), error.message()));
 }
 
-int refusedOr(const ctl::ServiceClient::Answer& answer, const QString& done) {
+int refusedOr(const bus::GuardClient::Answer& answer, const QString& done) {
     if (answer.error.isValid()) return failedWith(answer.error);
     return finish(kDone, done);
 }
 
-int allow(ctl::ServiceClient& service, const QString& name) {
-    const ctl::ServiceClient::Answer answer = service.authorize(name);
+int allow(bus::GuardClient& service, const QString& name) {
+    const bus::GuardClient::Answer answer = bus::GuardClient::answerOf(service.authorize(name));
     if (answer.error.isValid()) return failedWith(answer.error, view::authorizationErrorText);
     return finish(kDone,
                   QCoreApplication::translate("ctl",
@@ -116,7 +116,7 @@ int printHistory(const ctl::CtlArguments& arguments) {
     return finish(kDone, history::historyTable(read.entries));
 }
 
-int reading(ctl::ServiceClient& service, const ctl::CtlArguments& arguments) {
+int reading(bus::GuardClient& service, const ctl::CtlArguments& arguments) {
     QDBusError error;
     const QVariantMap properties = service.properties(&error);
     if (error.isValid()) return failedWith(error);
@@ -129,7 +129,7 @@ int reading(ctl::ServiceClient& service, const ctl::CtlArguments& arguments) {
 }
 
 // One schedule changed, the other sent as the service has it.
-int schedule(ctl::ServiceClient& service, const ctl::CtlArguments& arguments) {
+int schedule(bus::GuardClient& service, const ctl::CtlArguments& arguments) {
     QDBusError error;
     const QVariantMap now = service.properties(&error);
     if (error.isValid()) return failedWith(error);
@@ -147,15 +147,16 @@ int schedule(ctl::ServiceClient& service, const ctl::CtlArguments& arguments) {
                   .arg(*arguments.time)
             : (hangUp ? QCoreApplication::translate("ctl", "Chiusura programmata spenta.\n")
                       : QCoreApplication::translate("ctl", "Spegnimento programmato spento.\n"));
-    return refusedOr(service.setSchedules(disconnect, disconnectTime, shutdown, shutdownTime),
+    return refusedOr(bus::GuardClient::answerOf(
+                         service.setSchedules(disconnect, disconnectTime, shutdown, shutdownTime)),
                      done);
 }
 
-int acting(ctl::ServiceClient& service, const ctl::CtlArguments& arguments) {
+int acting(bus::GuardClient& service, const ctl::CtlArguments& arguments) {
     using Command = ctl::CtlArguments::Command;
     switch (arguments.command) {
         case Command::HangUp: {
-            const ctl::ServiceClient::Answer answer = service.hangUpAll();
+            const bus::GuardClient::Answer answer = bus::GuardClient::answerOf(service.hangUpAll());
             const QVariantMap report = qdbus_cast<QVariantMap>(answer.values.value(0));
             return refusedOr(answer,
                              QCoreApplication::translate("ctl", "Interrotte: %1.\n")
@@ -164,12 +165,12 @@ int acting(ctl::ServiceClient& service, const ctl::CtlArguments& arguments) {
         case Command::Schedule:
             return schedule(service, arguments);
         case Command::Reload:
-            return refusedOr(service.reload(),
+            return refusedOr(bus::GuardClient::answerOf(service.reload()),
                              QCoreApplication::translate("ctl", "Impostazioni rilette.\n"));
         case Command::Allow:
             return allow(service, arguments.name);
         case Command::Snapshot: {
-            const ctl::ServiceClient::Answer answer = service.snapshot();
+            const bus::GuardClient::Answer answer = bus::GuardClient::answerOf(service.snapshot());
             return refusedOr(answer, QCoreApplication::translate(
                                          "ctl", "Nuova istantanea. Aggiunte: %1. Tolte: %2.\n")
                                          .arg(names(answer.values.value(0).toStringList()),
@@ -207,7 +208,7 @@ int main(int argc, char* argv[]) {
                       QCoreApplication::translate("ctl", "bus di sistema non raggiungibile: %1")
                           .arg(bus.lastError().message()));
     }
-    ctl::ServiceClient service(bus, isatty(STDIN_FILENO) == 1);
+    bus::GuardClient service(bus, isatty(STDIN_FILENO) == 1);
     if (!service.running()) {
         return failed(kNotRunning,
                       view::serviceErrorText(

@@ -18,6 +18,7 @@
 #include "service_choice.h"
 #include "service_guard.h"
 #include "support/private_system_bus.h"
+#include "text/service_error_text.h"
 
 namespace {
 
@@ -273,8 +274,11 @@ TEST_F(ServiceView, AuthorizingFromTheNoticeAsksTheServiceWithPolkitsWord) {
     desktop::GuardNotices actingNotices(actingNotifier);
     view::ServiceGuard view(QDBusConnection::systemBus(), actingNotices);
     actingNotices.offerAuthorization([&](const std::string& name) {
-        view.authorize(
-            name, [&, name](const QString& failure) { actingNotices.authorized(name, failure); });
+        bus::GuardClient::whenAnswered(view.client().authorize(QString::fromStdString(name)), &view,
+                                       [&, name](const bus::GuardClient::Answer& answer) {
+                                           actingNotices.authorized(
+                                               name, answer.failure(view::authorizationErrorText));
+                                       });
     });
     view.start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return actingNotifier.showsActions(); }, 10000));
