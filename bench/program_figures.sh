@@ -20,12 +20,16 @@
 #    (/proc/PID/task/*/schedstat, in ns), as a share of one core; and their peak resident
 #    memory (VmHWM). Beside them, over the same seconds, the floor of waking once a second on
 #    this machine (bench/idle_reference): a Qt window of the same size with a one-second timer,
-#    and a bare poll(2) loop; each program's CPU is also given as a multiple of the window's.
+#    and a bare poll(2) loop; each program's CPU is also given as a multiple of the window's, and
+#    what it costs beyond the window for each process of its /proc at each one-second check.
 #
 #   bench/program_figures.sh [BUILD_FOLDER, default build-bench] [IDLE_SECONDS, default 60]
 #                            [LAUNCHES, default 10]
 # BUILD_FOLDER must hold dialsentry, bench/first_paint and bench/idle_reference (configure with
-# -DDIALSENTRY_BENCH=ON). Runs as root, which unshare needs.
+# -DDIALSENTRY_BENCH=ON). Runs as root, which unshare needs. PROCESSES=N fills each namespace to
+# N processes instead of as many as this machine's /proc lists; BEFORE=FOLDER runs the dialsentry
+# of that folder (another commit's build) beside, on both backends, as pppd-before and
+# nm-before, so that a change is measured against what it changed in the same seconds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tests/support/open_bus_config.sh
@@ -35,9 +39,13 @@ source tests/support/mock_network_manager.sh
 build=$(realpath "${1:-build-bench}")
 idle_seconds=${2:-60}
 launches=${3:-10}
-for file in "$build/dialsentry" "$build/bench/first_paint" "$build/bench/idle_reference"; do
+before=${BEFORE:+$(realpath "$BEFORE")}
+for file in "$build/dialsentry" "$build/bench/first_paint" "$build/bench/idle_reference" \
+    ${before:+"$before/dialsentry"}; do
     [ -x "$file" ] || { echo "$file is missing: build it first" >&2; exit 1; }
 done
+programs=(pppd nm)
+[ -n "$before" ] && programs+=(pppd-before nm-before)
 
 work=$(mktemp -d)
 pids=()
@@ -60,9 +68,7 @@ start_display() { # name -> sets display_<name>
     for _ in $(seq 500); do [ -s "$work/display-$1" ] && break; sleep 0.01; done
     printf -v "display_$1" ':%s' "$(head -n 1 "$work/display-$1")"
 }
-start_display pppd
-start_display nm
-start_display reference
+for name in "${programs[@]}" reference; do start_display "${name/-/_}"; done
 
 # A private bus with the NetworkManager mock; its configuration names no service folder, so
 # nothing real can be started on it.
@@ -77,17 +83,19 @@ DBUS_SYSTEM_BUS_ADDRESS=$private_bus gdbus wait --system --timeout 10 "$nm_servi
 DBUS_SYSTEM_BUS_ADDRESS=$private_bus add_profile Casa >/dev/null
 
 # Each backend runs its own copy of the program, so that its Dialsentry.dat lands beside it.
-for backend in pppd nm; do
-    mkdir -p "$work/$backend/home" && mkdir -m 700 "$work/$backend/runtime"
-    cp "$build/dialsentry" "$work/$backend/dialsentry"
+for name in "${programs[@]}"; do
+    mkdir -p "$work/$name/home" && mkdir -m 700 "$work/$name/runtime"
+    from=$build
+    [[ $name = *-before ]] && from=$before
+    cp "$from/dialsentry" "$work/$name/dialsentry"
 done
 mkdir -m 700 "$work/reference"
 isolated=(unshare --pid --fork --mount-proc --kill-child)
-processes=$(find /proc -maxdepth 1 -name '[0-9]*' | wc -l)
+processes=${PROCESSES:-$(find /proc -maxdepth 1 -name '[0-9]*' | wc -l)}
 
-environment() { # backend -> sets the array env_args: that backend's environment for env(1)
-    local display="display_$1" bus=unix:path=/nonexistent
-    [ "$1" = nm ] && bus=$private_bus
+environment() { # program -> sets the array env_args: that program's environment for env(1)
+    local display="display_${1/-/_}" bus=unix:path=/nonexistent
+    [ "${1%-before}" = nm ] && bus=$private_bus
     env_args=(HOME="$work/$1/home" XDG_RUNTIME_DIR="$work/$1/runtime" DISPLAY="${!display}"
               DBUS_SESSION_BUS_ADDRESS=disabled: DBUS_SYSTEM_BUS_ADDRESS="$bus")
 }
@@ -101,7 +109,7 @@ spread() { # values... -> "min / median / max"
 # 1. Launch to first paint.
 declare -A painted=()
 for ((i = 0; i < launches; i++)); do
-    for backend in pppd nm; do
+    for backend in "${programs[@]}"; do
         environment "$backend"
         line=$(env "${env_args[@]}" "$build/bench/first_paint" -- \
             "${isolated[@]}" "$work/$backend/dialsentry")
@@ -109,14 +117,15 @@ for ((i = 0; i < launches; i++)); do
         echo "$backend: $line"
     done
 done
-for backend in pppd nm; do
+for backend in "${programs[@]}"; do
+    ((launches > 0)) || break
     # shellcheck disable=SC2086
     echo "launch to first paint, $backend, ms (min / median / max of $launches): $(spread ${painted[$backend]})"
 done
 
-# 2. Idle CPU and peak memory, both programs at once, beside the floor.
+# 2. Idle CPU and peak memory, every program at once, beside the floor.
 declare -A program=()
-for backend in pppd nm; do
+for backend in "${programs[@]}"; do
     environment "$backend"
     # shellcheck disable=SC2016
     env "${env_args[@]}" "${isolated[@]}" bash -c \
@@ -135,7 +144,7 @@ program[window]=$!
 "$build/bench/idle_reference" poll &
 pids+=($!)
 program[poll]=$!
-for backend in pppd nm; do
+for backend in "${programs[@]}"; do
     environment "$backend"
     until env "${env_args[@]}" xdotool search --onlyvisible --name 'Quorvel - Dialsentry' \
         >/dev/null 2>&1; do
@@ -145,16 +154,22 @@ done
 sleep 3 # the first ticks, and the mirror of NetworkManager's connections read
 cpu_ns() { cat /proc/"$1"/task/*/schedstat | awk '{ s += $1 } END { print s }'; }
 declare -A used=()
-for name in pppd nm window poll; do used[$name]=$(cpu_ns "${program[$name]}"); done
+for name in "${programs[@]}" window poll; do used[$name]=$(cpu_ns "${program[$name]}"); done
 echo "idle for $idle_seconds s, $processes processes in each program's /proc (load average $(load))"
 sleep "$idle_seconds"
-for name in pppd nm window poll; do used[$name]=$(($(cpu_ns "${program[$name]}") - used[$name])); done
-for name in pppd nm window poll; do
+for name in "${programs[@]}" window poll; do used[$name]=$(($(cpu_ns "${program[$name]}") - used[$name])); done
+for name in "${programs[@]}" window poll; do
     awk -v ns="${used[$name]}" -v w="${used[window]}" -v s="$idle_seconds" -v n="$name" \
-        'BEGIN { printf "idle CPU, %-6s %.4f %% of one core, %.0f us a second, %.2f times the window'"'"'s\n",
+        'BEGIN { printf "idle CPU, %-12s %.4f %% of one core, %.0f us a second, %.2f times the window'"'"'s\n",
                  n ":", ns / (s * 1e7), ns / (s * 1e3), ns / w }'
 done
-for backend in pppd nm; do
+# One check a second: what a program costs beyond the window, for each process of its /proc.
+for name in "${programs[@]}"; do
+    awk -v ns="${used[$name]}" -v w="${used[window]}" -v s="$idle_seconds" -v n="$name" -v p="$processes" \
+        'BEGIN { printf "check CPU, %-12s %.2f us a process a check beyond the window, %d processes\n",
+                 n ":", (ns - w) / (s * 1e3 * p), p }'
+done
+for backend in "${programs[@]}"; do
     echo "peak resident memory, $backend: $(awk '/VmHWM/ { print $2, $3 }' /proc/"${program[$backend]}"/status)"
 done
 echo "load average at end: $(load)"

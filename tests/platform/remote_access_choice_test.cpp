@@ -7,6 +7,7 @@
 #include "platform/linux/nm_and_pppd_remote_access.h"
 #include "platform/linux/nm_remote_access.h"
 #include "platform/linux/ppp_remote_access.h"
+#include "platform/modem_manager_mock.h"
 #include "platform/network_manager_test.h"
 
 namespace {
@@ -65,6 +66,26 @@ TEST_F(RemoteAccessChoiceTest, PppdTellsItsOwnFolderAndWhyItIsAlone) {
                   .description()
                   .nothingToGuard,
               folder + QStringLiteral(" non contiene connessioni"));
+}
+
+// ModemManager, when it owns its name, is guarded beside either backend and named with it; pppd
+// still tells its folder, and with ModemManager beside it there is always something to guard.
+TEST_F(RemoteAccessChoiceTest, ModemManagerBesideEitherBackendWhenItOwnsItsName) {
+    QString error;
+    ASSERT_FALSE(bus_->startTemplate(ModemManagerMock::templatePath(), {}, &error).isEmpty())
+        << error.toStdString();
+    EXPECT_EQ(chooseRemoteAccess(QDBusConnection::systemBus())->description(),
+              (platform::RemoteAccessDescription{
+                  QStringLiteral("NetworkManager e ModemManager"), {}, {}}));
+
+    stopService();
+    EXPECT_EQ(chooseRemoteAccess(QDBusConnection::systemBus())->description(),
+              (platform::RemoteAccessDescription{
+                  QStringLiteral("pppd e ModemManager"), doubles::pppdDescription().guards, {}}));
+
+    bus_->stopTemplate(ModemManagerMock::templatePath());
+    EXPECT_EQ(chooseRemoteAccess(QDBusConnection::systemBus())->description(),
+              doubles::pppdDescription());
 }
 
 }  // namespace

@@ -115,6 +115,24 @@ std::vector<EventCase> eventCases() {
           {"DIALSENTRY_CONNECTION", "Estranea"},
           {"DIALSENTRY_HUNG_UP", "Casa"},
           {"DIALSENTRY_HUNG_UP", "Estranea"}}},
+        // What a modem was made to do is told with its number and modem, as text only.
+        {"HangUpOfWhatAModemDid",
+         [](EventLog& log) {
+             guard::HangUpReport made = report({"48800"}, {"Casa", "48800"}, {"Casa", "48800"});
+             made.dialed = {{"48800", "SMS sul modem <b>EC25</b>\n(/Modem/0)"}};
+             log.hungUp(made);
+         },
+         4,
+         QStringLiteral("«48800» non autorizzata. CONNESSIONE INTERROTTA! Connessioni attive: "
+                        "«Casa», «48800». Tramite ModemManager: «48800» SMS sul modem "
+                        "<b>EC25</b>\\u000a(/Modem/0). Interrotte: «Casa», «48800»."),
+         {{"DIALSENTRY_EVENT", "hang-up"},
+          {"DIALSENTRY_UNAUTHORIZED", "48800"},
+          {"DIALSENTRY_CONNECTION", "Casa"},
+          {"DIALSENTRY_CONNECTION", "48800"},
+          {"DIALSENTRY_DIALED", "48800: SMS sul modem <b>EC25</b>\n(/Modem/0)"},
+          {"DIALSENTRY_HUNG_UP", "Casa"},
+          {"DIALSENTRY_HUNG_UP", "48800"}}},
         {"HangUpOfAChangedEntry",
          [](EventLog& log) {
              guard::HangUpReport made =

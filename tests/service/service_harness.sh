@@ -5,7 +5,8 @@
 #   calling methods) plus the shipped it.quorvel.Dialsentry1.conf, so what that file allows and
 #   refuses is what dbus-daemon really enforces; it names no service folder, so nothing can be
 #   started on it;
-# - python3-dbusmock's networkmanager, logind and polkitd on it, as root owns the real ones;
+# - python3-dbusmock's networkmanager, logind and polkitd on it, as root owns the real ones,
+#   and where a test asks for it the ModemManager template of tests/support;
 # - temporary configuration and state folders (CONFIGURATION_DIRECTORY, STATE_DIRECTORY);
 # - a mount namespace with an empty /run (support/without_journal.sh), so its record comes on
 #   standard error and never reaches the machine's journal.
@@ -75,7 +76,9 @@ start_system_bus() {
     <allow own="$nm_service"/>
     <allow own="org.freedesktop.login1"/>
     <allow own="org.freedesktop.PolicyKit1"/>
+    <allow own="org.freedesktop.ModemManager1"/>
     <allow send_destination="$nm_service"/>
+    <allow send_destination="org.freedesktop.ModemManager1"/>
     <allow send_destination="org.freedesktop.login1"/>
     <allow send_destination="org.freedesktop.PolicyKit1"/>
   </policy>
@@ -93,9 +96,13 @@ start_mock() {
         "$nm_template") name=$nm_service ;;
         logind) name=org.freedesktop.login1 ;;
         polkitd) name=org.freedesktop.PolicyKit1 ;;
+        modemmanager) name=org.freedesktop.ModemManager1 ;;
         *) fail "no such mock: $1" ;;
     esac
-    /usr/bin/python3 -m dbusmock --system -t "$1" >/dev/null 2>"$work/mock-$1.log" &
+    local template=$1
+    [[ $1 == modemmanager ]] &&
+        template="$harness_dir/../support/modemmanager_template.py"
+    /usr/bin/python3 -m dbusmock --system -t "$template" >/dev/null 2>"$work/mock-$1.log" &
     children+=($!)
     gdbus wait --system --timeout 10 "$name" || fail "mock $1 did not come up"
     # The logind mock knows only PowerOff; the service asks a logind of today with

@@ -212,6 +212,15 @@ INSTANTIATE_TEST_SUITE_P(
                  "Accesso Remoto: nessuno trovato",
                  "Nulla da controllare: NetworkManager non è attivo sul bus di sistema e "
                  "/etc/ppp/peers non contiene connessioni."},
+        // ModemManager beside pppd guards all the same with no peer: it is named, not "nessuno
+        // trovato".
+        Guarding{"PppdAndModemManager",
+                 {QStringLiteral("pppd e ModemManager"),
+                  QStringLiteral("connessioni in /etc/ppp/peers"),
+                  {}},
+                 {},
+                 "Accesso Remoto: pppd e ModemManager, connessioni in /etc/ppp/peers",
+                 ""},
         Guarding{"OddFolderName",
                  doubles::pppdDescription(QStringLiteral("/tmp/<b>x</b>\nFinto: sì")),
                  {"Casa"},

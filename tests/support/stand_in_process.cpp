@@ -104,6 +104,9 @@ void exposeProcess(const QString& procFolder, pid_t pid, std::optional<uid_t> ef
     if (length > 0) {
         QFile::link(QFile::decodeName(QByteArray(target, static_cast<int>(length))),
                     exposed + QStringLiteral("exe"));
+        // Whoever may read which program a process runs may open its page map as well, which
+        // the kernel binds to the memory the process has then.
+        QFile::link(real + QStringLiteral("pagemap"), exposed + QStringLiteral("pagemap"));
     }
     if (!effectiveUid) {
         QFile::link(real + QStringLiteral("status"), exposed + QStringLiteral("status"));

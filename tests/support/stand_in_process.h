@@ -43,7 +43,8 @@ enum class ProgramShown { No, Yes };
 
 // Makes a process visible in a private stand-in for /proc, so a backend pointed there sees the
 // test's own processes and never anything else running on the machine. Its command line, stat
-// line and kernel name are the real ones, as they change. Its status is the real one as it is
+// line and kernel name are the real ones, as they change, and so is its page map where its
+// program is shown. Its status is the real one as it is
 // when it is exposed, but claims the effective user id given, root by default, so that a test
 // need not run as root to show a pppd; with none, the real status shows as it changes.
 void exposeProcess(const QString& procFolder, pid_t pid, std::optional<uid_t> effectiveUid = 0,

@@ -5,6 +5,7 @@
 #include <QMetaType>
 #include <QString>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -36,9 +37,12 @@ struct HangUpReport {
     std::vector<std::string> unauthorized;  // the names no line authorizes
     std::vector<EntryChange> changed;       // of those, the entries refused for dialing otherwise
     std::vector<std::string> found;         // every active connection listed
-    std::vector<std::string> hungUp;        // those gone
-    std::vector<HangUpFailure> failed;      // those the service did not hang up
-    std::vector<std::string> pending;       // asked to end, and still listed
+    // What those the service describes dial, for people, by name: a modem's call, SMS, bearer or
+    // USSD session and the modem ("SMS 48800, modem Quectel EC25").
+    std::map<std::string, std::string> dialed;
+    std::vector<std::string> hungUp;                   // those gone
+    std::vector<HangUpFailure> failed;                 // those the service did not hang up
+    std::vector<std::string> pending;                  // asked to end, and still listed
     std::uint32_t listResult = platform::kRasSuccess;  // the enumeration's own result
     ListProblem listProblem = ListProblem::None;       // why the list authorized nothing
     bool late = false;  // the scheduled minute passed unseen; carried out at the next check

@@ -52,6 +52,7 @@ void carryOver(const HangUpReport& earlier, HangUpReport& report) {
         if (std::find(found.begin(), found.end(), name) == found.end()) found.push_back(name);
     }
     report.found = std::move(found);
+    report.dialed.insert(earlier.dialed.begin(), earlier.dialed.end());
     std::vector<std::string> unauthorized = earlier.unauthorized;
     for (const std::string& name : report.unauthorized) {
         if (std::find(unauthorized.begin(), unauthorized.end(), name) == unauthorized.end())
@@ -278,6 +279,8 @@ HangUpReport Watch::hangUpAll(std::vector<platform::RasHandle>& pending) {
     for (const platform::RasConnA& record : records_.filled()) {
         std::string name = platform::entryName(record.szEntryName);
         report.found.push_back(name);
+        if (std::string dial = connections_.connectionDial(record.hrasconn); !dial.empty())
+            report.dialed.emplace(name, std::move(dial));
         // A connection that is no longer there is down as well as one just hung up.
         const std::uint32_t result = connections_.RasHangUpA(record.hrasconn);
         if (result == platform::kRasSuccess || result == platform::kRasInvalidHandle) {

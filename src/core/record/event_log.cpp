@@ -122,6 +122,12 @@ QString outcome(const guard::HangUpReport& report) {
     if (!report.found.empty())
         sentences << QStringLiteral("Connessioni attive: ") +
                          quotedList(guard::nameTexts(report.found));
+    if (!report.dialed.empty()) {
+        QStringList dials;
+        for (const auto& [name, dial] : report.dialed)
+            dials << QStringLiteral("«%1» %2").arg(guard::nameText(name), guard::nameText(dial));
+        sentences << QStringLiteral("Tramite ModemManager: ") + dials.join(QStringLiteral(", "));
+    }
     if (!report.hungUp.empty())
         sentences << QStringLiteral("Interrotte: ") + quotedList(guard::nameTexts(report.hungUp));
     if (!report.failed.empty())
@@ -148,6 +154,9 @@ Fields hangUpFields(EventKind kind, const guard::HangUpReport& report) {
     for (const guard::EntryChange& change : report.changed) addChange(fields, change);
     for (const QString& name : guard::nameTexts(report.found))
         fields.append({"DIALSENTRY_CONNECTION", name});
+    for (const auto& [name, dial] : report.dialed)
+        fields.append({"DIALSENTRY_DIALED",
+                       guard::nameText(name) + QStringLiteral(": ") + guard::nameText(dial)});
     for (const QString& name : guard::nameTexts(report.hungUp))
         fields.append({"DIALSENTRY_HUNG_UP", name});
     for (const QString& name : guard::nameTexts(report.pending))

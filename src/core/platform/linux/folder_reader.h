@@ -25,6 +25,8 @@ class FolderReader {
     // Where a symbolic link points, as far as the buffer holds.
     std::optional<std::string_view> readLink(const std::string& path, std::span<char> buffer);
 
+    // The folder's own descriptor, which stays the caller's.
+    int folder() const { return folderFd_; }
     bool starved() const { return starved_; }
     // The error of the last open, read or link that failed.
     int lastError() const { return lastError_; }

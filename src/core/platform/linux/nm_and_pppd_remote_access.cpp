@@ -7,8 +7,9 @@
 namespace platform::linux_backend {
 
 NmAndPppdRemoteAccess::NmAndPppdRemoteAccess(std::unique_ptr<RemoteAccess> networkManager,
-                                             std::unique_ptr<RemoteAccess> pppd)
-    : sides_{Side{std::move(networkManager), {}, {}}, Side{std::move(pppd), {}, {}}} {}
+                                             std::unique_ptr<RemoteAccess> pppd, Naming naming)
+    : sides_{Side{std::move(networkManager), {}, {}}, Side{std::move(pppd), {}, {}}},
+      naming_(naming) {}
 
 RemoteAccessDescription NmAndPppdRemoteAccess::description() const {
     RemoteAccessDescription networkManager = sides_[0].service->description();
@@ -18,6 +19,10 @@ RemoteAccessDescription NmAndPppdRemoteAccess::description() const {
             ? QString()
             : QCoreApplication::translate("RemoteAccess", "%1 e %2")
                   .arg(networkManager.nothingToGuard, pppd.nothingToGuard);
+    if (naming_ == Naming::Both) {
+        networkManager.name = QCoreApplication::translate("RemoteAccess", "%1 e %2")
+                                  .arg(networkManager.name, pppd.name);
+    }
     return networkManager;
 }
 

@@ -29,8 +29,12 @@ namespace platform::linux_backend {
 // entries, are reported.
 class NmAndPppdRemoteAccess final : public RemoteAccess {
   public:
+    // Whether the pair bears the first side's name alone, or both ("NetworkManager e
+    // ModemManager"), for a second side that guards what the first one's name does not say.
+    enum class Naming { First, Both };
+
     NmAndPppdRemoteAccess(std::unique_ptr<RemoteAccess> networkManager,
-                          std::unique_ptr<RemoteAccess> pppd);
+                          std::unique_ptr<RemoteAccess> pppd, Naming naming = Naming::First);
 
     // NetworkManager's name and what it guards, as the pppds beside it are those any machine may
     // start; nothing to guard only where neither side has anything, for the reasons of both.
@@ -77,6 +81,7 @@ class NmAndPppdRemoteAccess final : public RemoteAccess {
     RasHandle newHandle(const Handles& given);
 
     std::array<Side, kSides> sides_;
+    Naming naming_;
     std::vector<std::string> entryIdentities_;
     std::vector<std::string> entryDials_;
     std::uint32_t blindSpot_ = kRasSuccess;

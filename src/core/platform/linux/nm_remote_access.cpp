@@ -269,7 +269,7 @@ std::optional<NmRemoteAccess::Profile> NmRemoteAccess::profileIn(const QDBusMess
     if (!isText(id) || !isText(type) || !isRemoteAccessType(type.toString()) || !uuid)
         return std::nullopt;
     return Profile{utf8(id.toString()), std::move(*uuid), NmDialIdentity::of(sections),
-                   NmReadableDial::of(sections)};
+                   NmReadableDial::of(sections), MmBearerDial::ofProfile(sections)};
 }
 
 // Reads a profile into the mirror, and answers whether it is a Remote Access profile the mirror
@@ -322,6 +322,23 @@ void NmRemoteAccess::identify(Active& active) const {
                       profile != nullptr && profile->answered &&
                       profile->profile.uuid == *active.uuid;
     active.identity = told ? profile->profile.identity : std::string(kUnlistedIdentity);
+}
+
+// Only of connections whose profile is known to be theirs, as their identity is.
+std::vector<MmBearerDial> NmRemoteAccess::connectionBearerDials() const {
+    std::vector<MmBearerDial> dials;
+    for (const Active& active : active_) {
+        const MirroredProfile* profile = profileOf(active);
+        if (!active.remoteAccess || active.identity == kUnlistedIdentity || profile == nullptr ||
+            !profile->profile.bearerDial)
+            continue;
+        dials.push_back(*profile->profile.bearerDial);
+    }
+    return dials;
+}
+
+void NmRemoteAccess::readConnectionsAgain() {
+    if (readList()) readProfilesOfConnections();
 }
 
 void NmRemoteAccess::identifyAll() {

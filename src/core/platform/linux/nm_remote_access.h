@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux/mm_bearer_dial.h"
 #include "platform/linux/pppd_starter.h"
 #include "platform/ras.h"
 #include "platform/ras_records.h"
@@ -101,6 +102,13 @@ class NmRemoteAccess final : public QObject, public RemoteAccess {
     std::string connectionDial(RasHandle connection) override;
     void onEntriesChanged(std::function<void()> changed) override;
 
+    // What the modem connections of the last RasEnumConnectionsA dial, each as its profile asks
+    // for it: a modem's data bearer that dials one of them is NetworkManager's own.
+    std::vector<MmBearerDial> connectionBearerDials() const;
+    // Reads the active connections and their profiles afresh, as the change signals on their
+    // way may not have been taken in yet.
+    void readConnectionsAgain();
+
   private Q_SLOTS:
     void managerChanged(const QString& interface, const QVariantMap& changed,
                         const QStringList& invalidated);
@@ -118,6 +126,7 @@ class NmRemoteAccess final : public QObject, public RemoteAccess {
         std::string uuid;
         std::string identity;
         std::string dial;
+        std::optional<MmBearerDial> bearerDial;
     };
 
     // A profile as the mirror holds it: what it was last read as, and whether the service

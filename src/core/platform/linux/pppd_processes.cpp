@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
@@ -116,6 +117,22 @@ std::string_view fileName(std::string_view path) {
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
+// The inode numbers the kernel gives its first process and user namespaces, the machine's own.
+constexpr ino_t kMachinesPidNamespace = 0xEFFFFFFCU;
+constexpr ino_t kMachinesUserNamespace = 0xEFFFFFFDU;
+
+// The kernel answers a request for its process events only from its own first process and user
+// namespaces, and ignores one from any other without a word; the events it sends the machine's
+// other listeners would still arrive there, to be read for nothing at every scan.
+bool inTheMachinesNamespaces() {
+    struct stat pidNamespace {};
+    struct stat userNamespace {};
+    return ::stat("/proc/self/ns/pid", &pidNamespace) == 0 &&
+           pidNamespace.st_ino == kMachinesPidNamespace &&
+           ::stat("/proc/self/ns/user", &userNamespace) == 0 &&
+           userNamespace.st_ino == kMachinesUserNamespace;
+}
+
 }  // namespace
 
 struct PppdProcesses::Seen {
@@ -129,7 +146,7 @@ PppdProcesses::PppdProcesses(std::filesystem::path procFolder, MidStartRereads r
       rereads_(std::move(rereads)),
       starter_(std::move(starter)) {
     // The kernel's events are those of the machine's processes, which only its /proc shows.
-    if (procFolder_ == kMachineProcesses) {
+    if (procFolder_ == kMachineProcesses && inTheMachinesNamespaces()) {
         events_ = std::make_unique<ProcessEvents>();
         rereads_.leftToNextScan = true;
     }
@@ -157,8 +174,8 @@ std::optional<std::vector<PppdProcess>> PppdProcesses::scanFolder() {
     procFd.release();
     FolderReader folder(::dirfd(proc.get()));
     std::vector<PppdProcess> pppds;
-    std::vector<pid_t> kernelThreads;
     std::vector<pid_t> midStart;
+    known_.beginScan();
     for (;;) {
         errno = 0;
         const dirent* entry = ::readdir(proc.get());
@@ -167,15 +184,14 @@ std::optional<std::vector<PppdProcess>> PppdProcesses::scanFolder() {
             break;
         }
         const std::optional<pid_t> pid = pidOf(entry->d_name);
-        if (!pid) continue;
-        const std::optional<Seen> seen = look(folder, *pid, kernelThreads);
+        if (!pid || known_.unchanged(folder, *pid, entry->d_ino)) continue;
+        const std::optional<Seen> seen = look(folder, *pid, entry->d_ino);
         if (!seen) continue;
         std::optional<PppdProcess> pppd = settled(folder, *pid, *seen, midStart);
         if (pppd) pppds.push_back(std::move(*pppd));
     }
     if (folder.starved()) return std::nullopt;
-    std::ranges::sort(kernelThreads);
-    kernelThreads_ = std::move(kernelThreads);
+    known_.endScan();
     std::ranges::sort(midStart);
     midStart_ = std::move(midStart);
     return pppds;
@@ -220,22 +236,48 @@ bool PppdProcesses::isMidStart(FolderReader& folder, const PppdProcess& pppd, co
     return program && *program != kPppd;
 }
 
-// A pid that was a kernel thread at the last scan and still runs no program is a kernel thread
-// still, or one that ended and left its pid to another kernel thread or to a process on its way
-// out: none of them is a pppd. A process that runs a program there now is looked at whole.
+// A process looked at in full: a pppd to read further, or one that is none, which is
+// remembered where what told so can be told again at a glance (see KnownProcesses). The glance is
+// opened before the process is read, so that whatever it does meanwhile shows at the next one.
 std::optional<PppdProcesses::Seen> PppdProcesses::look(FolderReader& folder, pid_t pid,
-                                                       std::vector<pid_t>& kernelThreads) const {
-    if (std::ranges::binary_search(kernelThreads_, pid) && runsNoProgram(folder, pid)) {
-        kernelThreads.push_back(pid);
-        return std::nullopt;
-    }
-    if (isNamed(folder, pid, kPppd)) return seeRunningAsRoot(folder, pid);
+                                                       ino_t inode) {
+    ++fullLooks_;
+    ProcessGlance glance = known_.glanceAt(folder.folder(), pid);
+    std::array<char, kCommBytes> nameBuffer;
+    const std::optional<std::string_view> name =
+        glance.hasName() ? glance.name(nameBuffer) : kernelName(folder, pid, nameBuffer);
+    if (name == kPppd) return seeRunningAsRoot(folder, pid);
     std::array<char, PATH_MAX> buffer;
     const std::optional<std::string_view> program = programName(folder, pid, buffer);
     if (program == kPppd) return seeRunningAsRoot(folder, pid);
-    if (!program && folder.lastError() == ENOENT && isKernelThread(folder, pid))
-        kernelThreads.push_back(pid);
+    const std::optional<KnownProcesses::Kind> kind =
+        program ? KnownProcesses::Kind::OtherProgram : withoutProgram(folder, pid);
+    if (!name || !kind) return std::nullopt;
+    if (*kind == KnownProcesses::Kind::KernelThread) {
+        known_.remember(pid, inode, ProcessGlance(), *kind, *name);
+        return std::nullopt;
+    }
+    // A program that can be read can be run anew under the same name: its memory must tell.
+    if (!glance.hasName() || (program && !glance.keepsItsMemory())) return std::nullopt;
+    if (!program) glance.forgetMemory();
+    known_.remember(pid, inode, std::move(glance), *kind, *name);
     return std::nullopt;
+}
+
+// What a process whose program cannot be read may be remembered as: a kernel thread, or a
+// process whose program is hidden from this one, which its name alone then tells. One whose
+// main thread has ended, or that is ending, is looked at in full again: another of its threads
+// may yet run a program, and take over its pid.
+std::optional<KnownProcesses::Kind> PppdProcesses::withoutProgram(FolderReader& folder, pid_t pid) {
+    const int error = folder.lastError();
+    if (error == EACCES) return KnownProcesses::Kind::OtherProgram;
+    if (error != ENOENT) return std::nullopt;
+    const std::optional<std::string> line = folder.read(fileOf(pid, "stat"));
+    const std::optional<StatLine> stat = line ? readStatLine(*line) : std::nullopt;
+    if (!stat) return std::nullopt;
+    if ((stat->flags & kKernelThread) != 0) return KnownProcesses::Kind::KernelThread;
+    if (stat->state == 'Z' || (stat->flags & kExiting) != 0) return std::nullopt;
+    return KnownProcesses::Kind::OtherProgram;
 }
 
 bool PppdProcesses::isPppd(pid_t pid) const {
@@ -270,25 +312,16 @@ std::optional<PppdProcesses::Seen> PppdProcesses::seeRunningAsRoot(FolderReader&
     return Seen{parent ? static_cast<pid_t>((*parent)[0]) : 0, *stat};
 }
 
-// The kernel shows no program for a process that has none: a kernel thread, or a process that
-// has given up its memory on its way out.
-bool PppdProcesses::runsNoProgram(FolderReader& folder, pid_t pid) {
-    std::array<char, PATH_MAX> buffer;
-    return !folder.readLink(fileOf(pid, "exe"), buffer) && folder.lastError() == ENOENT;
-}
-
-bool PppdProcesses::isKernelThread(FolderReader& folder, pid_t pid) {
-    const std::optional<std::string> line = folder.read(fileOf(pid, "stat"));
-    const std::optional<StatLine> stat = line ? readStatLine(*line) : std::nullopt;
-    return stat && (stat->flags & kKernelThread) != 0;
-}
-
 bool PppdProcesses::isNamed(FolderReader& folder, pid_t pid, std::string_view name) {
     std::array<char, kCommBytes> buffer;
+    return kernelName(folder, pid, buffer) == name;
+}
+
+std::optional<std::string_view> PppdProcesses::kernelName(FolderReader& folder, pid_t pid,
+                                                          std::span<char> buffer) {
     std::optional<std::string_view> comm = folder.readOnce(fileOf(pid, "comm"), buffer);
-    if (!comm) return false;
-    if (comm->ends_with('\n')) comm->remove_suffix(1);
-    return *comm == name;
+    if (comm && comm->ends_with('\n')) comm->remove_suffix(1);
+    return comm;
 }
 
 bool PppdProcesses::runsFileNamed(FolderReader& folder, pid_t pid, std::string_view name) {

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/linux/known_processes.h"
 #include "platform/linux/pppd_starter.h"
 
 namespace platform::linux_backend {
@@ -48,11 +49,15 @@ struct PppdProcess {
 // may). A look-alike that an ordinary user starts is none. A zombie, all of whose threads have
 // ended, is a pppd no longer.
 //
-// A scan of the folder is cheap: the kernel name, and the program where that
-// is not pppd, are all that is read of most processes; the rest only of a pppd. A kernel thread,
-// which runs no program and never will, is told at the next scan by one look at its program,
-// which it still has none of: as many as half of a machine's processes are kernel threads.
-// Each list scans the folder afresh, but on the machine's /proc where the kernel tells this
+// A scan of the folder looks in full only at a process it has not seen before, or that has
+// changed since: a new pid, or one whose process has ended and left it to another, a new name
+// (an exec or a rename) or a new program under the same name (see KnownProcesses). Of the others
+// it reads one or two small things each, through descriptors kept open on them; of a kernel
+// thread, which runs no program and never will, one look at its program, which it still has
+// none of. A full look reads the kernel name, and the program where that is not pppd; the rest
+// only of a pppd, and a pppd, or a process named so or running the pppd program, is looked at in
+// full at every scan, so that its user, its state and its command line are always as they are
+// now. Each list scans the folder afresh, but on the machine's /proc where the kernel tells this
 // process of every process that starts, runs another program, is renamed, changes its user or
 // ends (see ProcessEvents): there the folder is scanned after such a change alone, and the last
 // list holds meanwhile.
@@ -81,6 +86,12 @@ class PppdProcesses {
     // Whether the process of this pid is a pppd now.
     bool isPppd(pid_t pid) const;
 
+    // How many processes the scans have looked at in full since the start: what the knowledge
+    // kept between them saves.
+    std::size_t fullLooks() const { return fullLooks_; }
+    // How many processes are known between two scans.
+    std::size_t known() const { return known_.size(); }
+
   private:
     struct Seen;
     std::optional<std::vector<PppdProcess>> scanFolder();
@@ -90,25 +101,26 @@ class PppdProcesses {
                                        std::vector<pid_t>& midStart) const;
     PppdProcess read(FolderReader& folder, pid_t pid, const Seen& seen) const;
     static bool isMidStart(FolderReader& folder, const PppdProcess& pppd, const Seen& seen);
-    std::optional<Seen> look(FolderReader& folder, pid_t pid,
-                             std::vector<pid_t>& kernelThreads) const;
+    std::optional<Seen> look(FolderReader& folder, pid_t pid, ino_t inode);
+    static std::optional<KnownProcesses::Kind> withoutProgram(FolderReader& folder, pid_t pid);
     static std::optional<Seen> seePppd(FolderReader& folder, pid_t pid);
     static std::optional<Seen> seeRunningAsRoot(FolderReader& folder, pid_t pid);
     static bool isNamed(FolderReader& folder, pid_t pid, std::string_view name);
+    static std::optional<std::string_view> kernelName(FolderReader& folder, pid_t pid,
+                                                      std::span<char> buffer);
     static bool runsFileNamed(FolderReader& folder, pid_t pid, std::string_view name);
     static std::optional<std::string_view> programName(FolderReader& folder, pid_t pid,
                                                        std::span<char> buffer);
     static bool isStarter(FolderReader& folder, pid_t pid, std::string_view program);
-    static bool runsNoProgram(FolderReader& folder, pid_t pid);
-    static bool isKernelThread(FolderReader& folder, pid_t pid);
 
     std::filesystem::path procFolder_;
     MidStartRereads rereads_;
     std::optional<PppdStarter> starter_;
     // The processes left to this scan by the last one, in order.
     std::vector<pid_t> midStart_;
-    // The kernel threads of the last scan, in order.
-    std::vector<pid_t> kernelThreads_;
+    // The processes that are no pppd, as the last scans found them.
+    KnownProcesses known_;
+    std::size_t fullLooks_ = 0;
     // On the machine's /proc: whether a process has changed since the last scan.
     std::unique_ptr<ProcessEvents> events_;
     std::optional<std::vector<PppdProcess>> lastList_;

@@ -3,7 +3,9 @@
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
+#include <algorithm>
 
+#include "platform/linux/mm_remote_access.h"
 #include "platform/linux/nm_and_pppd_remote_access.h"
 #include "platform/linux/nm_dbus_names.h"
 #include "platform/linux/nm_remote_access.h"
@@ -11,18 +13,56 @@
 
 namespace platform::linux_backend {
 
+namespace {
+
+// A bearer is NetworkManager's own when one of its active connections dials what it dials. The
+// modem's signals may overtake NetworkManager's: a bearer that none of the connections mirrored
+// dials is looked for again among them as they are now, before it is taken for another's.
+MmRemoteAccess::NetworkManagersDial dialsOf(NmRemoteAccess* networkManager) {
+    if (networkManager == nullptr) return {};
+    return [networkManager](const MmBearerDial& bearer) {
+        const auto dialed = [networkManager, &bearer] {
+            const std::vector<MmBearerDial> dials = networkManager->connectionBearerDials();
+            return std::any_of(dials.begin(), dials.end(), [&bearer](const MmBearerDial& dial) {
+                return bearer.isDialOf(dial);
+            });
+        };
+        if (dialed()) return true;
+        networkManager->readConnectionsAgain();
+        return dialed();
+    };
+}
+
+}  // namespace
+
 std::unique_ptr<RemoteAccess> chooseRemoteAccess(QDBusConnection bus) {
     QDBusConnectionInterface* daemon = bus.isConnected() ? bus.interface() : nullptr;
+    std::unique_ptr<RemoteAccess> chosen;
+    NmRemoteAccess* networkManager = nullptr;
     if (daemon != nullptr && daemon->isServiceRegistered(nm::kService).value()) {
-        return std::make_unique<NmAndPppdRemoteAccess>(
-            std::make_unique<NmRemoteAccess>(std::move(bus)),
+        auto nm = std::make_unique<NmRemoteAccess>(bus);
+        networkManager = nm.get();
+        chosen = std::make_unique<NmAndPppdRemoteAccess>(
+            std::move(nm),
             std::make_unique<PppRemoteAccess>(
                 PppPlaces{}, PppCompany{.listedBeside = NmRemoteAccess::pppdStarter()}));
+    } else {
+        chosen = std::make_unique<PppRemoteAccess>(
+            PppPlaces{},
+            PppCompany{.aloneBecause = QCoreApplication::translate(
+                           "RemoteAccess", "NetworkManager non è attivo sul bus di sistema")});
     }
-    return std::make_unique<PppRemoteAccess>(
-        PppPlaces{},
-        PppCompany{.aloneBecause = QCoreApplication::translate(
-                       "RemoteAccess", "NetworkManager non è attivo sul bus di sistema")});
+    if (!MmRemoteAccess::runsOn(bus)) return chosen;
+    return besideModemManager(std::move(chosen), networkManager, std::move(bus));
+}
+
+std::unique_ptr<RemoteAccess> besideModemManager(std::unique_ptr<RemoteAccess> backend,
+                                                 NmRemoteAccess* networkManager,
+                                                 QDBusConnection bus) {
+    return std::make_unique<NmAndPppdRemoteAccess>(
+        std::move(backend),
+        std::make_unique<MmRemoteAccess>(std::move(bus), dialsOf(networkManager)),
+        NmAndPppdRemoteAccess::Naming::Both);
 }
 
 std::unique_ptr<RemoteAccess> chooseRemoteAccess() {

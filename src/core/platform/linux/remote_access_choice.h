@@ -9,11 +9,21 @@
 namespace platform::linux_backend {
 
 // NetworkManager when it owns its name on the bus at start, together with the pppds it did not
-// start; pppd alone otherwise (also when there is no bus at all). The choice holds for the whole
-// run.
+// start; pppd alone otherwise (also when there is no bus at all). Beside either, ModemManager's
+// bearers, calls and messages when it owns its name on the bus at start. The choice holds for the
+// whole run.
 std::unique_ptr<RemoteAccess> chooseRemoteAccess(QDBusConnection bus);
 
 // The same on the system bus.
 std::unique_ptr<RemoteAccess> chooseRemoteAccess();
+
+class NmRemoteAccess;
+
+// `backend` with ModemManager's bearers, calls and messages beside it, listed after it and named
+// with it ("NetworkManager e ModemManager"); a bearer that dials what one of `networkManager`'s
+// connections dials is that connection's own.
+std::unique_ptr<RemoteAccess> besideModemManager(std::unique_ptr<RemoteAccess> backend,
+                                                 NmRemoteAccess* networkManager,
+                                                 QDBusConnection bus);
 
 }  // namespace platform::linux_backend
