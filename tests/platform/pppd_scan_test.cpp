@@ -164,8 +164,11 @@ INSTANTIATE_TEST_SUITE_P(
         // change, only its memory, which the kernel gives it anew, and its program.
         Turn{"exec_in_place_under_the_same_name", "dialer", "exec \"$1\" call isp", "dialer",
              "dialer", true},
-        // It renames itself pppd, as a root process may, and runs on as it was.
-        Turn{"renamed", "dialer", "printf pppd > /proc/self/comm; read line < \"$0\"", "unused",
+        // It renames itself pppd, as a root process may, and runs on as it was. It waits on the
+        // pipe again in a loop: the test may still hold it open for writing when the shell opens
+        // it again, and the read that then ends must not end the shell.
+        Turn{"renamed", "dialer",
+             "printf pppd > /proc/self/comm; while :; do read line < \"$0\"; done", "unused",
              "pppd", false}),
     [](const auto& testInfo) { return std::string(testInfo.param.label); });
 
