@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// What the guard does reaches the record of events and the desktop, once: the guard on doubles,
+// What the guard does reaches the record of events and the desktop, once: the guard on doubles
+// (and beside them the holders of a modem's port, stand-in programs holding a pseudo-terminal),
 // the record captured, and the notifications on python3-dbusmock's notification_daemon (and the
 // power-off on its logind) on a private bus.
 
@@ -7,15 +8,29 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
+#include <filesystem>
+#include <memory>
 #include <optional>
 
+#include "doubles/forwarding_remote_access.h"
 #include "doubles/watch_harness.h"
 #include "platform/linux/logind_power.h"
+#include "platform/linux/modem_tty_remote_access.h"
+#include "platform/modem_port.h"
 #include "support/private_session_bus.h"
 
 namespace {
+
+using platform::linux_backend::ModemPortHolders;
+using platform::linux_backend::ModemPorts;
+using platform::linux_backend::ModemTtyRemoteAccess;
+using testsupport::standInHolder;
 
 const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
@@ -330,6 +345,125 @@ TEST_F(GuardReportsTest, AnInhibitedPowerOffIsToldOnceWithLogindsMessage) {
               QStringLiteral("Spegnimento computer alle 10:31 non eseguito | Il sistema ha "
                              "rifiutato lo spegnimento: org.freedesktop.login1.OperationInhibited: "
                              "Operation inhibited by &quot;backup&quot;"));
+}
+
+// The holders of a modem's port beside the connections of the doubles: a pseudo-terminal that
+// the test names as the modem's port, and stand-in programs that hold it (see modem_port.h).
+class ModemTtyReportsTest : public ::testing::Test {
+  protected:
+    ModemTtyReportsTest() {
+        bus()->clearCalls(kService, kPath);
+        const std::filesystem::path root = folder.path().toStdString();
+        for (const char* place : {"class/tty", "udev/data"})
+            std::filesystem::create_directories(root / place);
+        ModemPorts ports({root / "class/tty", root / "udev/data", "/dev"});
+        ports.setNamedPorts({port.node()});
+        tty = std::make_unique<ModemTtyRemoteAccess>(
+            std::make_unique<doubles::ForwardingRemoteAccess>(harness.ras),
+            std::make_unique<ModemPortHolders>(std::move(ports)));
+        harness.ras.entries = {"Casa"};
+        harness.remoteAccess = tty.get();
+        reports.emplace(harness.create(), log, notices, QStringLiteral("pppd"),
+                        [this] { return harness.clock; });
+        EXPECT_TRUE(QTest::qWaitFor([this] { return notifier.serviceThere(); }, 10000));
+        harness.watch->EnumTelf();
+        records.clear();
+    }
+
+    void checkFor(int seconds) {
+        for (int i = 0; i < seconds; ++i) {
+            harness.watch->tmrConn_Timer();
+            harness.clock = harness.clock.addSecs(1);
+        }
+    }
+
+    QStringList events() const {
+        QStringList list;
+        for (const record::LogRecord& record : records)
+            list << valuesOf(record, "DIALSENTRY_EVENT").value(0);
+        return list;
+    }
+
+    QTemporaryDir folder;
+    testsupport::ModemPort port;
+    std::vector<record::LogRecord> records;
+    record::EventLog log{[this](const record::LogRecord& record) { records.push_back(record); }};
+    desktop::DesktopNotifier notifier;
+    desktop::GuardNotices notices{notifier};
+    doubles::WatchHarness harness;
+    std::unique_ptr<ModemTtyRemoteAccess> tty;
+    std::optional<app::GuardReports> reports;
+};
+
+// It dials by itself, with no pppd: it is ended, with the connection that was up beside it.
+TEST_F(ModemTtyReportsTest, AProgramThatDialsTheModemIsEndedRecordedOnceAndNotifiedOnce) {
+    harness.ras.connections = {{1, "Casa"}};
+    auto minicom = port.startHolder(standInHolder(QStringLiteral("minicom")),
+                                    {QStringLiteral("minicom")}, "ATDT0900123456\r");
+    ASSERT_TRUE(minicom);
+
+    checkFor(1);
+    EXPECT_EQ(minicom->endingSignal(5000), SIGTERM);
+    checkFor(5);
+    settle();
+
+    const QString name = QString::fromStdString(port.name()) + QStringLiteral(" (minicom)");
+    EXPECT_EQ(events(), QStringList{"hang-up"});
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(valuesOf(records[0], "DIALSENTRY_UNAUTHORIZED"), QStringList{name});
+    EXPECT_EQ(valuesOf(records[0], "DIALSENTRY_HUNG_UP"), (QStringList{"Casa", name}));
+    EXPECT_EQ(shown(), QStringList{QStringLiteral("CONNESSIONE INTERROTTA! | Non autorizzata: «") +
+                                   name + QStringLiteral("»\nInterrotta con essa: «Casa»")});
+    EXPECT_EQ(harness.ras.hungUp(), std::vector<platform::RasHandle>{1});
+}
+
+// A program's file may be named anything: the name is kept as bytes in the record, with no line
+// break, and shown to the desktop as text, never as markup.
+TEST_F(ModemTtyReportsTest, AHostileProgramNameIsRecordedAndShownAsPlainText) {
+    const QString hostile = folder.filePath(QStringLiteral("<a href=\"x\">ok<b>\nrm"));
+    ASSERT_TRUE(QFile::copy(standInHolder(QStringLiteral("minicom")), hostile));
+    ASSERT_TRUE(QFile::setPermissions(hostile, QFile::ReadOwner | QFile::ExeOwner));
+    auto holder = port.startHolder(hostile, {QStringLiteral("x")}, "ATD*99#\r");
+    ASSERT_TRUE(holder);
+
+    checkFor(1);
+    EXPECT_EQ(holder->endingSignal(5000), SIGTERM);
+    checkFor(2);
+    settle();
+
+    const QString name =
+        QString::fromStdString(port.name()) + QStringLiteral(" (<a href=\"x\">ok<b>\uFFFDrm)");
+    ASSERT_EQ(events(), QStringList{"hang-up"});
+    EXPECT_EQ(valuesOf(records[0], "DIALSENTRY_UNAUTHORIZED"), QStringList{name});
+    ASSERT_EQ(shown().size(), 1);
+    EXPECT_TRUE(shown()[0].contains(QStringLiteral("&lt;a href=&quot;x&quot;&gt;ok&lt;b&gt;")))
+        << shown()[0].toStdString();
+}
+
+// The modem's own programs, and the pppd of a connection that is authorized, hold the port.
+TEST_F(ModemTtyReportsTest, TheModemsProgramsAndAnAuthorizedPppdSurvive) {
+    if (::geteuid() != 0) GTEST_SKIP() << "the modem's programs and pppd run as root";
+    harness.ras.connections = {{1, "Casa"}};  // what the pppd layer lists for the pppd
+    auto pppd = port.startHolder(
+        standInHolder(QStringLiteral("pppd")),
+        {QStringLiteral("pppd"), QStringLiteral("call"), QStringLiteral("Casa")}, "ATDT*99#\r");
+    auto modemManager = port.startHolder(standInHolder(QStringLiteral("ModemManager")),
+                                         {QStringLiteral("/usr/sbin/ModemManager")}, "AT+CSQ\r");
+    auto networkManager = port.startHolder(
+        standInHolder(QStringLiteral("NetworkManager")),
+        {QStringLiteral("/usr/sbin/NetworkManager"), QStringLiteral("--no-daemon")},
+        "AT+CGDCONT?\r");
+    ASSERT_TRUE(pppd && modemManager && networkManager);
+
+    checkFor(3);
+    settle();
+
+    EXPECT_FALSE(pppd->endingSignal(200).has_value());
+    EXPECT_FALSE(modemManager->endingSignal(0).has_value());
+    EXPECT_FALSE(networkManager->endingSignal(0).has_value());
+    EXPECT_TRUE(events().isEmpty()) << events().join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(shown().isEmpty());
+    EXPECT_EQ(harness.status, QStringLiteral("Connessione attiva: Casa"));
 }
 
 }  // namespace

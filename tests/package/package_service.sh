@@ -6,7 +6,8 @@
 #   administrator's list (a configuration file, all comments) and the manual pages; never the
 #   administrator's list itself (what its maintainer scripts do is package_maintainer_scripts);
 # - the unit passes `systemd-analyze verify` and its exposure (`systemd-analyze security`) is
-#   2.0 or less;
+#   2.1 or less (2.0 and the machine's /dev, which the service watches for the programs that
+#   open a modem's port: see the unit);
 # - the polkit actions are valid against polkit's DTD, with Italian messages and English ones,
 #   and the defaults each action needs;
 # - `man dialsentry.service` shows dialsentryd(8), and dialsentry(1) refers to it.
@@ -20,7 +21,7 @@ debs=("$1"/*.deb)
 deb=${debs[0]}
 readonly unit=lib/systemd/system/dialsentry.service
 readonly polkit_dtd=/usr/share/polkit-1/policyconfig-1.dtd
-readonly highest_exposure=2.0
+readonly highest_exposure=2.1
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

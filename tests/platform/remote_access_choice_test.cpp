@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "doubles/backend_descriptions.h"
+#include "platform/linux/modem_tty_remote_access.h"
 #include "platform/linux/nm_and_pppd_remote_access.h"
 #include "platform/linux/nm_remote_access.h"
 #include "platform/linux/ppp_remote_access.h"
@@ -15,9 +16,12 @@ namespace {
 using platform::linux_backend::chooseRemoteAccess;
 using RemoteAccessChoiceTest = NetworkManagerTest;
 
+// Every choice lists the holders of the modem ports beside the connections of its backend.
 template <typename Backend>
 bool isA(const std::unique_ptr<platform::RemoteAccess>& ras) {
-    return dynamic_cast<Backend*>(ras.get()) != nullptr;
+    const auto* ports =
+        dynamic_cast<const platform::linux_backend::ModemTtyRemoteAccess*>(ras.get());
+    return ports != nullptr && dynamic_cast<const Backend*>(&ports->other()) != nullptr;
 }
 
 // NetworkManager comes with the pppds it did not start, which anyone may start beside it.

@@ -144,7 +144,8 @@ step "installed with apt: switched off"
 inside systemctl enable --now dialsentry >/dev/null 2>&1 || { journal -u dialsentry >&2; fail "enable --now failed"; }
 wait_until 10 "running service" inside systemctl is-active -q dialsentry
 exposure=$(inside systemd-analyze security --no-pager dialsentry.service | sed -n -E 's/.*Overall exposure level.*: ([0-9.]+).*/\1/p')
-awk -v e="$exposure" 'BEGIN { exit !(e != "" && e <= 2.0) }' || fail "the running unit's exposure is '$exposure'"
+# 2.1: the unit lets the service see the machine's /dev, for the modems' ports (see the unit).
+awk -v e="$exposure" 'BEGIN { exit !(e != "" && e <= 2.1) }' || fail "the running unit's exposure is '$exposure'"
 step "enabled and running; systemd-analyze security: $exposure"
 
 # --- dialsentryctl status --json: what runs.

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "platform/linux/mm_remote_access.h"
+#include "platform/linux/modem_tty_remote_access.h"
 #include "platform/linux/nm_and_pppd_remote_access.h"
 #include "platform/linux/nm_dbus_names.h"
 #include "platform/linux/nm_remote_access.h"
@@ -33,9 +34,8 @@ MmRemoteAccess::NetworkManagersDial dialsOf(NmRemoteAccess* networkManager) {
     };
 }
 
-}  // namespace
-
-std::unique_ptr<RemoteAccess> chooseRemoteAccess(QDBusConnection bus) {
+// NetworkManager's connections or pppd's, and ModemManager's beside them where it runs.
+std::unique_ptr<RemoteAccess> chooseConnections(QDBusConnection bus) {
     QDBusConnectionInterface* daemon = bus.isConnected() ? bus.interface() : nullptr;
     std::unique_ptr<RemoteAccess> chosen;
     NmRemoteAccess* networkManager = nullptr;
@@ -54,6 +54,13 @@ std::unique_ptr<RemoteAccess> chooseRemoteAccess(QDBusConnection bus) {
     }
     if (!MmRemoteAccess::runsOn(bus)) return chosen;
     return besideModemManager(std::move(chosen), networkManager, std::move(bus));
+}
+
+}  // namespace
+
+std::unique_ptr<RemoteAccess> chooseRemoteAccess(QDBusConnection bus) {
+    return std::make_unique<ModemTtyRemoteAccess>(chooseConnections(std::move(bus)),
+                                                  std::make_unique<ModemPortHolders>());
 }
 
 std::unique_ptr<RemoteAccess> besideModemManager(std::unique_ptr<RemoteAccess> backend,

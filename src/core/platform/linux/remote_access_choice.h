@@ -11,7 +11,8 @@ namespace platform::linux_backend {
 // NetworkManager when it owns its name on the bus at start, together with the pppds it did not
 // start; pppd alone otherwise (also when there is no bus at all). Beside either, ModemManager's
 // bearers, calls and messages when it owns its name on the bus at start. The choice holds for the
-// whole run.
+// whole run. Beside them all, the processes that hold a modem's port open (see
+// ModemTtyRemoteAccess).
 std::unique_ptr<RemoteAccess> chooseRemoteAccess(QDBusConnection bus);
 
 // The same on the system bus.
