@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QTest>
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -14,6 +15,7 @@
 
 #include "doubles/fake_remote_access.h"
 #include "doubles/watch_harness.h"
+#include "platform/linux/mm_remote_access.h"
 #include "platform/linux/nm_and_pppd_remote_access.h"
 #include "platform/linux/nm_remote_access.h"
 #include "platform/linux/remote_access_choice.h"
@@ -72,7 +74,7 @@ class MmGuardTest : public NetworkManagerTest {
         ras_ = platform::linux_backend::besideModemManager(
             std::make_unique<platform::linux_backend::NmAndPppdRemoteAccess>(
                 std::move(networkManager), std::make_unique<doubles::FakeRemoteAccess>()),
-            judging, QDBusConnection::systemBus());
+            platform::linux_backend::modemManagerBeside(judging, QDBusConnection::systemBus()));
         settle();  // the bus has taken in the backends' matches for the signals they follow
         harness.remoteAccess = ras_.get();
         guard::Watch& watch = harness.load();
@@ -100,6 +102,40 @@ class MmGuardTest : public NetworkManagerTest {
     QString modem_;
     doubles::WatchHarness harness;
 };
+
+// The ports the modems list are told, as device nodes, to whoever finds the processes holding
+// them: all but a network interface and a name that is no plain file name of /dev; told again
+// when they change, and as none once ModemManager is gone.
+TEST_F(MmGuardTest, TheModemsPortsAreToldAsDeviceNodes) {
+    using Nodes = std::vector<std::filesystem::path>;
+    auto modems =
+        platform::linux_backend::modemManagerBeside(nullptr, QDBusConnection::systemBus());
+    std::vector<Nodes> told;
+    modems->onPortsRead([&told](Nodes nodes) { told.push_back(std::move(nodes)); });
+    const auto list = [&modems] {
+        settle();
+        platform::RasConnA records[4]{};
+        records[0].dwSize = sizeof(platform::RasConnA);
+        std::uint32_t size = sizeof(records);
+        std::uint32_t count = 0;
+        modems->RasEnumConnectionsA(records, &size, &count);
+    };
+
+    list();
+    list();
+    ASSERT_EQ(told, std::vector<Nodes>{Nodes{"/dev/ttyUSB2"}});
+
+    mm_->setPorts(modem_, {"ttyUSB3", "wwan0", "cdc-wdm0", "../shadow", "", "a/b", ".."},
+                  {3, 2, 6, 3, 3, 3, 3});
+    list();
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told.back(), (Nodes{"/dev/cdc-wdm0", "/dev/ttyUSB3"}));
+
+    bus_->stopTemplate(ModemManagerMock::templatePath());
+    list();
+    ASSERT_EQ(told.size(), 3u);
+    EXPECT_TRUE(told.back().empty());
+}
 
 TEST_F(MmGuardTest, TheBackendIsNamedWithModemManager) {
     load();

@@ -43,6 +43,12 @@ void ModemManagerMock::removeModem(const QString& modem) {
     call(kManagerPath, kMock, QStringLiteral("RemoveModem"), {objectPath(modem)});
 }
 
+void ModemManagerMock::setPorts(const QString& modem, const QStringList& names,
+                                const QList<uint>& types) {
+    call(kManagerPath, kMock, QStringLiteral("SetPorts"),
+         {objectPath(modem), names, QVariant::fromValue(types)});
+}
+
 QString ModemManagerMock::connect(const QString& modem, const QVariantMap& properties) {
     return pathResult(
         call(modem, kModem + QStringLiteral(".Simple"), QStringLiteral("Connect"), {properties}));

@@ -21,6 +21,8 @@ class ModemManagerMock {
 
     QString addModem(const QString& model = QStringLiteral("EC25"));  // its path
     void removeModem(const QString& modem);                           // as if unplugged
+    // The modem's Ports from now on: each name with its MMModemPortType (3 AT, 2 network, ...).
+    void setPorts(const QString& modem, const QStringList& names, const QList<uint>& types);
 
     // Modem.Simple.Connect with those bearer properties ("apn", "user", "number"): a connected
     // bearer's path.

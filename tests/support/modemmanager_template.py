@@ -175,6 +175,12 @@ def AddModem(self, model):
     return dbus.ObjectPath(path)
 
 
+@dbus.service.method(MOCK_IFACE, in_signature='oasau', out_signature='')
+def SetPorts(_self, modem, names, types):
+    ports = [dbus.Struct((dbus.String(name), dbus.UInt32(kind))) for name, kind in zip(names, types)]
+    mockobject.objects[modem].UpdateProperties(MODEM, {'Ports': dbus.Array(ports, signature='(su)')})
+
+
 @dbus.service.method(MOCK_IFACE, in_signature='o', out_signature='')
 def RemoveModem(self, path):
     modem = mockobject.objects[path]

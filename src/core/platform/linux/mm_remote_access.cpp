@@ -102,6 +102,31 @@ QString readable(const QString& text) {
 }
 
 // The modem as its maker and model name it, and by its path.
+// The nodes of a modem's Ports, a(su) of a name and a type, but for its network interfaces (type
+// 2), which are no device node. A name that is no plain file name of /dev is no port.
+std::vector<std::filesystem::path> portNodes(const QVariant& value) {
+    constexpr uint kNetworkPort = 2;
+    constexpr qsizetype kLongestName = 64;
+    if (value.userType() != qMetaTypeId<QDBusArgument>()) return {};
+    const auto argument = value.value<QDBusArgument>();
+    if (argument.currentSignature() != QStringLiteral("a(su)")) return {};
+    std::vector<std::filesystem::path> nodes;
+    argument.beginArray();
+    while (!argument.atEnd() && nodes.size() < static_cast<std::size_t>(kMaxObjects)) {
+        QString name;
+        uint type = 0;
+        argument.beginStructure();
+        argument >> name >> type;
+        argument.endStructure();
+        const bool plain = !name.isEmpty() && name.size() <= kLongestName && !name.contains(u'/') &&
+                           name != u"." && name != u"..";
+        if (plain && type != kNetworkPort)
+            nodes.push_back(std::filesystem::path("/dev") / name.toStdString());
+    }
+    argument.endArray();
+    return nodes;
+}
+
 std::string modemText(const QVariantMap& modem, const QString& path) {
     const QString maker = readable(textOf(modem.value(QStringLiteral("Manufacturer"))));
     const QString model = readable(textOf(modem.value(QStringLiteral("Model"))));
@@ -227,16 +252,31 @@ RasHandle MmRemoteAccess::newHandle(const std::map<Key, RasHandle>& given) {
 std::optional<std::vector<MmRemoteAccess::Link>> MmRemoteAccess::readLinks() {
     const QDBusMessage reply = read(QDBusMessage::createMethodCall(
         kService, kManagerPath, kObjectManagerInterface, kGetManagedObjects));
-    if (reply.type() == QDBusMessage::ErrorMessage && isGone(reply)) return std::vector<Link>{};
+    if (reply.type() == QDBusMessage::ErrorMessage && isGone(reply)) {
+        tellPorts({});
+        return std::vector<Link>{};
+    }
     if (reply.type() != QDBusMessage::ReplyMessage) return std::nullopt;
     const auto objects = managedObjects(reply);
     if (!objects) return std::nullopt;
     std::vector<Link> links;
+    std::vector<std::filesystem::path> ports;
     for (const auto& [modem, interfaces] : *objects) {
         if (!interfaces.contains(kModemInterface)) continue;
         if (!readModem(modem, interfaces, links)) return std::nullopt;
+        for (auto& node : portNodes(interfaces[kModemInterface].value(QStringLiteral("Ports"))))
+            ports.push_back(std::move(node));
     }
+    tellPorts(std::move(ports));
     return links;
+}
+
+void MmRemoteAccess::tellPorts(std::vector<std::filesystem::path> nodes) {
+    std::sort(nodes.begin(), nodes.end());
+    nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
+    if (nodes == ports_) return;
+    ports_ = std::move(nodes);
+    if (portsRead_) portsRead_(ports_);
 }
 
 // The bearers, calls and messages a modem lists, each read afresh.

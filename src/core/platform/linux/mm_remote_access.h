@@ -10,6 +10,7 @@
 #include <QVariantMap>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -73,6 +74,12 @@ class MmRemoteAccess final : public QObject, public RemoteAccess {
     // Whether ModemManager owns its name on the bus.
     static bool runsOn(const QDBusConnection& bus);
 
+    // Tells, after each whole read that found other ports than the last, the device nodes of the
+    // ports the modems list (all but their network interfaces): whoever holds one open besides
+    // ModemManager may dial through it.
+    using PortsRead = std::function<void(std::vector<std::filesystem::path> nodes)>;
+    void onPortsRead(PortsRead told) { portsRead_ = std::move(told); }
+
     // "ModemManager"; it guards all the same when the phonebook is empty, as its connections
     // need no entry to be refused.
     RemoteAccessDescription description() const override;
@@ -115,6 +122,7 @@ class MmRemoteAccess final : public QObject, public RemoteAccess {
     using Key = std::tuple<QString, std::uint64_t, int, std::string>;
 
     std::optional<std::vector<Link>> readLinks();
+    void tellPorts(std::vector<std::filesystem::path> nodes);
     bool readModem(const QString& modem, const QMap<QString, QVariantMap>& interfaces,
                    std::vector<Link>& links);
     std::optional<QVariantMap> properties(const QString& path, const QString& interface);
@@ -138,6 +146,8 @@ class MmRemoteAccess final : public QObject, public RemoteAccess {
     Timing timing_;
     QDBusServiceWatcher ownerWatch_;
     std::function<void()> changed_;
+    PortsRead portsRead_;
+    std::vector<std::filesystem::path> ports_;
     bool current_ = false;  // nothing has been signalled since the last full read
     std::chrono::steady_clock::time_point readsPausedUntil_{};
     std::uint32_t blindSpot_ = kRasSuccess;

@@ -34,8 +34,11 @@ MmRemoteAccess::NetworkManagersDial dialsOf(NmRemoteAccess* networkManager) {
     };
 }
 
-// NetworkManager's connections or pppd's, and ModemManager's beside them where it runs.
-std::unique_ptr<RemoteAccess> chooseConnections(QDBusConnection bus) {
+}  // namespace
+
+// NetworkManager's connections or pppd's, and ModemManager's beside them where it runs; then the
+// processes that hold a modem's port, with the ports ModemManager lists among those watched.
+std::unique_ptr<RemoteAccess> chooseRemoteAccess(QDBusConnection bus) {
     QDBusConnectionInterface* daemon = bus.isConnected() ? bus.interface() : nullptr;
     std::unique_ptr<RemoteAccess> chosen;
     NmRemoteAccess* networkManager = nullptr;
@@ -52,24 +55,31 @@ std::unique_ptr<RemoteAccess> chooseConnections(QDBusConnection bus) {
             PppCompany{.aloneBecause = QCoreApplication::translate(
                            "RemoteAccess", "NetworkManager non è attivo sul bus di sistema")});
     }
-    if (!MmRemoteAccess::runsOn(bus)) return chosen;
-    return besideModemManager(std::move(chosen), networkManager, std::move(bus));
+    if (!MmRemoteAccess::runsOn(bus)) {
+        return std::make_unique<ModemTtyRemoteAccess>(std::move(chosen),
+                                                      std::make_unique<ModemPortHolders>());
+    }
+    auto modemManager = modemManagerBeside(networkManager, std::move(bus));
+    MmRemoteAccess* modems = modemManager.get();
+    auto guarded = std::make_unique<ModemTtyRemoteAccess>(
+        besideModemManager(std::move(chosen), std::move(modemManager)),
+        std::make_unique<ModemPortHolders>());
+    // The holders' layer owns ModemManager's, which so never tells it after it is gone.
+    modems->onPortsRead([tty = guarded.get()](std::vector<std::filesystem::path> nodes) {
+        tty->setNamedPorts(std::move(nodes));
+    });
+    return guarded;
 }
 
-}  // namespace
-
-std::unique_ptr<RemoteAccess> chooseRemoteAccess(QDBusConnection bus) {
-    return std::make_unique<ModemTtyRemoteAccess>(chooseConnections(std::move(bus)),
-                                                  std::make_unique<ModemPortHolders>());
+std::unique_ptr<MmRemoteAccess> modemManagerBeside(NmRemoteAccess* networkManager,
+                                                   QDBusConnection bus) {
+    return std::make_unique<MmRemoteAccess>(std::move(bus), dialsOf(networkManager));
 }
 
 std::unique_ptr<RemoteAccess> besideModemManager(std::unique_ptr<RemoteAccess> backend,
-                                                 NmRemoteAccess* networkManager,
-                                                 QDBusConnection bus) {
-    return std::make_unique<NmAndPppdRemoteAccess>(
-        std::move(backend),
-        std::make_unique<MmRemoteAccess>(std::move(bus), dialsOf(networkManager)),
-        NmAndPppdRemoteAccess::Naming::Both);
+                                                 std::unique_ptr<MmRemoteAccess> modems) {
+    return std::make_unique<NmAndPppdRemoteAccess>(std::move(backend), std::move(modems),
+                                                   NmAndPppdRemoteAccess::Naming::Both);
 }
 
 std::unique_ptr<RemoteAccess> chooseRemoteAccess() {

@@ -18,13 +18,17 @@ std::unique_ptr<RemoteAccess> chooseRemoteAccess(QDBusConnection bus);
 // The same on the system bus.
 std::unique_ptr<RemoteAccess> chooseRemoteAccess();
 
+class MmRemoteAccess;
 class NmRemoteAccess;
 
-// `backend` with ModemManager's bearers, calls and messages beside it, listed after it and named
-// with it ("NetworkManager e ModemManager"); a bearer that dials what one of `networkManager`'s
-// connections dials is that connection's own.
+// ModemManager's bearers, calls and messages on `bus`; a bearer that dials what one of
+// `networkManager`'s connections dials is that connection's own.
+std::unique_ptr<MmRemoteAccess> modemManagerBeside(NmRemoteAccess* networkManager,
+                                                   QDBusConnection bus);
+
+// `backend` with `modems` beside it, listed after it and named with it ("NetworkManager e
+// ModemManager").
 std::unique_ptr<RemoteAccess> besideModemManager(std::unique_ptr<RemoteAccess> backend,
-                                                 NmRemoteAccess* networkManager,
-                                                 QDBusConnection bus);
+                                                 std::unique_ptr<MmRemoteAccess> modems);
 
 }  // namespace platform::linux_backend
