@@ -19,7 +19,6 @@
 #include "history/history_printout.h"
 #include "platform/linux/bus_types.h"
 #include "platform/linux/logind_power.h"
-#include "platform/linux/ppp_remote_access.h"
 #include "platform/linux/qt_cursor.h"
 #include "platform/linux/qt_shell.h"
 #include "platform/linux/remote_access_choice.h"
@@ -32,6 +31,7 @@
 #include "text/language.h"
 #include "text/service_error_text.h"
 #include "window/frm_main.h"
+#include "window/own_guard.h"
 #include "window/window_showing.h"
 
 namespace {
@@ -183,41 +183,41 @@ int main(int argc, char* argv[]) {
     desktop::GuardNotices notices(notifier);
     app::ProgramEnd end(log, instance);
 
-    // The machine's guard service, when it runs, guards: the window is then its view. Its own
-    // Remote Access and power layers are never called then; a pppd layer costs nothing idle.
-    std::unique_ptr<view::ServiceGuard> service;
-    if (view::ServiceChoice(QDBusConnection::systemBus()).serviceRuns())
-        service = std::make_unique<view::ServiceGuard>(QDBusConnection::systemBus(), notices);
-    const std::unique_ptr<platform::RemoteAccess> ras =
-        service ? std::make_unique<platform::linux_backend::PppRemoteAccess>()
-                : platform::linux_backend::chooseRemoteAccess();
-    platform::linux_backend::LogindPower power;
     platform::linux_backend::QtShell shell;
     platform::linux_backend::QtCursor cursor;
     platform::FormsRuntime runtime = platform::standardFormsRuntime();
     runtime.endProgram = end.before(runtime.endProgram);
-    const platform::RemoteAccessDescription backend = ras->description();
-    frmMain form({.ras = *ras,
-                  .power = power,
-                  .shell = shell,
-                  .cursor = cursor,
-                  .runtime = runtime,
-                  .backend = service ? frmMain::Backend{} : backend,
-                  .guard = service.get()});
-    end.watch(form, terminationSignals);
-    std::optional<app::GuardReports> reports;
-    if (service) {
-        log.viewStarted();
-        offerAuthorizationByService(notices, *service);
-    } else {
-        reports.emplace(form.watch(), log, notices, backend.name, runtime.now);
-        offerAuthorizationByOwnGuard(notices, form.watch(), log);
-    }
-    QObject::connect(&instance, &desktop::SingleInstance::showRequested, &form,
-                     [&form] { shell::bringToFront(form); });
 
-    form.Form_Load();
-    form.move(QApplication::primaryScreen()->geometry().center() - form.rect().center());
-    shell::showAtStart(form, commandLine->startsMinimized());
-    return QApplication::exec();
+    // The window shows the guard it is given, and runs until the program ends.
+    const auto runWindow = [&](shell::GuardLink& guard, const frmMain::Backend& backend) {
+        frmMain form({.guard = guard,
+                      .shell = shell,
+                      .cursor = cursor,
+                      .runtime = runtime,
+                      .backend = backend});
+        end.watch(form, terminationSignals);
+        QObject::connect(&instance, &desktop::SingleInstance::showRequested, &form,
+                         [&form] { shell::bringToFront(form); });
+        form.Form_Load();
+        form.move(QApplication::primaryScreen()->geometry().center() - form.rect().center());
+        shell::showAtStart(form, commandLine->startsMinimized());
+        return QApplication::exec();
+    };
+
+    // The machine's guard service, when it runs, guards: the window is then its view, and no
+    // Remote Access or power layer of the program's own is made. The service names its backend.
+    if (view::ServiceChoice(QDBusConnection::systemBus()).serviceRuns()) {
+        view::ServiceGuard service(QDBusConnection::systemBus(), notices);
+        log.viewStarted();
+        offerAuthorizationByService(notices, service);
+        return runWindow(service, {});
+    }
+    const std::unique_ptr<platform::RemoteAccess> ras =
+        platform::linux_backend::chooseRemoteAccess();
+    platform::linux_backend::LogindPower power;
+    shell::OwnGuard guard(*ras, power, runtime);
+    const platform::RemoteAccessDescription backend = ras->description();
+    const app::GuardReports reports(guard.watch(), log, notices, backend.name, runtime.now);
+    offerAuthorizationByOwnGuard(notices, guard.watch(), log);
+    return runWindow(guard, backend);
 }

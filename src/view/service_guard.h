@@ -32,6 +32,7 @@ class ServiceGuard final : public shell::GuardLink {
     void start() override;
     void tick() override {}  // the service checks on its own
     void setSchedules(const Schedule& disconnect, const Schedule& shutdown) override;
+    bool isService() const override { return true; }
 
     // The service's methods, for the window to ask what it offers beyond the schedules (Authorize);
     // each answer is heard through bus::GuardClient::whenAnswered.

@@ -4,15 +4,15 @@
 namespace doubles {
 
 frmMain& FormHarness::create() {
-    form = std::make_unique<frmMain>(frmMain::Services{.ras = *remoteAccess,
-                                                       .power = power,
+    if (guard == nullptr)
+        ownGuard = std::make_unique<shell::OwnGuard>(*remoteAccess, power, runtime());
+    form = std::make_unique<frmMain>(frmMain::Services{.guard = guard ? *guard : *ownGuard,
                                                        .shell = shell,
                                                        .cursor = cursor,
                                                        .runtime = runtime(),
                                                        .backend = backend,
                                                        .history = history,
-                                                       .platformName = platformName,
-                                                       .guard = guard});
+                                                       .platformName = platformName});
     return *form;
 }
 

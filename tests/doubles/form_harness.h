@@ -9,6 +9,7 @@
 #include "doubles/fake_shell.h"
 #include "doubles/test_runtime.h"
 #include "window/frm_main.h"
+#include "window/own_guard.h"
 
 namespace doubles {
 
@@ -23,12 +24,13 @@ class FormHarness : public TestRuntime {
     FakeShell shell;
     FakeCursor cursor;
     platform::RemoteAccess* remoteAccess = &ras;  // a real backend may stand in for the fake
-    shell::GuardLink* guard = nullptr;            // none: the window's own watch over `ras`
+    shell::GuardLink* guard = nullptr;  // none: a guard of the program's own over `remoteAccess`
     frmMain::Backend backend;
     // No journal unless the test makes one: a test never reads the machine's.
     history::JournalHistory history = history::JournalHistory::files({});
     QString platformName = QGuiApplication::platformName();
 
+    std::unique_ptr<shell::OwnGuard> ownGuard;  // made by create() when `guard` is none
     std::unique_ptr<frmMain> form;
 };
 

@@ -84,6 +84,20 @@ TEST_F(Authorize, AConnectionUpWhenAuthorizedIsNotSpared) {
     EXPECT_EQ(harness.ras.hungUp(), (Handles{4, 4}));
 }
 
+// A check that lists no connection at all also sees the one that was up when authorized gone: a
+// later connection the service gives the same handle is its entry's next dial, and allowed.
+TEST_F(Authorize, AHandleGivenAgainAfterTheConnectionEndedIsNotRefused) {
+    harness.ras.hangUpEndsConnection = false;
+    dial(4, "Nuova", "uuid-nuova");
+    ASSERT_EQ(watch().authorize("Nuova"), QString());
+
+    harness.ras.connections.clear();
+    watch().tmrConn_Timer();
+    dial(4, "Nuova", "uuid-nuova");
+    EXPECT_EQ(harness.ras.hungUp(), Handles{4});
+    EXPECT_EQ(harness.status, QStringLiteral("Connessione attiva: Nuova"));
+}
+
 struct FileCase {
     const char* label;
     QByteArray before;

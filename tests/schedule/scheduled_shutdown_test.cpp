@@ -13,6 +13,7 @@
 #include "platform/linux/logind_power.h"
 #include "platform/standard_forms_runtime.h"
 #include "window/frm_main.h"
+#include "window/own_guard.h"
 
 namespace {
 
@@ -25,7 +26,8 @@ class ScheduledShutdown : public LogindMockTest {
         runtime.msgBox = [this](const QString& prompt) { messages << prompt; };
         runtime.now = [this] { return clock; };
         runtime.endProgram = [] { FAIL() << "the program ended"; };
-        form = std::make_unique<frmMain>(frmMain::Services{ras, power, shell, cursor, runtime});
+        guard = std::make_unique<shell::OwnGuard>(ras, power, runtime);
+        form = std::make_unique<frmMain>(frmMain::Services{*guard, shell, cursor, runtime});
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     }
@@ -43,6 +45,7 @@ class ScheduledShutdown : public LogindMockTest {
     doubles::FakeCursor cursor;
     QDateTime clock{QDate(2026, 12, 15), QTime(22, 45, 10)};
     QStringList messages;
+    std::unique_ptr<shell::OwnGuard> guard;
     std::unique_ptr<frmMain> form;
 };
 

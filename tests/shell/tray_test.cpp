@@ -214,9 +214,10 @@ TEST_P(TrayClose, RemovesTheIconBeforeTheProgramEnds) {
     Generale::TrayActive = false;
     FormHarness harness;
     std::vector<std::size_t> callsAtEnd;
-    frmMain form({harness.ras, harness.power, harness.shell, harness.cursor, runtimeEndingWith([&] {
-                      callsAtEnd.push_back(harness.shell.notifyCalls.size());
-                  })});
+    const platform::FormsRuntime runtime =
+        runtimeEndingWith([&] { callsAtEnd.push_back(harness.shell.notifyCalls.size()); });
+    shell::OwnGuard guard(harness.ras, harness.power, runtime);
+    frmMain form({guard, harness.shell, harness.cursor, runtime});
     form.show();
     if (minimised) form.cmdMinw_Click();
 
@@ -240,7 +241,9 @@ TEST(TrayHostLeaving, BringsTheHiddenWindowBackMinimisedForTheWindowList) {
     platform::linux_backend::QtShell shell([&trayThere] { return trayThere; },
                                            std::chrono::milliseconds(10));
     FormHarness harness;
-    frmMain form({harness.ras, harness.power, shell, harness.cursor, runtimeEndingWith([] {})});
+    const platform::FormsRuntime runtime = runtimeEndingWith([] {});
+    shell::OwnGuard guard(harness.ras, harness.power, runtime);
+    frmMain form({guard, shell, harness.cursor, runtime});
     form.show();
     form.cmdMinw_Click();
     ASSERT_FALSE(form.isVisible());

@@ -7,19 +7,20 @@
 #include <QStringList>
 #include <QTimer>
 #include <chrono>
-#include <map>
+#include <cstdint>
 #include <optional>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "guard/authorized_list.h"
 #include "guard/fact.h"
 #include "guard/hang_up_report.h"
+#include "guard/hang_up_tracker.h"
 #include "guard/known_entries.h"
-#include "guard/list_watcher.h"
+#include "guard/list_keeper.h"
+#include "guard/listed_connection.h"
 #include "guard/power_off_report.h"
+#include "guard/schedule_clock.h"
 #include "guard/status.h"
 #include "platform/forms_runtime.h"
 #include "platform/held_connections.h"
@@ -50,18 +51,17 @@ namespace guard {
 // no connection uses it is told when the service reports it, once for each new identity. A hang-up
 // is done once the service no longer lists the connection: until then it is under way, and a
 // connection still listed kHangUpDeadline after it was first asked to end has not been hung up.
+//
+// What decides the list (ListKeeper), what follows a hang-up to its end (HangUpTracker) and the
+// schedules' clock (ScheduleClock) are its parts; the watch makes the calls to the service and
+// the power layer, and reports.
 class Watch final : public QObject {
     Q_OBJECT
   public:
     // One of the two scheduled actions as the user has set it.
-    struct Schedule {
-        bool checked = false;
-        QString time = QStringLiteral("00:00");
+    using Schedule = ScheduleClock::Schedule;
 
-        friend bool operator==(const Schedule&, const Schedule&) = default;
-    };
-
-    static constexpr std::chrono::milliseconds kHangUpDeadline{5000};
+    static constexpr std::chrono::milliseconds kHangUpDeadline = HangUpTracker::kDeadline;
 
     Watch(platform::RemoteAccess& ras, platform::Power& power, platform::FormsRuntime runtime,
           AuthorizedList list = AuthorizedList::snapshot());
@@ -73,7 +73,7 @@ class Watch final : public QObject {
     // From now on the names come from `list`: a snapshot is taken, a kept one or the
     // administrator's list read, at once. For a service told to read its settings again.
     void useList(const AuthorizedList& list);
-    const AuthorizedList& list() const { return list_; }
+    const AuthorizedList& list() const { return keeper_.list(); }
 
     // The authorized entries as they stood when a kept list was taken, kept beside it by whoever
     // keeps it: a restart does not take them afresh from entries changed while it was down. Each
@@ -102,25 +102,23 @@ class Watch final : public QObject {
     // From now on a change the service reports is checked at once.
     void checkNewConnections();
 
-    void setDisconnectSchedule(const Schedule& schedule) { disconnect_ = schedule; }
-    void setShutdownSchedule(const Schedule& schedule) { shutdown_ = schedule; }
-    const Schedule& disconnectSchedule() const { return disconnect_; }
-    const Schedule& shutdownSchedule() const { return shutdown_; }
+    void setDisconnectSchedule(const Schedule& schedule) { clock_.setDisconnect(schedule); }
+    void setShutdownSchedule(const Schedule& schedule) { clock_.setShutdown(schedule); }
+    const Schedule& disconnectSchedule() const { return clock_.disconnect(); }
+    const Schedule& shutdownSchedule() const { return clock_.shutdown(); }
 
     // Where the authorized-connections file is written at start and read by every check.
-    QString authorizedFilePath() const {
-        return list_.kind == AuthorizedList::Kind::Snapshot ? authorizedFilePath_ : list_.path;
-    }
+    QString authorizedFilePath() const { return keeper_.filePath(); }
     // The authorized names as last listed, and what is wrong with an administrator's list.
-    const QStringList& authorizedNames() const { return authorizedNames_; }
-    ListProblem listProblem() const { return listProblem_; }
+    const QStringList& authorizedNames() const { return keeper_.names(); }
+    ListProblem listProblem() const { return keeper_.problem(); }
     const Status& status() const { return status_; }
     // The names of the connections the last check found active.
     const QStringList& activeNames() const { return activeNames_; }
     // The authorized entries as the list was last taken: identities and what each dials.
-    const KnownEntries& knownEntries() const { return known_; }
+    const KnownEntries& knownEntries() const { return keeper_.knownEntries(); }
 
-    void setHangUpDeadline(std::chrono::milliseconds deadline) { hangUpDeadline_ = deadline; }
+    void setHangUpDeadline(std::chrono::milliseconds deadline) { hangUps_.setDeadline(deadline); }
 
     // The user allows `name` from now on, as if its entry had been in the phonebook at start:
     // the entry's identity as the service gives it now is kept, and on a snapshot the name is
@@ -155,73 +153,31 @@ class Watch final : public QObject {
     void told(const guard::Fact& fact);
 
   private:
-    struct Listed {
-        platform::RasHandle handle;
-        std::string name;
-        std::string identity;
-    };
-    struct UnderWay {
-        HangUpReport report;
-        std::vector<platform::RasHandle> pending;  // the handles of report.pending
-    };
-
     void connectionMade();
     void check();
     Status checkActiveConnections();
     void checkSchedules();
-    void warnBeforePowerOff();
-    void requestPowerOff();
-    void tell(const PowerOffReport& report);
+    void requestPowerOff(const ScheduleClock::Due& due);
+    void tell(const PowerOffReport& report, const QDateTime& at);
     std::uint32_t listConnections();
-    std::vector<Listed> listed();
+    std::vector<ListedConnection> listed();
+    std::vector<platform::RasHandle> listedHandles() const;
     HangUpReport hangUpAll(std::vector<platform::RasHandle>& pending);
     void deliver(HangUpReport report, std::vector<platform::RasHandle> pending);
-    void finishHangUpsUnderWay(const std::vector<Listed>& active);
-    std::vector<std::string> unauthorizedNames(const std::vector<Listed>& active,
+    std::vector<std::string> unauthorizedNames(const std::vector<ListedConnection>& active,
                                                std::vector<EntryChange>& changed);
-    std::optional<EntryChange> entryChange(const Listed& connection);
     void entriesMayHaveChanged();
-    void readAuthorizedFile(std::unordered_map<std::string_view, bool>& names);
-    void keepEntries(const std::vector<std::string>& names,
-                     const std::unordered_set<std::string>& authorized);
-    bool administratorListDue();
-    void readAdministratorList();
-    bool isScheduledMinute(const QString& fieldText) const;
-    bool passedUnseen(const QString& fieldText) const;
-    QString saveSnapshot(const std::vector<std::string>& names);
-    void listEarlierSnapshot();
-    void readKeptSnapshot();
 
     platform::HeldConnections connections_;
     platform::Power& power_;
     platform::FormsRuntime runtime_;
-    AuthorizedList list_;
     platform::RecordBuffer<platform::RasConnA> records_;
     QTimer timer_;
-    Schedule disconnect_;
-    Schedule shutdown_;
-    QString authorizedFilePath_;
-    QStringList authorizedNames_;
-    std::unordered_set<std::string> administratorNames_;
-    ListProblem listProblem_ = ListProblem::None;
-    bool listRead_ = false;
-    // The administrator's list is read again when the system says a write of it or a change of
-    // its folder is complete, and at least every kListReadEvery checks besides, in case a change
-    // was not told; never while a write of it is under way.
-    ListWatcher listWatcher_;
-    int checksSinceListRead_ = 0;
-    KnownEntries known_;
+    ListKeeper keeper_;
+    HangUpTracker hangUps_;
+    ScheduleClock clock_;
     Status status_;
     QStringList activeNames_;
-    std::chrono::milliseconds hangUpDeadline_ = kHangUpDeadline;
-    // Connections asked to end and still listed: when each was first asked.
-    std::unordered_map<platform::RasHandle, std::chrono::steady_clock::time_point> ending_;
-    // Connections that were up when their name was authorized: refused while they stay up.
-    std::unordered_set<platform::RasHandle> upWhenAuthorized_;
-    std::map<HangUpCause, UnderWay> underWay_;
-    QDateTime lastCheck_;
-    QDateTime warnedPowerOff_;
-    std::optional<std::pair<QDateTime, PowerOffReport>> toldPowerOff_;
     bool checking_ = false;
     bool checkAgain_ = false;
 };

@@ -76,12 +76,7 @@ QLineEdit* timeField(QWidget* parent, const QString& accessibleName) {
 }  // namespace
 
 frmMain::frmMain(Services services)
-    : QWidget(nullptr),
-      services_(std::move(services)),
-      ownGuard_(services_.guard == nullptr ? std::make_unique<shell::OwnGuard>(
-                                                 services_.ras, services_.power, services_.runtime)
-                                           : nullptr),
-      guard_(ownGuard_ ? *ownGuard_ : *services_.guard) {
+    : QWidget(nullptr), services_(std::move(services)), guard_(services_.guard) {
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     shell::SurfaceAccessible::showAs(this, QAccessible::Window);
     setWindowTitle(QStringLiteral(" Quorvel - Dialsentry"));

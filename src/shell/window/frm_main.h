@@ -10,20 +10,15 @@
 #include <memory>
 #include <string>
 
-#include <memory>
-
 #include "guard/watch.h"
 #include "history/journal_history.h"
 #include "platform/cursor.h"
 #include "platform/forms_runtime.h"
-#include "platform/power.h"
-#include "platform/ras.h"
 #include "platform/remote_access_description.h"
 #include "platform/shellapi.h"
 #include "window/guard_link.h"
 #include "window/label_control.h"
 #include "window/line_control.h"
-#include "window/own_guard.h"
 #include "window/timer_control.h"
 
 namespace history {
@@ -34,9 +29,9 @@ class HistoryWindow;
 // bodies of the handlers live with the concern that owns them:
 //   shell/     layout, start-up, tabs, minimise and exit, notification icon, dragging, links,
 //              and the check boxes and time fields, which apply the rules of schedule/
-// The guard itself (the snapshot, the connection queries, the tick) is a guard::Watch of the
-// window's own, or the machine's guard service (see shell::GuardLink): the window forwards the
-// tick and the schedules to it and shows what it reports.
+// The guard itself (the snapshot, the connection queries, the tick) is given to it: a
+// guard::Watch of the program's own, or the machine's guard service (see shell::GuardLink). The
+// window forwards the tick and the schedules to it and shows what it reports.
 class frmMain : public QWidget {
     Q_OBJECT
   public:
@@ -45,8 +40,8 @@ class frmMain : public QWidget {
     using Backend = platform::RemoteAccessDescription;
 
     struct Services {
-        platform::RemoteAccess& ras;
-        platform::Power& power;
+        // The guard the window shows.
+        shell::GuardLink& guard;
         platform::Shell& shell;
         platform::Cursor& cursor;
         platform::FormsRuntime runtime;
@@ -55,8 +50,6 @@ class frmMain : public QWidget {
         history::JournalHistory history = history::JournalHistory::system();
         // The window system as Qt names it; on Wayland the compositor moves the window.
         QString platformName = QGuiApplication::platformName();
-        // The guard the window shows; none: a watch of its own over `ras` and `power`.
-        shell::GuardLink* guard = nullptr;
     };
 
     explicit frmMain(Services services);
@@ -94,8 +87,6 @@ class frmMain : public QWidget {
     QString Caption() const { return windowTitle(); }
 
     const Services& services() const { return services_; }
-    // The window's own watch; only while it has one.
-    guard::Watch& watch() { return ownGuard_->watch(); }
 
     // Controls of the window's own surface, back to front as created.
     shell::LabelControl* Image4;
@@ -163,7 +154,6 @@ class frmMain : public QWidget {
     QString nothingToGuard() const;
 
     Services services_;
-    std::unique_ptr<shell::OwnGuard> ownGuard_;
     shell::GuardLink& guard_;
     QString lastHangUp_;
     bool showingSchedules_ = false;

@@ -26,6 +26,8 @@ class GuardLink : public QObject {
     virtual void tick() = 0;
     // The user set the schedules in the window.
     virtual void setSchedules(const Schedule& disconnect, const Schedule& shutdown) = 0;
+    // Whether it is the machine's guard service, which the window only shows.
+    virtual bool isService() const = 0;
 
   Q_SIGNALS:
     void statusChanged(const guard::Status& status);

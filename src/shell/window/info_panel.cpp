@@ -132,7 +132,7 @@ void frmMain::showDescription(const QString& backend, const QString& listFile) {
 
 void frmMain::showBackend() {
     const Backend& backend = services_.backend;
-    if (!ownGuard_) {
+    if (guard_.isService()) {
         showWhole(
             lblGuard,
             shell::printableText(
@@ -159,10 +159,10 @@ void frmMain::showBackend() {
 
 void frmMain::showAuthorizedFile(const QString& path) {
     const QString shown = shell::printableText(QDir::toNativeSeparators(path));
-    showWhole(lblList,
-              (ownGuard_ ? QCoreApplication::translate("frmMain", "Elenco: %1")
-                         : QCoreApplication::translate("frmMain", "Elenco del servizio: %1"))
-                  .arg(shown));
+    showWhole(lblList, (guard_.isService()
+                            ? QCoreApplication::translate("frmMain", "Elenco del servizio: %1")
+                            : QCoreApplication::translate("frmMain", "Elenco: %1"))
+                           .arg(shown));
     lblList->setAccessibleName(
         QCoreApplication::translate("frmMain", "Elenco delle connessioni autorizzate: %1")
             .arg(shown));
