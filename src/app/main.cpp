@@ -29,6 +29,7 @@
 #include "service_guard.h"
 #include "text/command_line.h"
 #include "text/language.h"
+#include "text/service_error_text.h"
 #include "window/frm_main.h"
 #include "window/own_guard.h"
 #include "window/window_showing.h"
@@ -110,8 +111,11 @@ void offerAuthorizationByOwnGuard(desktop::GuardNotices& notices, guard::Watch& 
 // As the service's view, the service is asked, and its answer told.
 void offerAuthorizationByService(desktop::GuardNotices& notices, view::ServiceGuard& service) {
     notices.offerAuthorization([&notices, &service](const std::string& name) {
-        service.authorize(
-            name, [&notices, name](const QString& failure) { notices.authorized(name, failure); });
+        bus::GuardClient::whenAnswered(
+            service.client().authorize(QString::fromStdString(name)), &service,
+            [&notices, name](const bus::GuardClient::Answer& answer) {
+                notices.authorized(name, answer.failure(view::authorizationErrorText));
+            });
     });
 }
 

@@ -25,11 +25,8 @@ std::optional<Command> commandNamed(const QString& name) {
     if (name == QLatin1String("status")) return Command::Status;
     if (name == QLatin1String("list")) return Command::List;
     if (name == QLatin1String("history")) return Command::History;
-    if (name == QLatin1String("hang-up")) return Command::HangUp;
     if (name == QLatin1String("schedule")) return Command::Schedule;
-    if (name == QLatin1String("reload")) return Command::Reload;
-    if (name == QLatin1String("snapshot")) return Command::Snapshot;
-    if (name == QLatin1String("allow")) return Command::Allow;
+    if (ctlActionNamed(name)) return Command::Act;
     if (name == QLatin1String("--help") || name == QLatin1String("-h")) return Command::Help;
     if (name == QLatin1String("--version")) return Command::Version;
     return std::nullopt;
@@ -76,11 +73,10 @@ CtlArguments withOperands(CtlArguments arguments, const QStringList& operands) {
             }
             return tooMany(2);
         }
-        case Command::Allow:
-            // Whether the name can be a line is the service's to say, in its error.
+        case Command::Act:
+            if (!arguments.action->nameMissing) return tooMany(0);
             if (operands.isEmpty()) {
-                return mistaken(
-                    QCoreApplication::translate("ctl", "allow vuole il nome di una voce"));
+                return mistaken(QCoreApplication::translate("ctl", arguments.action->nameMissing));
             }
             arguments.name = operands.first();
             return tooMany(1);
@@ -104,6 +100,7 @@ CtlArguments CtlArguments::read(const QStringList& arguments) {
     }
     CtlArguments read;
     read.command = *command;
+    read.action = ctlActionNamed(words.first());
     read.json = json;
     read = withOperands(read, words.mid(1));
     if (read.mistake.isEmpty() && read.json && !read.reads()) {

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <optional>
 
+#include "ctl_action.h"
+
 namespace ctl {
 
 // What dialsentryctl is asked to do, read from its command line:
@@ -15,18 +17,8 @@ namespace ctl {
 // --json may stand anywhere, and only with the reading commands. Anything else is a mistake,
 // said in `mistake`.
 struct CtlArguments {
-    enum class Command {
-        Status,
-        List,
-        History,
-        HangUp,
-        Schedule,
-        Reload,
-        Snapshot,
-        Allow,
-        Help,
-        Version
-    };
+    // Act: one of the service's methods, as `action` says (ctl_action.h).
+    enum class Command { Status, List, History, Schedule, Act, Help, Version };
     enum class Which { HangUp, PowerOff };
 
     static constexpr int kHistoryCount = 100;
@@ -35,9 +27,10 @@ struct CtlArguments {
     bool json = false;
     int historyCount = kHistoryCount;
     Which which = Which::HangUp;
-    std::optional<QString> time;  // HH:MM as given; none for "off"
-    QString name;                 // the entry to allow
-    QString mistake;              // in the user's language; empty when the line is right
+    std::optional<QString> time;        // HH:MM as given; none for "off"
+    const CtlAction* action = nullptr;  // with Command::Act
+    QString name;                       // the entry to allow
+    QString mistake;                    // in the user's language; empty when the line is right
 
     // arguments[0] is the program.
     static CtlArguments read(const QStringList& arguments);

@@ -6,22 +6,20 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMetaType>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "bus/guard_client.h"
 #include "ctl_arguments.h"
 #include "ctl_printout.h"
 #include "history/history_printout.h"
 #include "history/journal_history.h"
 #include "platform/linux/bus_types.h"
-#include "service_client.h"
 #include "text/command_line.h"
 #include "text/language.h"
-#include "text/printable_text.h"
 #include "text/service_error_text.h"
 
 namespace {
@@ -30,27 +28,6 @@ constexpr int kDone = 0;
 constexpr int kFailed = 1;
 constexpr int kUsage = 2;
 constexpr int kNotRunning = 3;
-
-QString usage() {
-    return QCoreApplication::translate(
-        "ctl",
-        "Uso: dialsentryctl [--json] COMANDO\n"
-        "Comanda dialsentryd, la guardia delle connessioni di tutto il computer.\n"
-        "\n"
-        "  status                        lo stato del servizio\n"
-        "  list                          le connessioni autorizzate, e cosa compone ciascuna\n"
-        "  history [N]                   gli ultimi N eventi del registro (100 senza N)\n"
-        "  hang-up                       interrompe ogni connessione attiva\n"
-        "  schedule hang-up HH:MM|off    la chiusura programmata delle connessioni\n"
-        "  schedule power-off HH:MM|off  lo spegnimento programmato\n"
-        "  reload                        rilegge le impostazioni, come SIGHUP\n"
-        "  snapshot                      prende di nuovo l'istantanea della rubrica\n"
-        "  allow NOME                    autorizza la voce NOME dalla sua prossima connessione\n"
-        "  --json                        status, list e history in JSON\n"
-        "\n"
-        "Stato di uscita: 0 fatto, 1 rifiutato o non riuscito, 2 errore di utilizzo,\n"
-        "3 servizio non attivo. Vedere dialsentryctl(1).\n");
-}
 
 // Writes the whole text, or says on stderr why it could not.
 int finish(int status, const QString& text, std::FILE* stream = stdout) {
@@ -80,27 +57,9 @@ int failedWith(const QDBusError& error,
     return failed(gone ? kNotRunning : kFailed, said(error.name(), error.message()));
 }
 
-int refusedOr(const ctl::ServiceClient::Answer& answer, const QString& done) {
+int refusedOr(const bus::GuardClient::Answer& answer, const QString& done) {
     if (answer.error.isValid()) return failedWith(answer.error);
     return finish(kDone, done);
-}
-
-int allow(ctl::ServiceClient& service, const QString& name) {
-    const ctl::ServiceClient::Answer answer = service.authorize(name);
-    if (answer.error.isValid()) return failedWith(answer.error, view::authorizationErrorText);
-    return finish(kDone,
-                  QCoreApplication::translate("ctl",
-                                              "«%1» è nell'elenco: la sua prossima connessione è "
-                                              "autorizzata.\n")
-                      .arg(shell::printableText(name)));
-}
-
-QString names(const QStringList& list) {
-    if (list.isEmpty()) return QCoreApplication::translate("ctl", "nessuna");
-    QStringList shown;
-    for (const QString& name : list)
-        shown << QStringLiteral("«%1»").arg(shell::printableText(name));
-    return shown.join(QStringLiteral(", "));
 }
 
 int printHistory(const ctl::CtlArguments& arguments) {
@@ -116,7 +75,7 @@ int printHistory(const ctl::CtlArguments& arguments) {
     return finish(kDone, history::historyTable(read.entries));
 }
 
-int reading(ctl::ServiceClient& service, const ctl::CtlArguments& arguments) {
+int reading(bus::GuardClient& service, const ctl::CtlArguments& arguments) {
     QDBusError error;
     const QVariantMap properties = service.properties(&error);
     if (error.isValid()) return failedWith(error);
@@ -129,7 +88,7 @@ int reading(ctl::ServiceClient& service, const ctl::CtlArguments& arguments) {
 }
 
 // One schedule changed, the other sent as the service has it.
-int schedule(ctl::ServiceClient& service, const ctl::CtlArguments& arguments) {
+int schedule(bus::GuardClient& service, const ctl::CtlArguments& arguments) {
     QDBusError error;
     const QVariantMap now = service.properties(&error);
     if (error.isValid()) return failedWith(error);
@@ -147,34 +106,23 @@ int schedule(ctl::ServiceClient& service, const ctl::CtlArguments& arguments) {
                   .arg(*arguments.time)
             : (hangUp ? QCoreApplication::translate("ctl", "Chiusura programmata spenta.\n")
                       : QCoreApplication::translate("ctl", "Spegnimento programmato spento.\n"));
-    return refusedOr(service.setSchedules(disconnect, disconnectTime, shutdown, shutdownTime),
+    return refusedOr(bus::GuardClient::answerOf(
+                         service.setSchedules(disconnect, disconnectTime, shutdown, shutdownTime)),
                      done);
 }
 
-int acting(ctl::ServiceClient& service, const ctl::CtlArguments& arguments) {
+int acting(bus::GuardClient& service, const ctl::CtlArguments& arguments) {
     using Command = ctl::CtlArguments::Command;
     switch (arguments.command) {
-        case Command::HangUp: {
-            const ctl::ServiceClient::Answer answer = service.hangUpAll();
-            const QVariantMap report = qdbus_cast<QVariantMap>(answer.values.value(0));
-            return refusedOr(answer,
-                             QCoreApplication::translate("ctl", "Interrotte: %1.\n")
-                                 .arg(names(report.value(QStringLiteral("found")).toStringList())));
+        case Command::Act: {
+            const ctl::CtlAction& action = *arguments.action;
+            const bus::GuardClient::Answer answer =
+                bus::GuardClient::answerOf(action.ask(service, arguments.name));
+            if (answer.error.isValid()) return failedWith(answer.error, action.said);
+            return finish(kDone, action.done(answer, arguments.name));
         }
         case Command::Schedule:
             return schedule(service, arguments);
-        case Command::Reload:
-            return refusedOr(service.reload(),
-                             QCoreApplication::translate("ctl", "Impostazioni rilette.\n"));
-        case Command::Allow:
-            return allow(service, arguments.name);
-        case Command::Snapshot: {
-            const ctl::ServiceClient::Answer answer = service.snapshot();
-            return refusedOr(answer, QCoreApplication::translate(
-                                         "ctl", "Nuova istantanea. Aggiunte: %1. Tolte: %2.\n")
-                                         .arg(names(answer.values.value(0).toStringList()),
-                                              names(answer.values.value(1).toStringList())));
-        }
         default:
             return reading(service, arguments);
     }
@@ -192,9 +140,11 @@ int main(int argc, char* argv[]) {
         ctl::CtlArguments::read(desktop::CommandLine::argumentsOf(argc, argv));
     if (!arguments.mistake.isEmpty()) {
         return finish(
-            kUsage, QStringLiteral("dialsentryctl: %1\n").arg(arguments.mistake) + usage(), stderr);
+            kUsage, QStringLiteral("dialsentryctl: %1\n").arg(arguments.mistake) + ctl::ctlUsage(),
+            stderr);
     }
-    if (arguments.command == ctl::CtlArguments::Command::Help) return finish(kDone, usage());
+    if (arguments.command == ctl::CtlArguments::Command::Help)
+        return finish(kDone, ctl::ctlUsage());
     if (arguments.command == ctl::CtlArguments::Command::Version)
         return finish(kDone, QStringLiteral("dialsentryctl " DIALSENTRY_VERSION "\n"));
     if (arguments.command == ctl::CtlArguments::Command::History) return printHistory(arguments);
@@ -207,7 +157,7 @@ int main(int argc, char* argv[]) {
                       QCoreApplication::translate("ctl", "bus di sistema non raggiungibile: %1")
                           .arg(bus.lastError().message()));
     }
-    ctl::ServiceClient service(bus, isatty(STDIN_FILENO) == 1);
+    bus::GuardClient service(bus, isatty(STDIN_FILENO) == 1);
     if (!service.running()) {
         return failed(kNotRunning,
                       view::serviceErrorText(

@@ -186,8 +186,7 @@ void GuardService::connectRecorder() {
     connect(
         &recorder_, &record::GuardRecorder::powerOff, this,
         [this](const guard::PowerOffReport& report) { toldPowerOff(bus::powerOffSignal(report)); });
-    connect(&recorder_, &record::GuardRecorder::powerOffSoon, this,
-            [this](const QString& time) { toldPowerOff(bus::powerOffSoonSignal(time)); });
+    connect(&recorder_, &record::GuardRecorder::told, this, &GuardService::told);
 }
 
 // The list was taken afresh, and with it what its entries dial: kept beside the snapshot, and
@@ -219,6 +218,14 @@ void GuardService::toldHangUp(const QVariantMap& report) {
     lastHangUp_ = report;
     Q_EMIT HungUp(report);
     announce({QStringLiteral("LastHangUp")});
+}
+
+// Every fact told in named texts goes on the bus as it is, whatever its kind. The minute before
+// the power-off is also told as PowerOff ("soon"), as it was before Told, for older clients.
+void GuardService::told(const guard::Fact& fact) {
+    Q_EMIT Told(fact.kind, fact.fields);
+    if (fact.kind == QLatin1String(guard::fact::kPowerOffSoon))
+        toldPowerOff(bus::powerOffSoonSignal(fact.field(QStringLiteral("time"))));
 }
 
 void GuardService::toldPowerOff(const bus::PowerOffSignal& signal) {

@@ -102,6 +102,7 @@ class GuardService final : public QObject, protected QDBusContext {
     void TroubleEnded(const QString& kind);
     void PowerOff(const QString& kind, const QString& time, const QString& detail);
     void EntryChanged(const QString& name, const QString& dialBefore, const QString& dialAfter);
+    void Told(const QString& kind, const QVariantMap& fact);
 
   private:
     QString takeName();
@@ -110,6 +111,7 @@ class GuardService final : public QObject, protected QDBusContext {
     void checked(const guard::Status& status);
     void entriesTaken(const QStringList& properties);
     void toldHangUp(const QVariantMap& report);
+    void told(const guard::Fact& fact);
     void toldPowerOff(const bus::PowerOffSignal& signal);
     void announce(const QStringList& properties);
     CallGate::Done authorized(const QDBusMessage& call, const std::string& name);

@@ -18,7 +18,6 @@ const QString kName = QLatin1String(bus::kName);
 const QString kPath = QLatin1String(bus::kPath);
 const QString kInterface = QLatin1String(bus::kInterface);
 const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
-constexpr int kAnswerWithinMs = 130000;
 
 }  // namespace
 
@@ -27,11 +26,10 @@ ServiceGuard::ServiceGuard(QDBusConnection bus, desktop::GuardNotices& notices, 
       notices_(notices),
       recorder_(nullptr, [] { return QDateTime::currentDateTime(); }),
       proxy_(kName, kPath, bus_),
+      client_(bus_, false),
       watcher_(kName, bus_, QDBusServiceWatcher::WatchForOwnerChange) {
     setParent(parent);
     notices_.follow(recorder_);
-    // polkit may ask the user for a password before the service answers.
-    proxy_.setTimeout(kAnswerWithinMs);
     connect(&proxy_, &Dialsentry1Proxy::StateChanged, this,
             [this](const QString& state, const QString& name, uint reason, const QString&) {
                 stateChanged(state, name, reason);
@@ -40,6 +38,10 @@ ServiceGuard::ServiceGuard(QDBusConnection bus, desktop::GuardNotices& notices, 
     connect(&proxy_, &Dialsentry1Proxy::TroubleEnded, this, &ServiceGuard::troubleEnded);
     connect(&proxy_, &Dialsentry1Proxy::PowerOff, this, &ServiceGuard::powerOff);
     connect(&proxy_, &Dialsentry1Proxy::EntryChanged, this, &ServiceGuard::entryChanged);
+    connect(&proxy_, &Dialsentry1Proxy::Told, this,
+            [this](const QString& kind, const QVariantMap& fact) {
+                recorder_.recordTold({kind, fact});
+            });
     bus_.connect(kName, kPath, kProperties, QStringLiteral("PropertiesChanged"), this,
                  SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
     connect(&watcher_, &QDBusServiceWatcher::serviceOwnerChanged, this,
@@ -133,10 +135,9 @@ void ServiceGuard::troubleEnded(const QString& kind) {
 }
 
 void ServiceGuard::powerOff(const QString& kind, const QString& time, const QString& detail) {
-    const bus::PowerOffSignal signal{kind, time, detail};
-    if (bus::isPowerOffSoon(signal)) {
-        recorder_.recordPowerOffSoon(time);
-    } else if (const std::optional<guard::PowerOffReport> report = bus::powerOffReportOf(signal)) {
+    // The minute before comes as Told too, which is heard instead.
+    if (const std::optional<guard::PowerOffReport> report =
+            bus::powerOffReportOf({kind, time, detail})) {
         recorder_.recordPowerOff(*report);
     }
 }
@@ -175,34 +176,18 @@ void ServiceGuard::setSchedules(const Schedule& disconnect, const Schedule& shut
 void ServiceGuard::sendSchedules() {
     const auto [disconnect, shutdown] = *std::exchange(wanted_, std::nullopt);
     asking_ = true;
-    auto* pending = new QDBusPendingCallWatcher(
-        proxy_.SetSchedules(disconnect.checked, disconnect.time, shutdown.checked, shutdown.time),
-        this);
-    connect(pending, &QDBusPendingCallWatcher::finished, this, [this, pending] {
-        pending->deleteLater();
-        asking_ = false;
-        if (pending->isError()) {
-            wanted_.reset();
-            const QDBusError error = pending->error();
-            Q_EMIT notice(
-                tr("Orari non cambiati: %1").arg(serviceErrorText(error.name(), error.message())));
-            Q_EMIT schedulesChanged(disconnect_, shutdown_);
-            return;
-        }
-        if (wanted_) sendSchedules();
-    });
-}
-
-void ServiceGuard::authorize(const std::string& name,
-                             std::function<void(const QString& failure)> done) {
-    auto* pending =
-        new QDBusPendingCallWatcher(proxy_.Authorize(QString::fromStdString(name)), this);
-    connect(pending, &QDBusPendingCallWatcher::finished, this, [pending, done = std::move(done)] {
-        pending->deleteLater();
-        done(pending->isError()
-                 ? authorizationErrorText(pending->error().name(), pending->error().message())
-                 : QString());
-    });
+    bus::GuardClient::whenAnswered(
+        client_.setSchedules(disconnect.checked, disconnect.time, shutdown.checked, shutdown.time),
+        this, [this](const bus::GuardClient::Answer& answer) {
+            asking_ = false;
+            if (answer.error.isValid()) {
+                wanted_.reset();
+                Q_EMIT notice(tr("Orari non cambiati: %1").arg(answer.failure(serviceErrorText)));
+                Q_EMIT schedulesChanged(disconnect_, shutdown_);
+                return;
+            }
+            if (wanted_) sendSchedules();
+        });
 }
 
 }  // namespace view

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "bus/guard_client.h"
 #include "desktop/guard_notices.h"
 #include "dialsentry1_proxy.h"
 #include "record/guard_recorder.h"
@@ -33,9 +34,9 @@ class ServiceGuard final : public shell::GuardLink {
     void setSchedules(const Schedule& disconnect, const Schedule& shutdown) override;
     bool isService() const override { return true; }
 
-    // Asks the service to authorize `name` (Authorize, which asks polkit); `done` gets an empty
-    // text, or why not in the user's words.
-    void authorize(const std::string& name, std::function<void(const QString& failure)> done);
+    // The service's methods, for the window to ask what it offers beyond the schedules (Authorize);
+    // each answer is heard through bus::GuardClient::whenAnswered.
+    bus::GuardClient& client() { return client_; }
 
   private Q_SLOTS:
     void propertiesChanged(const QString& interface, const QVariantMap& changed,
@@ -60,6 +61,7 @@ class ServiceGuard final : public shell::GuardLink {
     // the record.
     record::GuardRecorder recorder_;
     Dialsentry1Proxy proxy_;
+    bus::GuardClient client_;
     QDBusServiceWatcher watcher_;
     QString backend_;
     QString listFile_;

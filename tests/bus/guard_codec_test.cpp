@@ -258,7 +258,7 @@ TEST(PowerOffCodec, EachOutcomeReadsBackAsWritten) {
 
     for (const guard::PowerOffReport& report : reports) {
         const bus::PowerOffSignal signal = bus::powerOffSignal(report);
-        EXPECT_FALSE(bus::isPowerOffSoon(signal));
+        EXPECT_NE(signal.kind, bus::powerOffSoonSignal(report.time).kind);
         EXPECT_EQ(bus::powerOffReportOf(signal), report) << signal.kind.toStdString();
     }
 }
@@ -276,7 +276,7 @@ TEST(PowerOffCodec, ARefusalWithoutDetailComesBackWithItsReasonInWords) {
 
 TEST(PowerOffCodec, TheMinuteBeforeIsNoOutcome) {
     const bus::PowerOffSignal soon = bus::powerOffSoonSignal(QStringLiteral("23:00"));
-    EXPECT_TRUE(bus::isPowerOffSoon(soon));
+    EXPECT_EQ(soon.kind, QStringLiteral("soon"));
     EXPECT_EQ(soon.time, QStringLiteral("23:00"));
     EXPECT_EQ(bus::powerOffReportOf(soon), std::nullopt);
     EXPECT_EQ(bus::powerOffReportOf({QStringLiteral("exploded"), {}, {}}), std::nullopt);

@@ -27,7 +27,7 @@ TEST(CtlArguments, EachRightLineIsReadAsWhatItAsks) {
         {{"list", "--json"}, Command::List, true, 100, Which::HangUp, {}},
         {{"history"}, Command::History, false, 100, Which::HangUp, {}},
         {{"history", "7", "--json"}, Command::History, true, 7, Which::HangUp, {}},
-        {{"hang-up"}, Command::HangUp, false, 100, Which::HangUp, {}},
+        {{"hang-up"}, Command::Act, false, 100, Which::HangUp, {}},
         {{"schedule", "hang-up", "22:30"}, Command::Schedule, false, 100, Which::HangUp, "22:30"},
         {{"schedule", "power-off", "7:05"},
          Command::Schedule,
@@ -36,9 +36,9 @@ TEST(CtlArguments, EachRightLineIsReadAsWhatItAsks) {
          Which::PowerOff,
          "07:05"},
         {{"schedule", "power-off", "off"}, Command::Schedule, false, 100, Which::PowerOff, {}},
-        {{"reload"}, Command::Reload, false, 100, Which::HangUp, {}},
-        {{"snapshot"}, Command::Snapshot, false, 100, Which::HangUp, {}},
-        {{"allow", "Casa mia"}, Command::Allow, false, 100, Which::HangUp, {}},
+        {{"reload"}, Command::Act, false, 100, Which::HangUp, {}},
+        {{"snapshot"}, Command::Act, false, 100, Which::HangUp, {}},
+        {{"allow", "Casa mia"}, Command::Act, false, 100, Which::HangUp, {}},
         {{"--help"}, Command::Help, false, 100, Which::HangUp, {}},
         {{"--version"}, Command::Version, false, 100, Which::HangUp, {}},
     };
@@ -49,7 +49,9 @@ TEST(CtlArguments, EachRightLineIsReadAsWhatItAsks) {
         EXPECT_EQ(read.command, line.command) << shown;
         EXPECT_EQ(read.json, line.json) << shown;
         EXPECT_EQ(read.historyCount, line.count) << shown;
-        if (line.command == Command::Allow) {
+        if (line.command == Command::Act) {
+            ASSERT_TRUE(read.action) << shown;
+            EXPECT_EQ(QLatin1String(read.action->word), line.words.value(0)) << shown;
             EXPECT_EQ(read.name, line.words.value(1)) << shown;
         }
         if (line.command == Command::Schedule) {

@@ -27,6 +27,11 @@ using desktop::GuardNotices;
 using Step = record::Episode::Step;
 using Topic = DesktopNotifier::Topic;
 
+guard::Fact powerOffSoon(const char* time) {
+    return {QLatin1String(guard::fact::kPowerOffSoon),
+            {{QStringLiteral("time"), QString::fromLatin1(time)}}};
+}
+
 const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 
@@ -231,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(
             QStringLiteral("Dialsentry non può verificare le connessioni attive: "
                            "servizio non disponibile."),
             2, QStringLiteral("network.error")},
-        NotificationCase{"PowerOffSoon", [](GuardNotices& n) { n.powerOffSoon("07:05"); },
+        NotificationCase{"PowerOffSoon", [](GuardNotices& n) { n.told(powerOffSoon("07:05")); },
                          QStringLiteral("Spegnimento computer alle 07:05"),
                          QStringLiteral("Il computer si spegnerà tra un minuto: salvare il lavoro "
                                         "aperto."),
@@ -301,7 +306,7 @@ TEST_F(Notifications, NothingIsSentWhileNoServiceIsThere) {
 
     notices.hungUp(report({"Estranea"}, {"Estranea"}));
     notices.blind(platform::kRasServiceUnavailable, Step::Started);
-    notices.powerOffSoon(QStringLiteral("22:30"));
+    notices.told(powerOffSoon("22:30"));
     ASSERT_TRUE(monitor.mark(QDBusConnection::sessionBus(), QStringLiteral("Absent")));
     EXPECT_FALSE(notifier.serviceThere());
 
@@ -314,7 +319,7 @@ TEST_F(Notifications, NothingIsSentWhileNoServiceIsThere) {
 
     bus()->stopTemplate(QStringLiteral("notification_daemon"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !notifier.serviceThere(); }, 10000));
-    notices.powerOffSoon(QStringLiteral("22:30"));
+    notices.told(powerOffSoon("22:30"));
     ASSERT_TRUE(monitor.mark(QDBusConnection::sessionBus(), QStringLiteral("Gone")));
 
     const QByteArray seen = monitor.output();

@@ -18,8 +18,10 @@ guard::Watch& WatchHarness::create() {
                      [this](const guard::HangUpReport& report) { hangUps.push_back(report); });
     QObject::connect(watch.get(), &guard::Watch::powerOff,
                      [this](const guard::PowerOffReport& report) { powerOffs.push_back(report); });
-    QObject::connect(watch.get(), &guard::Watch::powerOffSoon,
-                     [this](const QString& time) { powerOffWarnings << time; });
+    QObject::connect(watch.get(), &guard::Watch::told, [this](const guard::Fact& fact) {
+        if (fact.kind == QLatin1String(guard::fact::kPowerOffSoon))
+            powerOffWarnings << fact.field(QStringLiteral("time"));
+    });
     return *watch;
 }
 

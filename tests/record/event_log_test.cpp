@@ -465,6 +465,21 @@ std::vector<EventCase> eventCases() {
           {"DIALSENTRY_AUTHORIZATION", "refused"},
           {"DIALSENTRY_CHANGE", "interruzione di tutte le connessioni"},
           {"DIALSENTRY_REASON", "polkit nega l'azione"}}},
+        // A kind of told fact, as its line would describe it: its sentence, key and fields.
+        {"AToldFactAsItsKindWritesIt",
+         [](EventLog& log) {
+             static constexpr record::FactKind kMessage{
+                 "sms", {"sender", "text"}, 5, "SMS da «%1»: %2", "SMS", nullptr, nullptr, nullptr,
+                 false};
+             log.told(kMessage, {QStringLiteral("sms"),
+                                 {{QStringLiteral("sender"), QStringLiteral("+39 333")},
+                                  {QStringLiteral("text"), QStringLiteral("%1 <b>ciao</b>")}}});
+         },
+         5,
+         QStringLiteral("SMS da «+39 333»: %1 <b>ciao</b>"),
+         {{"DIALSENTRY_EVENT", "sms"},
+          {"DIALSENTRY_SENDER", "+39 333"},
+          {"DIALSENTRY_TEXT", "%1 <b>ciao</b>"}}},
     };
 }
 

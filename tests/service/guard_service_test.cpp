@@ -735,3 +735,22 @@ TEST_F(GuardServiceTest, ASnapshotThatCannotBeHadKeepsTheEarlierOne) {
 }
 
 }  // namespace
+
+// A fact told in named texts goes on the bus whole, as Told; the minute before the power-off is
+// also PowerOff "soon", as older clients hear it, and is not recorded.
+TEST_F(GuardServiceTest, TheMinuteBeforeThePowerOffIsToldAndNotRecorded) {
+    QSignalSpy told(&*face, &service::GuardService::Told);
+    QSignalSpy powerOff(&*face, &service::GuardService::PowerOff);
+    harness.watch->setShutdownSchedule({true, QStringLiteral("10:31")});
+    harness.clock.setTime(QTime(10, 30, 15));
+    records.clear();
+    harness.watch->tmrConn_Timer();
+    harness.watch->tmrConn_Timer();
+
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told[0][0].toString(), QStringLiteral("power-off-soon"));
+    EXPECT_EQ(told[0][1].toMap(), (QVariantMap{{QStringLiteral("time"), QStringLiteral("10:31")}}));
+    ASSERT_EQ(powerOff.size(), 1);
+    EXPECT_EQ(powerOff[0], (QVariantList{"soon", "10:31", QString()}));
+    EXPECT_TRUE(entries(QStringLiteral("power-off-soon")).empty());
+}

@@ -18,6 +18,7 @@
 #include "service_choice.h"
 #include "service_guard.h"
 #include "support/private_system_bus.h"
+#include "text/service_error_text.h"
 
 namespace {
 
@@ -273,8 +274,11 @@ TEST_F(ServiceView, AuthorizingFromTheNoticeAsksTheServiceWithPolkitsWord) {
     desktop::GuardNotices actingNotices(actingNotifier);
     view::ServiceGuard view(QDBusConnection::systemBus(), actingNotices);
     actingNotices.offerAuthorization([&](const std::string& name) {
-        view.authorize(
-            name, [&, name](const QString& failure) { actingNotices.authorized(name, failure); });
+        bus::GuardClient::whenAnswered(view.client().authorize(QString::fromStdString(name)), &view,
+                                       [&, name](const bus::GuardClient::Answer& answer) {
+                                           actingNotices.authorized(
+                                               name, answer.failure(view::authorizationErrorText));
+                                       });
     });
     view.start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return actingNotifier.showsActions(); }, 10000));
@@ -360,3 +364,15 @@ TEST(ServiceChoice, FollowsTheServiceWhenItRunsOrIsBeingStarted) {
 }
 
 }  // namespace
+
+// The minute before the power-off reaches the desktop once, from Told, though the service also
+// tells it as PowerOff; a kind of a later service is passed over.
+TEST_F(ServiceView, AToldFactIsNoticedOnceAndAnUnknownKindPassedOver) {
+    Q_EMIT face->Told(QStringLiteral("later-kind"), {{QStringLiteral("time"), "<b>x</b>"}});
+    guardSide.watch->setShutdownSchedule({true, QStringLiteral("10:31")});
+    guardSide.clock.setTime(QTime(10, 30, 15));
+    guardSide.watch->tmrConn_Timer();
+    EXPECT_TRUE(QTest::qWaitFor([] { return !notified().isEmpty(); }, 10000));
+    QTest::qWait(200);  // room for a second notice, which must not come
+    EXPECT_EQ(notified(), QStringList{"Spegnimento computer alle 10:31"});
+}

@@ -211,10 +211,6 @@ PowerOffSignal powerOffSoonSignal(const QString& time) {
     return {kSoon, time, QString()};
 }
 
-bool isPowerOffSoon(const PowerOffSignal& signal) {
-    return signal.kind == kSoon;
-}
-
 std::optional<guard::PowerOffReport> powerOffReportOf(const PowerOffSignal& signal) {
     const bool refused = signal.kind == kRefused;
     if (!refused && signal.kind != kAccepted && signal.kind != kMissed) return std::nullopt;

@@ -64,7 +64,6 @@ struct PowerOffSignal {
 };
 PowerOffSignal powerOffSignal(const guard::PowerOffReport& report);
 PowerOffSignal powerOffSoonSignal(const QString& time);
-bool isPowerOffSoon(const PowerOffSignal& signal);
 // The outcome a signal tells, none for the minute before or an unknown kind. A refusal comes
 // back with its reason in words (detail), not the power service's number.
 std::optional<guard::PowerOffReport> powerOffReportOf(const PowerOffSignal& signal);

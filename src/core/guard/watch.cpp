@@ -319,7 +319,10 @@ void Watch::checkSchedules() {
         report.late = due.hangUpLate;
         if (!report.found.empty() || report.late) deliver(std::move(report), std::move(pending));
     }
-    if (due.powerOffSoon) Q_EMIT powerOffSoon(*due.powerOffSoon);
+    if (due.powerOffSoon) {
+        Q_EMIT told(
+            {QLatin1String(fact::kPowerOffSoon), {{QStringLiteral("time"), *due.powerOffSoon}}});
+    }
     if (due.powerOff) {
         requestPowerOff(due);
     } else if (due.powerOffMissed) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "guard/authorized_list.h"
+#include "guard/fact.h"
 #include "guard/hang_up_report.h"
 #include "guard/hang_up_tracker.h"
 #include "guard/known_entries.h"
@@ -165,7 +166,8 @@ class Watch final : public QObject {
     // The scheduled power-off was requested, or its minute passed unseen; told once a minute for
     // each outcome, however many checks the minute holds.
     void powerOff(const guard::PowerOffReport& report);
-    void powerOffSoon(const QString& time);
+    // A fact told in named texts (see guard::Fact): the minute before the power-off, "time".
+    void told(const guard::Fact& fact);
 
   private:
     void connectionMade();

@@ -77,58 +77,13 @@ QString startText(const HistoryEntry::Fields& fields) {
                              : QCoreApplication::translate("history", "Avvio (%1)").arg(backend);
 }
 
-// The events that need no more than their name, in the user's language; none for those shown
-// in the record's own word.
-const char* eventName(record::EventKind kind) {
-    using record::EventKind;
-    switch (kind) {
-        case EventKind::HangUp:
-            return QT_TRANSLATE_NOOP("history", "Connessione interrotta");
-        case EventKind::ScheduledHangUp:
-            return QT_TRANSLATE_NOOP("history", "Chiusura programmata");
-        case EventKind::RequestedHangUp:
-            return QT_TRANSLATE_NOOP("history", "Interruzione richiesta");
-        case EventKind::HangUpFailed:
-            return QT_TRANSLATE_NOOP("history", "Interruzione non riuscita");
-        case EventKind::HangUpStillFailing:
-            return QT_TRANSLATE_NOOP("history", "Interruzione ancora non riuscita");
-        case EventKind::HangUpFailureOver:
-            return QT_TRANSLATE_NOOP("history", "Fine dei tentativi non riusciti");
-        case EventKind::Blind:
-            return QT_TRANSLATE_NOOP("history", "Connessioni non verificabili");
-        case EventKind::StillBlind:
-            return QT_TRANSLATE_NOOP("history", "Connessioni ancora non verificabili");
-        case EventKind::BlindOver:
-            return QT_TRANSLATE_NOOP("history", "Connessioni di nuovo verificabili");
-        case EventKind::EntryChanged:
-            return QT_TRANSLATE_NOOP("history", "Voce modificata");
-        case EventKind::AuthorizedList:
-            return QT_TRANSLATE_NOOP("history", "Elenco dell'amministratore letto");
-        case EventKind::SnapshotNotSaved:
-            return QT_TRANSLATE_NOOP("history", "Elenco non salvato");
-        case EventKind::SettingsNotKept:
-            return QT_TRANSLATE_NOOP("history", "Orari non conservati");
-        case EventKind::NotStarted:
-            return QT_TRANSLATE_NOOP("history", "Avvio non eseguito");
-        case EventKind::Start:
-        case EventKind::PowerOff:
-        case EventKind::End:
-        case EventKind::Authorized:
-        case EventKind::Reload:
-        case EventKind::MethodCall:
-            return nullptr;
-    }
-    return nullptr;
-}
-
 QString eventText(const HistoryEntry::Fields& fields) {
     const QString event = valueOf(fields, "DIALSENTRY_EVENT");
     const std::optional<record::EventKind> kind = record::eventKindOf(event);
     if (kind == record::EventKind::Start) return startText(fields);
     if (kind == record::EventKind::PowerOff) return powerOffText(fields);
     if (kind == record::EventKind::End) return endText(fields);
-    if (const char* name = kind ? eventName(*kind) : nullptr)
-        return QCoreApplication::translate("history", name);
+    if (const QString name = record::eventHistoryName(event); !name.isEmpty()) return name;
     // An event of a later version, one shown in its own word, or an entry without one.
     return event.isEmpty() ? QCoreApplication::translate("history", "Evento") : event;
 }

@@ -7,7 +7,8 @@
 namespace record {
 
 // Each kind of event the record keeps (see event_log.h for the fields of each), for the record
-// that writes it and the history that reads it back.
+// that writes it and the history that reads it back; its key and its history name are one line
+// of event_kind.cpp. A fact told in named texts is a line of fact_kind.cpp instead.
 enum class EventKind {
     Start,
     SnapshotNotSaved,
@@ -38,5 +39,9 @@ inline constexpr EventKind kLastEventKind = EventKind::MethodCall;
 QString eventKey(EventKind kind);
 // None for a key no kind has (an event of another version, or none at all).
 std::optional<EventKind> eventKindOf(const QString& key);
+// The history's name of the event a key says, in the user's language, for a kind of this list or
+// a told fact's (record/fact_kind.h); empty for one the history words from its fields, shows in
+// the record's own word, or does not know.
+QString eventHistoryName(const QString& key);
 
 }  // namespace record

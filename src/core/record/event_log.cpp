@@ -531,4 +531,16 @@ void EventLog::methodCalled(const MethodCall& call) {
     });
 }
 
+void EventLog::told(const FactKind& kind, const guard::Fact& fact) {
+    Fields fields{{"DIALSENTRY_EVENT", QLatin1String(kind.key)}};
+    for (const char* field : kind.fields) {
+        if (field) fields.append({factFieldName(field), fact.field(QLatin1String(field))});
+    }
+    write_({
+        .priority = kind.priority,
+        .message = factText(kind, fact, QString::fromUtf8(kind.record)),
+        .fields = fields,
+    });
+}
+
 }  // namespace record

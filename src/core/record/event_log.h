@@ -11,6 +11,7 @@
 #include "guard/hang_up_report.h"
 #include "guard/power_off_report.h"
 #include "record/episode.h"
+#include "record/fact_kind.h"
 #include "record/journal_output.h"
 #include "record/log_record.h"
 #include "record/method_call.h"
@@ -76,6 +77,7 @@ enum class NotStartedCause {
 //   not-started        DIALSENTRY_CAUSE (already-running or not-responding), DIALSENTRY_REASON
 //   reload             the service read its settings again: DIALSENTRY_CAUSE (signal: SIGHUP;
 //                      request: the Reload method), DIALSENTRY_FILE, DIALSENTRY_ENTRIES
+//   the kinds of record/fact_kind.cpp, each with the fields its line names
 //   method-call        a call on the bus that changes something, granted or refused, once:
 //                      DIALSENTRY_METHOD, DIALSENTRY_CALLER_UID, DIALSENTRY_CALLER_PID and
 //                      DIALSENTRY_CALLER_UNIT where known, DIALSENTRY_AUTHORIZATION (granted or
@@ -121,6 +123,9 @@ class EventLog {
     void reloaded(bool bySignal, const QString& file, int entryCount);
     // A call that changes something was granted and done, or refused.
     void methodCalled(const MethodCall& call);
+    // A fact told in named texts, as its kind writes it: its sentence, DIALSENTRY_EVENT its key,
+    // and each of its fields as DIALSENTRY_<FIELD>.
+    void told(const FactKind& kind, const guard::Fact& fact);
 
   private:
     void failureStarted(const guard::HangUpReport& report);

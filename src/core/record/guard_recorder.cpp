@@ -3,6 +3,7 @@
 
 #include "guard/watch.h"
 #include "record/event_log.h"
+#include "record/fact_kind.h"
 
 namespace record {
 
@@ -19,7 +20,7 @@ void GuardRecorder::follow(guard::Watch& watch) {
     connect(&watch, &guard::Watch::statusChanged, &episodes_, &Episodes::checked);
     connect(&watch, &guard::Watch::entryChanged, this, &GuardRecorder::recordEntryChange);
     connect(&watch, &guard::Watch::powerOff, this, &GuardRecorder::recordPowerOff);
-    connect(&watch, &guard::Watch::powerOffSoon, this, &GuardRecorder::recordPowerOffSoon);
+    connect(&watch, &guard::Watch::told, this, &GuardRecorder::recordTold);
 }
 
 void GuardRecorder::heardStatus(const guard::Status& status) {
@@ -73,8 +74,10 @@ void GuardRecorder::recordPowerOff(const guard::PowerOffReport& report) {
     Q_EMIT powerOff(report);
 }
 
-void GuardRecorder::recordPowerOffSoon(const QString& time) {
-    Q_EMIT powerOffSoon(time);
+void GuardRecorder::recordTold(const guard::Fact& fact) {
+    const FactKind* kind = factKindOf(fact.kind);
+    if (log_ && kind && kind->record) log_->told(*kind, fact);
+    Q_EMIT told(fact);
 }
 
 }  // namespace record

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "guard/entry_change.h"
+#include "guard/fact.h"
 #include "guard/hang_up_report.h"
 #include "guard/power_off_report.h"
 #include "guard/status.h"
@@ -25,8 +26,9 @@ class EventLog;
 // What a guard does, once, as the record keeps it and as people hear it: every hang-up that
 // brings every connection down, each episode of failed hang-ups or of blindness when it starts,
 // changes, is reminded and ends (see Episodes), each authorized entry rewritten, the scheduled
-// power-off's outcome and the minute before it. Each is written to the record, where there is
-// one, and then told by its signal, for the desktop's notices or the bus.
+// power-off's outcome, and every fact told in named texts (the minute before the power-off). Each
+// is written to the record, where there is one, and then told by its signal, for the desktop's
+// notices or the bus.
 //
 // A guard on this machine is followed (follow()): its episodes are found here. A guard elsewhere,
 // the machine's service, finds its own and tells them on the bus; its client passes them on as
@@ -52,7 +54,9 @@ class GuardRecorder final : public QObject {
 
     void recordEntryChange(const guard::EntryChange& change);
     void recordPowerOff(const guard::PowerOffReport& report);
-    void recordPowerOffSoon(const QString& time);
+    // A fact told in named texts: recorded as its kind says (none for a kind this version does
+    // not know), and told.
+    void recordTold(const guard::Fact& fact);
 
   Q_SIGNALS:
     void hungUp(const guard::HangUpReport& report);
@@ -61,7 +65,7 @@ class GuardRecorder final : public QObject {
     void blind(std::uint32_t reason, record::Episode::Step step, int attempts);
     void entryChanged(const guard::EntryChange& change);
     void powerOff(const guard::PowerOffReport& report);
-    void powerOffSoon(const QString& time);
+    void told(const guard::Fact& fact);
 
   private:
     void recordHangUp(const guard::HangUpReport& report);

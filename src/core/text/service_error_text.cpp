@@ -2,6 +2,7 @@
 #include "text/service_error_text.h"
 
 #include <QCoreApplication>
+#include <span>
 
 #include "bus/bus_errors.h"
 
@@ -10,29 +11,8 @@ namespace {
 
 const char* const kContext = "view::ServiceErrorText";
 
-// The service's own names first, then those of the bus that a call of the service can meet.
-struct KnownError {
-    const char* name;
-    const char* text;
-};
-
-constexpr KnownError kKnown[] = {
-    {bus::error::kNotAuthorized,
-     QT_TRANSLATE_NOOP("view::ServiceErrorText", "operazione non autorizzata")},
-    {bus::error::kAuthorizationUnavailable,
-     QT_TRANSLATE_NOOP("view::ServiceErrorText",
-                       "polkit non risponde, l'autorizzazione non può essere chiesta")},
-    {bus::error::kInvalidTime,
-     QT_TRANSLATE_NOOP("view::ServiceErrorText", "orario non valido (usare HH:MM)")},
-    {bus::error::kPhonebookEmpty,
-     QT_TRANSLATE_NOOP("view::ServiceErrorText",
-                       "la rubrica non ha voci: resta l'istantanea precedente")},
-    {bus::error::kSnapshotNotSaved,
-     QT_TRANSLATE_NOOP("view::ServiceErrorText",
-                       "istantanea non salvata: resta quella precedente")},
-    {bus::error::kAdministratorsList,
-     QT_TRANSLATE_NOOP("view::ServiceErrorText",
-                       "è in vigore l'elenco dell'amministratore: l'istantanea non si usa")},
+// The bus's own errors that a call of the service can meet, beside the service's (bus_errors.h).
+constexpr bus::error::Words kBusErrors[] = {
     {"org.freedesktop.DBus.Error.AccessDenied",
      QT_TRANSLATE_NOOP("view::ServiceErrorText", "il bus di sistema nega la chiamata")},
     {"org.freedesktop.DBus.Error.NoReply",
@@ -51,9 +31,12 @@ constexpr KnownError kKnown[] = {
 }  // namespace
 
 QString serviceErrorText(const QString& errorName, const QString& detail) {
-    for (const KnownError& known : kKnown) {
-        if (errorName == QLatin1String(known.name))
-            return QCoreApplication::translate(kContext, known.text);
+    using Table = std::span<const bus::error::Words>;
+    for (const Table known : {Table(bus::error::kWords), Table(kBusErrors)}) {
+        for (const bus::error::Words& words : known) {
+            if (errorName == QLatin1String(words.name))
+                return QCoreApplication::translate(kContext, words.text);
+        }
     }
     return QCoreApplication::translate(kContext, "errore del servizio %1: %2")
         .arg(errorName, detail);
@@ -70,9 +53,6 @@ QString authorizationErrorText(const QString& errorName, const QString& detail) 
             "view::ServiceErrorText",
             "il servizio non lo consente senza l'autenticazione richiesta");
     }
-    if (errorName == QLatin1String(bus::error::kInvalidName))
-        return QCoreApplication::translate("view::ServiceErrorText",
-                                           "il nome non può essere una riga dell'elenco");
     return serviceErrorText(errorName, detail);
 }
 

@@ -81,7 +81,7 @@ void DesktopNotifier::askForActions() {
 void DesktopNotifier::onActionInvoked(uint id, const QString& key) {
     for (const auto& [topic, shown] : shown_) {
         if (id == 0 || shown.id != id || !shown.offered.contains(key)) continue;
-        Q_EMIT actionInvoked(topic, key);
+        if (shown.topic) Q_EMIT actionInvoked(*shown.topic, key);
         return;
     }
 }
@@ -109,7 +109,36 @@ void DesktopNotifier::askWhetherServiceIsThere() {
                            });
 }
 
+QString DesktopNotifier::topicName(Topic topic) {
+    switch (topic) {
+        case Topic::HangUp:
+            return QStringLiteral("hang-up");
+        case Topic::HangUpFailure:
+            return QStringLiteral("hang-up-failure");
+        case Topic::Blind:
+            return QStringLiteral("blind");
+        case Topic::PowerOff:
+            return QStringLiteral("power-off");
+        case Topic::Service:
+            return QStringLiteral("service");
+        case Topic::EntryChanged:
+            return QStringLiteral("entry-changed");
+        case Topic::Authorization:
+            break;
+    }
+    return QStringLiteral("authorization");
+}
+
 void DesktopNotifier::show(Topic topic, const Notice& notice) {
+    if (serviceThere()) shown_[topicName(topic)].topic = topic;
+    show(topicName(topic), notice);
+}
+
+void DesktopNotifier::withdraw(Topic topic) {
+    withdraw(topicName(topic));
+}
+
+void DesktopNotifier::show(const QString& topic, const Notice& notice) {
     if (!serviceThere()) return;
     Shown& shown = shown_[topic];
     shown.withdrawn = false;
@@ -120,7 +149,7 @@ void DesktopNotifier::show(Topic topic, const Notice& notice) {
     send(topic, notice);
 }
 
-void DesktopNotifier::withdraw(Topic topic) {
+void DesktopNotifier::withdraw(const QString& topic) {
     Shown& shown = shown_[topic];
     shown.next.reset();
     if (shown.numbering) {
@@ -134,7 +163,7 @@ void DesktopNotifier::withdraw(Topic topic) {
     bus_.send(close);
 }
 
-void DesktopNotifier::send(Topic topic, const Notice& notice) {
+void DesktopNotifier::send(const QString& topic, const Notice& notice) {
     QVariantMap hints{
         {QStringLiteral("urgency"), QVariant::fromValue(static_cast<uchar>(notice.urgency))},
         {QStringLiteral("desktop-entry"), kAppIcon},
@@ -153,7 +182,7 @@ void DesktopNotifier::send(Topic topic, const Notice& notice) {
                     [this, topic](std::optional<uint> id) { numbered(topic, id); });
 }
 
-void DesktopNotifier::numbered(Topic topic, std::optional<uint> id) {
+void DesktopNotifier::numbered(const QString& topic, std::optional<uint> id) {
     Shown& shown = shown_[topic];
     shown.numbering = false;
     if (id) shown.id = *id;

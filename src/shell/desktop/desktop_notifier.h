@@ -58,6 +58,12 @@ class DesktopNotifier final : public QObject {
     void show(Topic topic, const Notice& notice);
     // Takes the topic's notification off the screen.
     void withdraw(Topic topic);
+    // The same for a topic named by a told fact's kind (record/fact_kind.cpp): one of the names
+    // below shares that topic's place, any other name has a place of its own.
+    void show(const QString& topic, const Notice& notice);
+    // "hang-up", "hang-up-failure", "blind", "power-off", "service", "entry-changed",
+    // "authorization".
+    static QString topicName(Topic topic);
 
   Q_SIGNALS:
     // The user chose the action `key` of the notification `topic` has on screen.
@@ -74,18 +80,20 @@ class DesktopNotifier final : public QObject {
         bool numbering = false;  // a Notify is on its way and its number not yet known
         std::optional<Notice> next;
         bool withdrawn = false;
-        QStringList offered;  // the keys of the actions sent with the last notice
+        QStringList offered;         // the keys of the actions sent with the last notice
+        std::optional<Topic> topic;  // none for a topic only a told fact names
     };
 
     void askWhetherServiceIsThere();
     void listenToActions();
     void askForActions();
-    void send(Topic topic, const Notice& notice);
-    void numbered(Topic topic, std::optional<uint> id);
+    void send(const QString& topic, const Notice& notice);
+    void numbered(const QString& topic, std::optional<uint> id);
+    void withdraw(const QString& topic);
 
     QDBusConnection bus_;
     QDBusServiceWatcher watcher_;
-    std::map<Topic, Shown> shown_;
+    std::map<QString, Shown> shown_;
     bool owned_ = false;
     std::uint64_t ownerChanges_ = 0;  // told by the bus since the start
     bool activatable_ = false;

@@ -7,6 +7,7 @@
 
 #include "guard/authorized_file.h"
 #include "guard/status.h"
+#include "record/fact_kind.h"
 
 namespace desktop {
 namespace {
@@ -147,21 +148,21 @@ GuardNotices::~GuardNotices() {
 
 void GuardNotices::follow(const record::GuardRecorder& recorder) {
     using record::GuardRecorder;
-    const auto told = [this, &recorder](auto signal, auto notice) {
+    const auto heard = [this, &recorder](auto signal, auto notice) {
         followed_.push_back(QObject::connect(&recorder, signal, &recorder, notice));
     };
-    told(&GuardRecorder::hungUp, [this](const guard::HangUpReport& report) { hungUp(report); });
-    told(&GuardRecorder::hangUpFailure,
-         [this](const guard::HangUpReport& report, record::Episode::Step step) {
-             hangUpFailure(report, step);
-         });
-    told(&GuardRecorder::blind,
-         [this](std::uint32_t reason, record::Episode::Step step) { blind(reason, step); });
-    told(&GuardRecorder::entryChanged,
-         [this](const guard::EntryChange& change) { entryChanged(change); });
-    told(&GuardRecorder::powerOff,
-         [this](const guard::PowerOffReport& report) { powerOff(report); });
-    told(&GuardRecorder::powerOffSoon, [this](const QString& time) { powerOffSoon(time); });
+    heard(&GuardRecorder::hungUp, [this](const guard::HangUpReport& report) { hungUp(report); });
+    heard(&GuardRecorder::hangUpFailure,
+          [this](const guard::HangUpReport& report, record::Episode::Step step) {
+              hangUpFailure(report, step);
+          });
+    heard(&GuardRecorder::blind,
+          [this](std::uint32_t reason, record::Episode::Step step) { blind(reason, step); });
+    heard(&GuardRecorder::entryChanged,
+          [this](const guard::EntryChange& change) { entryChanged(change); });
+    heard(&GuardRecorder::powerOff,
+          [this](const guard::PowerOffReport& report) { powerOff(report); });
+    heard(&GuardRecorder::told, [this](const guard::Fact& fact) { told(fact); });
 }
 
 void GuardNotices::offerAuthorization(std::function<void(const std::string& name)> authorize) {
@@ -302,14 +303,15 @@ void GuardNotices::episode(Topic topic, record::Episode::Step step,
     }
 }
 
-void GuardNotices::powerOffSoon(const QString& time) {
-    notifier_.show(
-        Topic::PowerOff,
-        {QCoreApplication::translate("GuardNotices", "Spegnimento computer alle %1").arg(time),
-         QCoreApplication::translate("GuardNotices",
-                                     "Il computer si spegnerà tra un minuto: salvare il lavoro "
-                                     "aperto."),
-         Urgency::Critical, QString()});
+void GuardNotices::told(const guard::Fact& fact) {
+    const record::FactKind* kind = record::factKindOf(fact.kind);
+    if (!kind || !kind->summary) return;
+    const auto said = [&](const char* text) {
+        return text ? record::factText(*kind, fact, translated(text)) : QString();
+    };
+    notifier_.show(QLatin1String(kind->topic),
+                   {said(kind->summary), said(kind->body),
+                    kind->urgent ? Urgency::Critical : Urgency::Normal, QString()});
 }
 
 void GuardNotices::powerOff(const guard::PowerOffReport& report) {

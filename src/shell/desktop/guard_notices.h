@@ -10,6 +10,7 @@
 
 #include "desktop/desktop_notifier.h"
 #include "guard/entry_change.h"
+#include "guard/fact.h"
 #include "guard/hang_up_report.h"
 #include "guard/power_off_report.h"
 #include "record/episode.h"
@@ -20,8 +21,8 @@ namespace desktop {
 // What the guard does, told on the desktop in the program's words: a hang-up naming first the
 // connections refused, then those hung up with them; one notification for an episode of failed
 // hang-ups and one while the guard cannot see, each replaced in place when the episode changes
-// and withdrawn when it ends; the minute before the power-off, and a power-off refused or
-// missed, in place of that warning.
+// and withdrawn when it ends; each fact told in named texts as its kind says (the minute before
+// the power-off), and a power-off refused or missed in place of that warning.
 //
 // Once authorization is offered, the notice of a refused connection offers "Autorizza «NAME»"
 // for each refused name that can be a line of the list, where the server shows actions.
@@ -46,7 +47,9 @@ class GuardNotices {
     void entryChanged(const guard::EntryChange& change);
     void hangUpFailure(const guard::HangUpReport& report, record::Episode::Step step);
     void blind(std::uint32_t reason, record::Episode::Step step);
-    void powerOffSoon(const QString& time);
+    // A fact told in named texts, with the notice its kind describes (record/fact_kind.cpp);
+    // nothing for a kind without one, or one this version does not know.
+    void told(const guard::Fact& fact);
     void powerOff(const guard::PowerOffReport& report);
     // The machine's guard service went away (true), or came back (false).
     void serviceLost(bool lost);
