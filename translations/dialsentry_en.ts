@@ -466,6 +466,22 @@ Exit status: 0 done, 1 refused or failed, 2 usage error,
         <translation>“%1” is on the list: its next connection is authorized.
 </translation>
     </message>
+    <message>
+        <source>a ogni cambiamento segnalato</source>
+        <translation>on every change reported</translation>
+    </message>
+    <message>
+        <source>ogni secondo</source>
+        <translation>every second</translation>
+    </message>
+    <message>
+        <source>sconosciuti (%1)</source>
+        <translation>unknown (%1)</translation>
+    </message>
+    <message>
+        <source>Controlli</source>
+        <translation>Checks</translation>
+    </message>
 </context>
 <context>
     <name>desktop</name>

@@ -83,6 +83,16 @@ QString stateText(const QVariantMap& properties) {
     return printable(state);
 }
 
+// A service older than the property gives none: said as unknown, as anything else it says.
+QString checkModeText(const QVariantMap& properties) {
+    const QString key = properties.value(QStringLiteral("CheckMode")).toString();
+    const std::optional<guard::Watch::CheckMode> mode = bus::checkModeOf(key);
+    if (!mode) return QCoreApplication::translate("ctl", "sconosciuti (%1)").arg(printable(key));
+    return *mode == guard::Watch::CheckMode::OnChange
+               ? QCoreApplication::translate("ctl", "a ogni cambiamento segnalato")
+               : QCoreApplication::translate("ctl", "ogni secondo");
+}
+
 QString listSourceText(const QVariantMap& properties) {
     const QString source = properties.value(QStringLiteral("ListSource")).toString();
     const QString file = printable(properties.value(QStringLiteral("ListFile")).toString());
@@ -150,6 +160,7 @@ QString statusText(const QVariantMap& properties) {
     const QList<std::pair<QString, QString>> lines{
         {QCoreApplication::translate("ctl", "Accesso Remoto"),
          printable(properties.value(QStringLiteral("Backend")).toString())},
+        {QCoreApplication::translate("ctl", "Controlli"), checkModeText(properties)},
         {QCoreApplication::translate("ctl", "Stato"), stateText(properties)},
         {QCoreApplication::translate("ctl", "Elenco"), listSourceText(properties)},
         {QCoreApplication::translate("ctl", "Connessioni attive"),

@@ -34,6 +34,7 @@ namespace service {
 class GuardService final : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_PROPERTY(QString Backend READ Backend)
+    Q_PROPERTY(QString CheckMode READ CheckMode)
     Q_PROPERTY(QString ListSource READ ListSource)
     Q_PROPERTY(QString ListFile READ ListFile)
     Q_PROPERTY(QString ListProblem READ ListProblem)
@@ -68,6 +69,7 @@ class GuardService final : public QObject, protected QDBusContext {
     void administerWith(ServiceAdministration* administration) { administration_ = administration; }
 
     QString Backend() const { return backend_; }
+    QString CheckMode() const { return bus::checkModeKey(watch_.checkMode()); }
     QString ListSource() const;
     QString ListFile() const { return watch_.authorizedFilePath(); }
     QString ListProblem() const { return guard::listProblemKey(watch_.listProblem()); }

@@ -4,8 +4,10 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QFile>
+#include <chrono>
 #include <cstdio>
 
+#include "bus/guard_codec.h"
 #include "guard/watch.h"
 #include "guard_service.h"
 #include "identities_file.h"
@@ -40,6 +42,18 @@ platform::FormsRuntime serviceRuntime(const QString& stateFolder) {
         .endProgram = [] { QCoreApplication::exit(0); },
         .now = [] { return QDateTime::currentDateTime(); },
     };
+}
+
+// A test build's hook: the interval of the checks made once every interval, in milliseconds
+// (DIALSENTRY_TEST_CHECK_INTERVAL_MS), so that a test can tell a check on change from one of them.
+void applyTestHooks(guard::Watch& watch) {
+#ifdef DIALSENTRY_TEST_HOOKS
+    bool valid = false;
+    const int interval = qEnvironmentVariableIntValue("DIALSENTRY_TEST_CHECK_INTERVAL_MS", &valid);
+    if (valid && interval > 0) watch.setCheckInterval(std::chrono::milliseconds(interval));
+#else
+    static_cast<void>(watch);
+#endif
 }
 
 }  // namespace
@@ -88,7 +102,6 @@ int main(int argc, char* argv[]) {
     });
     face.administerWith(&administration);
     service::SystemdNotifier systemd;
-    QObject::connect(&watch, &guard::Watch::statusChanged, [&systemd] { systemd.alive(); });
 
     QString error;
     if (!face.publish(&error)) {
@@ -106,10 +119,12 @@ int main(int argc, char* argv[]) {
         QCoreApplication::quit();
     });
 
+    applyTestHooks(watch);
     face.applyKeptSchedules();
-    watch.start();
+    watch.start(guard::Watch::CheckMode::OnChange);
     face.applyKeptIdentities();
-    log.started(backend, watch.authorizedFilePath(), int(watch.authorizedNames().size()));
+    log.started(backend, watch.authorizedFilePath(), int(watch.authorizedNames().size()),
+                bus::checkModeKey(watch.checkMode()));
     watch.tmrConn_Timer();  // a service guards from its first moment
     systemd.ready();
     return QCoreApplication::exec();

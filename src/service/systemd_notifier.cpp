@@ -10,21 +10,20 @@ namespace service {
 SystemdNotifier::SystemdNotifier() {
     std::uint64_t usec = 0;
     if (sd_watchdog_enabled(0, &usec) > 0) watchdogInterval_ = std::chrono::microseconds(usec);
+    // Exactly at half the interval: a coarse timer may come early, or late by a twentieth.
+    alive_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&alive_, &QTimer::timeout, [] { sd_notify(0, "WATCHDOG=1"); });
 }
 
 void SystemdNotifier::ready() {
     sd_notify(0, "READY=1\nSTATUS=Sorveglia le connessioni di Accesso Remoto");
-}
-
-void SystemdNotifier::alive() {
     if (watchdogInterval_.count() == 0) return;
-    const auto now = std::chrono::steady_clock::now();
-    if (now - lastAlive_ < watchdogInterval_ / 2) return;
-    lastAlive_ = now;
     sd_notify(0, "WATCHDOG=1");
+    alive_.start(std::chrono::duration_cast<std::chrono::milliseconds>(watchdogInterval_ / 2));
 }
 
 void SystemdNotifier::stopping() {
+    alive_.stop();
     sd_notify(0, "STOPPING=1");
 }
 

@@ -1,25 +1,26 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QTimer>
 #include <chrono>
 
 namespace service {
 
-// Tells systemd how the service is: ready once it guards, alive after every check of the guard
-// (so a guard that freezes is restarted by the watchdog), and stopping. Nothing is sent where
-// systemd did not ask for it (no NOTIFY_SOCKET, no WATCHDOG_USEC).
+// Tells systemd how the service is: ready once it guards, alive every half watchdog interval
+// from the service's own event loop (so a loop that stalls, in a check or anywhere else, is
+// restarted by the watchdog), and stopping. Nothing is sent where systemd did not ask for it (no
+// NOTIFY_SOCKET, no WATCHDOG_USEC).
 class SystemdNotifier {
   public:
     SystemdNotifier();
 
+    // Ready, and alive from now on.
     void ready();
-    // A check ended. Sent at most twice in each watchdog interval.
-    void alive();
     void stopping();
 
   private:
     std::chrono::microseconds watchdogInterval_{0};
-    std::chrono::steady_clock::time_point lastAlive_{};
+    QTimer alive_;
 };
 
 }  // namespace service

@@ -81,4 +81,23 @@ TEST(CtlPrintout, StatusSaysStateListAndSchedulesInWords) {
     EXPECT_EQ(json["ActiveConnections"].toArray().first().toString(), "Casa");
 }
 
+TEST(CtlPrintout, StatusSaysHowTheServiceChecks) {
+    const struct {
+        QVariant mode;
+        const char* line;
+    } cases[] = {
+        {"events", "Controlli:                a ogni cambiamento segnalato\n"},
+        {"every-second", "Controlli:                ogni secondo\n"},
+        {"hourly\x1b[2J", "Controlli:                sconosciuti (hourly\\u001b[2J)\n"},
+        {QVariant(), "Controlli:                sconosciuti ()\n"},
+    };
+    for (const auto& [mode, line] : cases) {
+        QVariantMap properties{{"Backend", "pppd"}, {"State", "none"}};
+        if (mode.isValid()) properties["CheckMode"] = mode;
+        const QString text = ctl::statusText(properties);
+        EXPECT_TRUE(text.contains(QString::fromUtf8(line))) << line << "\nin\n"
+                                                            << text.toStdString();
+    }
+}
+
 }  // namespace

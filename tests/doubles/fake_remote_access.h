@@ -46,6 +46,7 @@ class FakeRemoteAccess final : public platform::RemoteAccess {
     std::optional<std::uint32_t> hangUpFailure;           // the connection stays
     bool hangUpEndsConnection = true;  // false: a hang-up is taken and the connection stays
     std::uint32_t blindSpotAnswer = platform::kRasSuccess;  // answered by blindSpotAnswer
+    bool tellsEveryChangeAnswer = false;                    // answered by tellsEveryChange
     std::function<void()> onEnumEntries;                    // runs before each answer
     std::function<void()> onEnumConnections;                // runs before each answer
     std::function<void()> onHangUp;                         // runs before each answer
@@ -65,6 +66,7 @@ class FakeRemoteAccess final : public platform::RemoteAccess {
     void RasConnectionNotification(std::function<void()> changed) override {
         connectionNotification = std::move(changed);
     }
+    bool tellsEveryChange() override { return tellsEveryChangeAnswer; }
     platform::RemoteAccessDescription description() const override { return describedAs; }
     std::uint32_t blindSpot() override { return blindSpotAnswer; }
     std::vector<std::string> entryIdentities() override { return entryIdentityAnswers; }

@@ -25,8 +25,10 @@
 #include <vector>
 
 #include "doubles/watch_harness.h"
+#include "platform/linux/file_descriptor.h"
 #include "platform/linux/ppp_link_monitor.h"
 #include "platform/linux/ppp_remote_access.h"
+#include "platform/linux/process_events.h"
 #include "support/stand_in_process.h"
 
 namespace {
@@ -90,6 +92,88 @@ TEST_F(LinkEvents, APppLinkComingUpIsReported) {
 
     ASSERT_TRUE(ip({"link", "set", "ppp5", "up"}));
     EXPECT_TRUE(waitFor([&reports] { return reports > 0; }));
+}
+
+// Many links at once, through one `ip`, while this thread runs no event loop: the kernel's link
+// events about them outgrow what a listener's socket holds, and the kernel drops the rest.
+void addManyLinks(int pairs) {
+    QProcess ip;
+    ip.start(QStringLiteral("ip"), {QStringLiteral("-batch"), QStringLiteral("-")});
+    ASSERT_TRUE(ip.waitForStarted(10000));
+    for (int i = 0; i < pairs; ++i)
+        ip.write(QStringLiteral("link add many%1 type veth peer name other%1\n").arg(i).toUtf8());
+    ip.closeWriteChannel();
+    ASSERT_TRUE(ip.waitForFinished(60000));
+    ASSERT_EQ(ip.exitCode(), 0) << ip.readAllStandardError().toStdString();
+}
+
+void removeManyLinks(int pairs) {
+    QProcess ip;
+    ip.start(QStringLiteral("ip"), {QStringLiteral("-batch"), QStringLiteral("-")});
+    ASSERT_TRUE(ip.waitForStarted(10000));
+    for (int i = 0; i < pairs; ++i) ip.write(QStringLiteral("link del many%1\n").arg(i).toUtf8());
+    ip.closeWriteChannel();
+    ASSERT_TRUE(ip.waitForFinished(60000));
+}
+
+constexpr int kOverflowingPairs = 150;
+
+// None of the links is a ppp link, but the events the kernel dropped may have been: reported.
+TEST_F(LinkEvents, EventsTheKernelDroppedAreReported) {
+    int reports = 0;
+    PppLinkMonitor monitor([&reports] { ++reports; });
+    ASSERT_TRUE(monitor.listening());
+
+    addManyLinks(kOverflowingPairs);
+    EXPECT_TRUE(waitFor([&reports] { return reports > 0; }));
+    removeManyLinks(kOverflowingPairs);
+}
+
+// Addresses of the loopback link, 10.9.FIRST.1 onwards, through one `ip`, while this thread
+// runs no event loop.
+void addAddresses(int first, int count) {
+    QProcess ip;
+    ip.start(QStringLiteral("ip"), {QStringLiteral("-batch"), QStringLiteral("-")});
+    ASSERT_TRUE(ip.waitForStarted(10000));
+    for (int i = 0; i < count; ++i)
+        ip.write(QStringLiteral("address add 10.9.%1.%2/32 dev lo\n")
+                     .arg(first + i / 250)
+                     .arg(i % 250 + 1)
+                     .toUtf8());
+    ip.closeWriteChannel();
+    ASSERT_TRUE(ip.waitForFinished(60000));
+    ASSERT_EQ(ip.exitCode(), 0) << ip.readAllStandardError().toStdString();
+}
+
+// The process events' socket is a netlink socket as the kernel's address events' one is: one of
+// those, whose short messages are none of the connector's, stands in for it here, where the
+// kernel can be made to drop events, its buffer made as small as the kernel allows. What the
+// kernel drops counts as a change, told at once and at the next look; what it delivers does not.
+TEST_F(LinkEvents, ProcessEventsTheKernelDroppedCountAsAChange) {
+    using platform::linux_backend::FileDescriptor;
+    using platform::linux_backend::ProcessEvents;
+    FileDescriptor socket(
+        ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_ROUTE));
+    const int smallest = 1;
+    ASSERT_EQ(::setsockopt(socket.get(), SOL_SOCKET, SO_RCVBUF, &smallest, sizeof smallest), 0);
+    sockaddr_nl address{};
+    address.nl_family = AF_NETLINK;
+    address.nl_groups = RTMGRP_IPV4_IFADDR;
+    ASSERT_EQ(::bind(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ProcessEvents events(std::move(socket));
+    int told = 0;
+    events.onChanged([&told] { ++told; });
+    ASSERT_TRUE(events.confirmed());
+    events.takeChanged();  // the first look says so: what came before was not told
+
+    addAddresses(0, 1);
+    QTest::qWait(200);
+    EXPECT_FALSE(events.takeChanged());
+    told = 0;
+
+    addAddresses(1, 200);
+    EXPECT_TRUE(waitFor([&told] { return told > 0; }));
+    EXPECT_TRUE(events.takeChanged());
 }
 
 // The port of this process's socket that listens to link events: in this test's own network

@@ -180,6 +180,55 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// Where the events' processes can be looked at, only a watched process (the pppd 20) or one that
+// may be a pppd (here 10, never 30) counts: the machine's other programs cause no scan.
+void ofAnotherProcesssOwnEvent(proc_event& event) {
+    event.event_data.exec = {30, 30};
+}
+void ofAnotherProcessStarted(proc_event& event) {
+    event.event_data.fork = {1, 1, 30, 30};
+}
+void ofAWatchedProcessForking(proc_event& event) {
+    event.event_data.fork = {20, 20, 30, 30};
+}
+void ofTheWatchedProcess(proc_event& event) {
+    event.event_data.exec = {20, 20};
+}
+
+TEST(ProcessEventsDatagram, OnTheMachineOnlyAProcessThatMayBeAPppdCounts) {
+    const ProcessEvents::MayBePppd tenMayBe = [](pid_t pid) { return pid == 10; };
+    const struct {
+        const char* label;
+        std::string bytes;
+        bool changed;
+    } cases[] = {
+        {"a program run by one that may be pppd",
+         message(Event::PROC_EVENT_EXEC, ofAProcesssOwnEvent), true},
+        {"a program run by another", message(Event::PROC_EVENT_EXEC, ofAnotherProcesssOwnEvent),
+         false},
+        {"a program run by a watched one", message(Event::PROC_EVENT_EXEC, ofTheWatchedProcess),
+         true},
+        {"one that may be pppd started", message(Event::PROC_EVENT_FORK, ofAProcess), true},
+        {"another started", message(Event::PROC_EVENT_FORK, ofAnotherProcessStarted), false},
+        {"a watched one's child started", message(Event::PROC_EVENT_FORK, ofAWatchedProcessForking),
+         true},
+        {"one that may be pppd renamed", message(Event::PROC_EVENT_COMM, ofAProcesssOwnEvent),
+         true},
+        {"another renamed", message(Event::PROC_EVENT_COMM, ofAnotherProcesssOwnEvent), false},
+        {"another's user changed", message(Event::PROC_EVENT_UID, ofAnotherProcesssOwnEvent),
+         false},
+        {"one that may be pppd, unwatched, ended",
+         message(Event::PROC_EVENT_EXIT, ofAProcesssOwnEvent), false},
+        {"the watched one ended", message(Event::PROC_EVENT_EXIT, ofTheWatchedProcess), true},
+        {"a thread of the watched one ended",
+         message(Event::PROC_EVENT_EXIT, ofAWatchedProcesssThread), true},
+        {"an event not known yet", message(0x400, ofAnotherProcesssOwnEvent), true},
+    };
+    for (const auto& [label, bytes, changed] : cases) {
+        EXPECT_EQ(ProcessEvents::read(bytes, kOurs, kWatched, tenMayBe).changed, changed) << label;
+    }
+}
+
 // A connector message whose event is shorter than an event: the kernel sent something this
 // program cannot read, and it counts as a change.
 TEST(ProcessEventsDatagram, AnEventShorterThanItsKindCounts) {
@@ -212,28 +261,27 @@ bool quietOnce(ProcessEvents& events) {
     return false;
 }
 
-void runAProgram() {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::execl("/bin/true", "true", nullptr);
-        ::_exit(127);
-    }
-    ASSERT_GT(child, 0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-}
-
 // The listener as the service has it: root, in the machine's namespaces. Elsewhere it never
 // says "nothing changed".
-TEST(ProcessEventsLive, AProgramRunAfterTheKernelConfirmedIsTold) {
+// On the machine only a process that may be a pppd counts: the stand-in, named pppd.
+TEST(ProcessEventsLive, APppdStartedAfterTheKernelConfirmedIsTold) {
     ProcessEvents events;
     if (!inTheMachinesNamespaces()) {
         for (int look = 0; look < 20; ++look) EXPECT_TRUE(events.takeChanged());
         GTEST_SKIP() << "only root in the machine's own namespaces gets process events";
     }
     ASSERT_TRUE(quietOnce(events)) << "the kernel never confirmed the listener";
-    runAProgram();
-    EXPECT_TRUE(events.takeChanged());
+    const pid_t pppd = ::fork();
+    if (pppd == 0) {
+        ::execl(STAND_IN_PPPD, "pppd", "call", "isp", nullptr);
+        ::_exit(127);
+    }
+    ASSERT_GT(pppd, 0);
+    std::this_thread::sleep_for(50ms);
+    const bool told = events.takeChanged();
+    ::kill(pppd, SIGKILL);
+    ::waitpid(pppd, nullptr, 0);
+    EXPECT_TRUE(told);
 }
 
 TEST(ProcessEventsLive, AnOrdinaryUserIsNeverToldNothingChanged) {

@@ -31,7 +31,7 @@ nobody_property() {
     fail "the state folder's snapshot holds $(od -c "$state_dir/Dialsentry.dat")"
 all=$(as_nobody gdbus call --system -d "$service_name" -o "$service_path" \
     -m org.freedesktop.DBus.Properties.GetAll "$service_name")
-for name in Backend ListSource ListFile ListProblem AuthorizedNames ActiveConnections State \
+for name in Backend CheckMode ListSource ListFile ListProblem AuthorizedNames ActiveConnections State \
     StateName StateReason StateReasonText LastHangUp DisconnectEnabled DisconnectTime \
     ShutdownEnabled ShutdownTime; do
     [[ $all == *"'$name': <"* ]] || fail "GetAll for an ordinary user lacks $name: $all"

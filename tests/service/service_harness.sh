@@ -165,6 +165,25 @@ start_service() {
     service_pid=$!
     children+=("$service_pid")
     wait_until 10 "service owning $service_name" service_owns_name
+    check_mode_is_expected
+}
+
+# The test runs in one of the service's two ways of checking (see CMakeLists.txt): the service
+# must say so in its start record, then on the bus.
+check_mode_is_expected() {
+    [[ -n ${DIALSENTRY_EXPECTED_CHECK_MODE:-} ]] || return 0
+    recorded_check_mode_is_expected "$service_log"
+    property_is CheckMode "'$DIALSENTRY_EXPECTED_CHECK_MODE'" ||
+        fail "the service checks $(property CheckMode), not '$DIALSENTRY_EXPECTED_CHECK_MODE'"
+}
+start_recorded() { grep -q '^<6>Dialsentry avviato: ' "$1"; }
+recorded_check_mode_is_expected() { # LOG
+    [[ -n ${DIALSENTRY_EXPECTED_CHECK_MODE:-} ]] || return 0
+    local said="controlla ogni secondo"
+    [[ $DIALSENTRY_EXPECTED_CHECK_MODE == events ]] && said="controlla a ogni cambiamento segnalato"
+    wait_until 10 "the start record" start_recorded "$1"
+    grep -q "^<6>Dialsentry avviato: .*; $said\$" "$1" ||
+        fail "the start record does not say \"$said\": $(grep 'Dialsentry avviato' "$1")"
 }
 
 # stop_service: SIGTERM, as systemctl stop sends it; its status in $service_status.

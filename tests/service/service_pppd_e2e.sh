@@ -80,6 +80,7 @@ grep -F "$service_name.HungUp" "$work/signals.log" | grep -qF "'unauthorized': <
     fail "no HungUp names rogue: $(grep -F HungUp "$work/signals.log")"
 grep -q '^<6>Dialsentry avviato: Accesso Remoto con pppd' "$work/service.log" ||
     fail "the service did not guard pppd"
+recorded_check_mode_is_expected "$work/service.log"
 echo "the service, confined as its unit asks, hangs up root's unlisted pppd; the listed one alone stays up"
 
 echo PASS

@@ -3,8 +3,8 @@
 # dialsentryd and systemd's notification socket, end to end: the test binds the socket
 # (AF_UNIX, datagrams) and starts the service as systemd does, with NOTIFY_SOCKET and a watchdog
 # interval (WATCHDOG_USEC):
-# - READY=1 comes once it guards, then WATCHDOG=1 after its checks, at most twice an interval
-#   and never an interval apart;
+# - READY=1 comes once it guards, then WATCHDOG=1 from its event loop, at most twice an interval
+#   and never an interval apart, in either way of checking (no tick drives it);
 # - while its loop is held (SIGSTOP) nothing comes, so systemd's watchdog would end it; let go
 #   (SIGCONT), WATCHDOG=1 comes again;
 # - SIGTERM: STOPPING=1, status 0.

@@ -117,6 +117,18 @@ guard::AuthorizedList::Kind listSourceOf(const QString& key) {
                : guard::AuthorizedList::Kind::Snapshot;
 }
 
+QString checkModeKey(guard::Watch::CheckMode mode) {
+    return mode == guard::Watch::CheckMode::OnChange ? QStringLiteral("events")
+                                                     : QStringLiteral("every-second");
+}
+
+std::optional<guard::Watch::CheckMode> checkModeOf(const QString& key) {
+    for (const auto mode :
+         {guard::Watch::CheckMode::OnChange, guard::Watch::CheckMode::EverySecond})
+        if (key == checkModeKey(mode)) return mode;
+    return std::nullopt;
+}
+
 QVariantMap hangUpMap(const guard::HangUpReport& report,
                       std::optional<record::Episode::Step> episode) {
     QStringList notHungUp;

@@ -10,6 +10,7 @@
 #include "guard/hang_up_report.h"
 #include "guard/power_off_report.h"
 #include "guard/status.h"
+#include "guard/watch.h"
 #include "record/episode.h"
 
 // The guard's facts as the service's bus members carry them (see it.quorvel.Dialsentry1.xml),
@@ -30,6 +31,11 @@ guard::Status statusOf(const QString& state, const QString& name, uint reason);
 // The ListSource property: "administrator" or "snapshot"; an unknown word reads as a snapshot.
 QString listSourceKey(guard::AuthorizedList::Kind kind);
 guard::AuthorizedList::Kind listSourceOf(const QString& key);
+
+// The CheckMode property: "events" or "every-second"; none for a word that is neither (a later
+// service's, or none from an earlier one).
+QString checkModeKey(guard::Watch::CheckMode mode);
+std::optional<guard::Watch::CheckMode> checkModeOf(const QString& key);
 
 // A hang-up as HungUp, LastHangUp and HangUpAll give it. `episode` is the step of the episode of
 // failed hang-ups it starts or changes, none for a hang-up told as it came.

@@ -51,6 +51,8 @@ class HangUpTracker {
 
     // The connection of `handle` is refused while it stays up.
     void refuseWhileUp(platform::RasHandle handle) { upWhenAuthorized_.insert(handle); }
+    // Whether no connection asked to end is still listed, and no hang-up is under way.
+    bool idle() const { return ending_.empty() && underWay_.empty(); }
     bool refusedWhileUp(platform::RasHandle handle) const {
         return upWhenAuthorized_.contains(handle);
     }

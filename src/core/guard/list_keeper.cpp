@@ -46,6 +46,25 @@ void ListKeeper::use(const AuthorizedList& list) {
     }
 }
 
+void ListKeeper::watchOnChange() {
+    if (std::exchange(onChange_, true)) return;
+    connect(&watcher_, &ListWatcher::changed, this, &ListKeeper::changed);
+    checked();
+}
+
+bool ListKeeper::seenOnlyByAsking() {
+    if (!watcher_.watching()) return true;
+    return list_.kind == AuthorizedList::Kind::Administrator &&
+           (watcher_.told() || !watcher_.settled());
+}
+
+// A snapshot is read whole by every check: it is watched, again where it moved, from now on.
+void ListKeeper::checked() {
+    if (!onChange_ || list_.kind != AuthorizedList::Kind::Snapshot) return;
+    watcher_.watch(filePath());
+    watcher_.read();
+}
+
 void ListKeeper::checkBegins() {
     if (list_.kind == AuthorizedList::Kind::Administrator && administratorListDue())
         readAdministratorList();

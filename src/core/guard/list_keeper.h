@@ -66,6 +66,14 @@ class ListKeeper final : public QObject {
     // Authorizes `name` (see Watch::authorize); answers why the file did not take it, or nothing.
     QString add(const std::string& name);
 
+    // For a guard that checks on change: the snapshot's file is watched too, and changed() tells
+    // of a change of the list's file or folder as it comes.
+    void watchOnChange();
+    // Whether a change of the list may go untold unless the guard looks again: its folder is not
+    // watched, or an administrator's list was told changed and not read yet, or is being written.
+    bool seenOnlyByAsking();
+    // A check has judged with the list as it stands: only a later change of a snapshot counts.
+    void checked();
     const AuthorizedList& list() const { return list_; }
     QString filePath() const {
         return list_.kind == AuthorizedList::Kind::Snapshot ? filePath_ : list_.path;
@@ -80,6 +88,8 @@ class ListKeeper final : public QObject {
     void snapshotTaken(const QString& filePath, int entryCount);
     void snapshotNotSaved(const QString& message);
     void authorizedListChanged(const QStringList& names, guard::ListProblem problem);
+    // On change (see watchOnChange), the system told of a change of the list's file or folder.
+    void changed();
 
   private:
     void keepEntries(const std::vector<std::string>& names,
@@ -104,6 +114,7 @@ class ListKeeper final : public QObject {
     // was not told; never while a write of it is under way.
     ListWatcher watcher_;
     int checksSinceListRead_ = 0;
+    bool onChange_ = false;
     KnownEntries known_;
 };
 

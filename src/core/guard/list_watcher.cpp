@@ -35,7 +35,11 @@ void ListWatcher::watch(const QString& file) {
         fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         if (fd_ < 0) return;
         notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
-        connect(notifier_, &QSocketNotifier::activated, this, &ListWatcher::takeEvents);
+        connect(notifier_, &QSocketNotifier::activated, this, [this] {
+            const bool toldBefore = told_;
+            takeEvents();
+            if (told_ && !toldBefore) Q_EMIT changed();
+        });
     }
     const QFileInfo info(file);
     fileName_ = QFile::encodeName(info.fileName());

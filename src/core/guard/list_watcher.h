@@ -35,11 +35,17 @@ class ListWatcher final : public QObject {
 
     // Whether the system told of a change since the list was last read.
     bool told() const { return told_; }
+    // Whether the list's folder is watched: a change of the list is told.
+    bool watching() const { return folderWatch_ >= 0; }
     // Takes in what the system has told so far, and answers whether no write is under way.
     bool settled();
     // The list was read; and, when the read saw it change, to be read again.
     void read() { told_ = false; }
     void tell() { told_ = true; }
+
+  Q_SIGNALS:
+    // The system told of a change, as it came, where none was told since the list was read.
+    void changed();
 
   private:
     void takeEvents();

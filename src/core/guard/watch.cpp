@@ -8,11 +8,20 @@
 #include "guard/name_text.h"
 #include "guard/phonebook.h"
 #include "schedule/generale_shutdown.h"
+#include "schedule/time_text.h"
 
 namespace guard {
 namespace {
 
-constexpr int kCheckEveryMs = 1000;
+// How far into a schedule's minute the guard that checks on change looks.
+constexpr int kIntoTheMinuteMs = 200;
+// While a schedule is on, the clock is looked at this often as well: a clock set forward over a
+// scheduled minute moves no timer, which runs on the monotonic clock.
+constexpr std::chrono::milliseconds kClockLookEvery{5000};
+
+QDateTime startOfMinute(const QDateTime& time) {
+    return QDateTime(time.date(), QTime(time.time().hour(), time.time().minute()));
+}
 
 }  // namespace
 
@@ -22,7 +31,7 @@ Watch::Watch(platform::RemoteAccess& ras, platform::Power& power, platform::Form
       power_(power),
       runtime_(std::move(runtime)),
       keeper_(connections_, runtime_, std::move(list)) {
-    timer_.setInterval(kCheckEveryMs);
+    timer_.setInterval(checkInterval_);
     connect(&timer_, &QTimer::timeout, this, &Watch::tmrConn_Timer);
     connect(&keeper_, &ListKeeper::phonebookEmpty, this, &Watch::phonebookEmpty);
     connect(&keeper_, &ListKeeper::entriesListed, this, &Watch::entriesListed);
@@ -31,10 +40,27 @@ Watch::Watch(platform::RemoteAccess& ras, platform::Power& power, platform::Form
     connect(&keeper_, &ListKeeper::authorizedListChanged, this, &Watch::authorizedListChanged);
 }
 
-void Watch::start() {
+void Watch::start(CheckMode preferred) {
     useList(keeper_.list());
-    timer_.start();
     checkNewConnections();
+    mode_ = preferred == CheckMode::OnChange && connections_.tellsEveryChange()
+                ? CheckMode::OnChange
+                : CheckMode::EverySecond;
+    if (mode_ == CheckMode::EverySecond) {
+        timer_.start();
+        return;
+    }
+    // The minute of a schedule is waited for whole, however far it is: a coarse timer may come
+    // minutes early.
+    timer_.setSingleShot(true);
+    timer_.setTimerType(Qt::PreciseTimer);
+    connect(&keeper_, &ListKeeper::changed, this, &Watch::connectionMade);
+    keeper_.watchOnChange();
+}
+
+void Watch::setCheckInterval(std::chrono::milliseconds interval) {
+    checkInterval_ = interval;
+    timer_.setInterval(interval);
 }
 
 void Watch::useList(const AuthorizedList& list) {
@@ -170,6 +196,49 @@ void Watch::check() {
         Q_EMIT statusChanged(status_);
     }
     if (std::exchange(checkAgain_, false)) QTimer::singleShot(0, this, &Watch::connectionMade);
+    armNextCheck();
+}
+
+void Watch::armNextCheck() {
+    if (mode_ != CheckMode::OnChange) return;
+    keeper_.checked();
+    if (seenOnlyByAsking()) {
+        timer_.start(checkInterval_);
+    } else if (const auto untilMinute = untilNextScheduledMinute()) {
+        timer_.start(std::min(*untilMinute, kClockLookEvery));
+    } else {
+        timer_.stop();
+    }
+}
+
+bool Watch::seenOnlyByAsking() {
+    return !connections_.tellsEveryChange() || !hangUps_.idle() || keeper_.seenOnlyByAsking();
+}
+
+// The next minute a schedule acts in, or the one before the power-off, which warns of it.
+std::optional<std::chrono::milliseconds> Watch::untilNextScheduledMinute() const {
+    std::vector<QTime> minutes;
+    const auto add = [&minutes](const QString& fieldText, int minutesBefore) {
+        const std::optional<QString> time = schedule::readTimeText(fieldText);
+        if (time)
+            minutes.push_back(
+                QTime::fromString(*time, QStringLiteral("hh:mm")).addSecs(-60 * minutesBefore));
+    };
+    if (clock_.disconnect().checked) add(clock_.disconnect().time, 0);
+    if (clock_.shutdown().checked) {
+        add(clock_.shutdown().time, 0);
+        add(clock_.shutdown().time, 1);
+    }
+    if (minutes.empty()) return std::nullopt;
+    const QDateTime now = runtime_.now();
+    const QDateTime thisMinute = startOfMinute(now);
+    std::optional<QDateTime> next;
+    for (const QTime& minute : minutes) {
+        QDateTime at(now.date(), minute);
+        if (at <= thisMinute) at = at.addDays(1);
+        if (!next || at < *next) next = at;
+    }
+    return std::chrono::milliseconds(std::max<qint64>(0, now.msecsTo(*next)) + kIntoTheMinuteMs);
 }
 
 // The status the check ends with: a check that cannot see every connection is blind, whatever

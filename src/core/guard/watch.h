@@ -66,9 +66,20 @@ class Watch final : public QObject {
     Watch(platform::RemoteAccess& ras, platform::Power& power, platform::FormsRuntime runtime,
           AuthorizedList list = AuthorizedList::snapshot());
 
+    // How a started guard is driven: a check once a second and whenever the service reports a
+    // change; or, where the service tells every change (see RemoteAccess::tellsEveryChange),
+    // only when it or the list's folder reports one, and at the minutes the schedules act or warn
+    // in. On change, while something is seen only by asking again (the service cannot tell
+    // every change for now, a hang-up is under way, the list's folder cannot be watched or a
+    // write of the list is under way), it checks once every interval as well.
+    enum class CheckMode { EverySecond, OnChange };
+
     // For a guard that owns no timer of its own to drive it: takes the snapshot, or reads the
-    // administrator's list, then checks once a second and whenever the service reports a change.
-    void start();
+    // administrator's list, then checks as `preferred` asks where it can, else once a second.
+    void start(CheckMode preferred = CheckMode::EverySecond);
+    CheckMode checkMode() const { return mode_; }
+    // The interval of the checks made once every interval; a second unless set.
+    void setCheckInterval(std::chrono::milliseconds interval);
 
     // From now on the names come from `list`: a snapshot is taken, a kept one or the
     // administrator's list read, at once. For a service told to read its settings again.
@@ -102,8 +113,14 @@ class Watch final : public QObject {
     // From now on a change the service reports is checked at once.
     void checkNewConnections();
 
-    void setDisconnectSchedule(const Schedule& schedule) { clock_.setDisconnect(schedule); }
-    void setShutdownSchedule(const Schedule& schedule) { clock_.setShutdown(schedule); }
+    void setDisconnectSchedule(const Schedule& schedule) {
+        clock_.setDisconnect(schedule);
+        armNextCheck();
+    }
+    void setShutdownSchedule(const Schedule& schedule) {
+        clock_.setShutdown(schedule);
+        armNextCheck();
+    }
     const Schedule& disconnectSchedule() const { return clock_.disconnect(); }
     const Schedule& shutdownSchedule() const { return clock_.shutdown(); }
 
@@ -155,6 +172,9 @@ class Watch final : public QObject {
   private:
     void connectionMade();
     void check();
+    void armNextCheck();
+    bool seenOnlyByAsking();
+    std::optional<std::chrono::milliseconds> untilNextScheduledMinute() const;
     Status checkActiveConnections();
     void checkSchedules();
     void requestPowerOff(const ScheduleClock::Due& due);
@@ -173,6 +193,8 @@ class Watch final : public QObject {
     platform::FormsRuntime runtime_;
     platform::RecordBuffer<platform::RasConnA> records_;
     QTimer timer_;
+    CheckMode mode_ = CheckMode::EverySecond;
+    std::chrono::milliseconds checkInterval_{1000};
     ListKeeper keeper_;
     HangUpTracker hangUps_;
     ScheduleClock clock_;

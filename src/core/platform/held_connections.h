@@ -46,6 +46,7 @@ class HeldConnections final : public RemoteAccess {
                                       std::uint32_t* connectionCount) override;
     std::uint32_t RasHangUpA(RasHandle connection) override;
     void RasConnectionNotification(std::function<void()> changed) override;
+    bool tellsEveryChange() override { return service_.tellsEveryChange(); }
     std::uint32_t blindSpot() override;
     std::vector<std::string> entryIdentities() override;
     std::string connectionIdentity(RasHandle connection) override;

@@ -82,6 +82,12 @@ class RemoteAccess {
         static_cast<void>(changed);
     }
 
+    // Whether every change that may make, rename or end a connection, or rewrite an entry, is
+    // told now through the two calls above and below, so that a caller that judges only when it
+    // is told misses nothing; false where anything is only seen by asking again. It may change
+    // with each listing.
+    virtual bool tellsEveryChange() { return false; }
+
     // Why the last RasEnumConnectionsA may have missed connections it could not see
     // (kRasProcessesHidden, kRasUnaccountedLink, ...); kRasSuccess when it saw everything there
     // is. A failed enumeration is blind by its own result.

@@ -188,8 +188,9 @@ QString opening(const guard::HangUpReport& report) {
 
 EventLog::EventLog(Writer write) : write_(std::move(write)) {}
 
-void EventLog::started(const QString& backend, const QString& file, int entryCount) {
-    write_({
+void EventLog::started(const QString& backend, const QString& file, int entryCount,
+                       const QString& checkMode) {
+    LogRecord record{
         .priority = LogRecord::kInformation,
         .message = QStringLiteral("Dialsentry avviato: Accesso Remoto con %1, %2 in %3")
                        .arg(backend, authorizedCount(entryCount), file),
@@ -198,7 +199,14 @@ void EventLog::started(const QString& backend, const QString& file, int entryCou
                    {"DIALSENTRY_BACKEND", backend},
                    {"DIALSENTRY_FILE", file},
                    {"DIALSENTRY_ENTRIES", QString::number(entryCount)}},
-    });
+    };
+    if (!checkMode.isEmpty()) {
+        record.message += checkMode == QLatin1String("events")
+                              ? QStringLiteral("; controlla a ogni cambiamento segnalato")
+                              : QStringLiteral("; controlla ogni secondo");
+        record.fields.push_back({"DIALSENTRY_CHECK_MODE", checkMode});
+    }
+    write_(std::move(record));
 }
 
 void EventLog::viewStarted() {

@@ -89,8 +89,10 @@ class EventLog {
 
     explicit EventLog(Writer write = journalOrStderr("dialsentry"));
 
-    // The run has started with this Remote Access backend and these authorized connections.
-    void started(const QString& backend, const QString& file, int entryCount);
+    // The run has started with this Remote Access backend and these authorized connections; a
+    // service tells how it checks ("events" or "every-second").
+    void started(const QString& backend, const QString& file, int entryCount,
+                 const QString& checkMode = {});
     // The run has started as the window of the machine's guard service, which guards.
     void viewStarted();
     // The snapshot could not be written; the guard reads an earlier one, if any.

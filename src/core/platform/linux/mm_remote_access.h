@@ -91,6 +91,10 @@ class MmRemoteAccess final : public QObject, public RemoteAccess {
                                       std::uint32_t* connectionCount) override;
     std::uint32_t RasHangUpA(RasHandle connection) override;
     void RasConnectionNotification(std::function<void()> changed) override;
+    // Every change is told while the last listing read everything and reads are not paused.
+    bool tellsEveryChange() override {
+        return blindSpot_ == kRasSuccess && std::chrono::steady_clock::now() >= readsPausedUntil_;
+    }
     std::uint32_t blindSpot() override { return blindSpot_; }
     std::string connectionIdentity(RasHandle connection) override;
     std::string connectionDial(RasHandle connection) override;

@@ -139,4 +139,8 @@ void ModemTtyRemoteAccess::RasConnectionNotification(std::function<void()> chang
                      });
 }
 
+bool ModemTtyRemoteAccess::tellsEveryChange() {
+    return other_->tellsEveryChange() && holders_->eventsDescriptor() >= 0;
+}
+
 }  // namespace platform::linux_backend

@@ -56,6 +56,8 @@ class ModemTtyRemoteAccess final : public RemoteAccess {
                                       std::uint32_t* connectionCount) override;
     std::uint32_t RasHangUpA(RasHandle connection) override;
     void RasConnectionNotification(std::function<void()> changed) override;
+    // Every change is told where the other backend tells its own and the ports' events are had.
+    bool tellsEveryChange() override;
     std::uint32_t blindSpot() override { return blindSpot_; }
     std::vector<std::string> entryIdentities() override { return other_->entryIdentities(); }
     std::string connectionIdentity(RasHandle connection) override;

@@ -160,4 +160,9 @@ void NmAndPppdRemoteAccess::RasConnectionNotification(std::function<void()> chan
     for (Side& side : sides_) side.service->RasConnectionNotification(changed);
 }
 
+bool NmAndPppdRemoteAccess::tellsEveryChange() {
+    return std::all_of(sides_.begin(), sides_.end(),
+                       [](const Side& side) { return side.service->tellsEveryChange(); });
+}
+
 }  // namespace platform::linux_backend

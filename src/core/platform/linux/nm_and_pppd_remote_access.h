@@ -47,6 +47,7 @@ class NmAndPppdRemoteAccess final : public RemoteAccess {
                                       std::uint32_t* connectionCount) override;
     std::uint32_t RasHangUpA(RasHandle connection) override;
     void RasConnectionNotification(std::function<void()> changed) override;
+    bool tellsEveryChange() override;
     std::uint32_t blindSpot() override { return blindSpot_; }
     std::vector<std::string> entryIdentities() override { return entryIdentities_; }
     std::string connectionIdentity(RasHandle connection) override;

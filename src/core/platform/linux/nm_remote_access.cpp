@@ -2,6 +2,7 @@
 #include "platform/linux/nm_remote_access.h"
 
 #include <QDBusArgument>
+#include <QDBusConnectionInterface>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
@@ -195,6 +196,19 @@ std::uint32_t NmRemoteAccess::RasHangUpA(RasHandle connection) {
 void NmRemoteAccess::RasConnectionNotification(std::function<void()> changed) {
     changed_ = std::move(changed);
     if (!mirrored_) readList();
+}
+
+bool NmRemoteAccess::tellsEveryChange() {
+    if (readsPaused()) return false;
+    // Where nothing is mirrored, only a service that is not there tells its coming.
+    if (!mirrored_) {
+        QDBusConnectionInterface* daemon = bus_.interface();
+        return daemon != nullptr && !daemon->isServiceRegistered(kService).value();
+    }
+    return current_ && std::all_of(active_.begin(), active_.end(), [this](const Active& active) {
+               const MirroredProfile* profile = profileOf(active);
+               return active.answered && (profile == nullptr || profile->answered);
+           });
 }
 
 std::uint32_t NmRemoteAccess::blindSpot() {
@@ -502,12 +516,11 @@ void NmRemoteAccess::activeChanged(const QString& interface, const QVariantMap& 
 // A new instance has not been found slow, and has none of the old one's connections or
 // profiles.
 void NmRemoteAccess::ownerChanged() {
-    const std::vector<Active> before = std::move(active_);
     forgetMirror();
     profiles_.clear();
     readsPausedUntil_ = {};
     readList();
-    reportChanges(before);
+    if (changed_) changed_();
 }
 
 // A new Remote Access profile is told, whatever it dials: it may take an authorized name.

@@ -45,7 +45,10 @@ namespace platform::linux_backend {
 // never older than the service's last word on it. Everything is read afresh when the service's
 // owner changes, and the list again when a signal cannot be matched; a connection whose
 // properties could not be read is read again at each listing. A connection that appears, is
-// renamed, changes profile or ends is reported at once.
+// renamed, changes profile or ends is reported at once, and so is every change of the service's
+// owner (a restart, or the service leaving the bus or coming on it), whose signals in between
+// may be lost. Every change is told while the mirror is current and whole, or while no service
+// is on the bus; not while a read is unanswered.
 //
 // The profiles behind them are mirrored too, each read (GetSettings, which never gives secrets)
 // with the connection, whenever that is read, and again when the service says it was added or
@@ -95,6 +98,7 @@ class NmRemoteAccess final : public QObject, public RemoteAccess {
                                       std::uint32_t* connectionCount) override;
     std::uint32_t RasHangUpA(RasHandle connection) override;
     void RasConnectionNotification(std::function<void()> changed) override;
+    bool tellsEveryChange() override;
     std::uint32_t blindSpot() override;
     std::vector<std::string> entryIdentities() override;
     std::string connectionIdentity(RasHandle connection) override;

@@ -314,7 +314,13 @@ std::uint32_t PppRemoteAccess::hangUpLink(RasHandle connection) {
 
 void PppRemoteAccess::RasConnectionNotification(std::function<void()> changed) {
     linkMonitor_ = std::make_unique<PppLinkMonitor>(changed);
+    processes_.onChanged(changed);
     exits_ = std::make_unique<ProcessExitWatch>(std::move(changed));
+}
+
+bool PppRemoteAccess::tellsEveryChange() {
+    return linkMonitor_ && linkMonitor_->listening() && processes_.toldOfChanges() &&
+           filesWatch_.watching();
 }
 
 }  // namespace platform::linux_backend

@@ -83,7 +83,9 @@ struct PppCompany {
 // Each listing scans the process folder afresh and tells what it may have missed: processes the
 // process folder hides from this process (hidepid), or a link that no pppd accounts for when
 // this process cannot set links down. A folder that cannot be read fails the listing. Changes
-// are reported: a ppp link that appears or comes up, and the end of a pppd asked to end.
+// are reported: a ppp link that appears, changes or goes, the end of a pppd asked to end, and,
+// where the kernel's process events come, any process that may have become or stopped being a
+// pppd. Every change is told where all of these and the file events can be had.
 class PppRemoteAccess : public RemoteAccess {
   public:
     // A handle of a link has this bit, which no pid has.
@@ -104,6 +106,7 @@ class PppRemoteAccess : public RemoteAccess {
                                       std::uint32_t* connectionCount) override;
     std::uint32_t RasHangUpA(RasHandle connection) override;
     void RasConnectionNotification(std::function<void()> changed) override;
+    bool tellsEveryChange() override;
     std::uint32_t blindSpot() override { return blindSpot_; }
     std::string connectionIdentity(RasHandle connection) override;
     std::vector<std::string> entryIdentities() override { return entryIdentities_; }

@@ -37,6 +37,8 @@ class PppdFilesWatch {
     Watched watchFiles(const std::vector<std::filesystem::path>& files);
     bool watchFolder(const std::filesystem::path& folder);
 
+    // Whether the kernel's file events can be had at all.
+    bool watching() const { return fd_.valid(); }
     // Whether something watched may have changed since the last answer.
     bool takeChanged();
     // Calls `changed` on the program's thread whenever something watched may have changed.

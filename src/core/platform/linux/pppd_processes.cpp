@@ -146,7 +146,8 @@ PppdProcesses::PppdProcesses(std::filesystem::path procFolder, MidStartRereads r
       rereads_(std::move(rereads)),
       starter_(std::move(starter)) {
     // The kernel's events are those of the machine's processes, which only its /proc shows.
-    if (procFolder_ == kMachineProcesses && inTheMachinesNamespaces()) {
+    if (procFolder_ == kMachineProcesses &&
+        (inTheMachinesNamespaces() || ProcessEvents::handedOverToThisTest())) {
         events_ = std::make_unique<ProcessEvents>();
         rereads_.leftToNextScan = true;
     }
@@ -164,6 +165,14 @@ std::optional<std::vector<PppdProcess>> PppdProcesses::list() {
         events_->watch(std::move(pids));
     }
     return lastList_;
+}
+
+bool PppdProcesses::toldOfChanges() const {
+    return events_ && events_->confirmed() && midStart_.empty();
+}
+
+void PppdProcesses::onChanged(std::function<void()> changed) {
+    if (events_) events_->onChanged(std::move(changed));
 }
 
 std::optional<std::vector<PppdProcess>> PppdProcesses::scanFolder() {

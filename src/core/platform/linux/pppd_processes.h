@@ -85,6 +85,10 @@ class PppdProcesses {
     std::optional<std::vector<PppdProcess>> list();
     // Whether the process of this pid is a pppd now.
     bool isPppd(pid_t pid) const;
+    // Whether every change that may make or end a pppd is told now (the kernel's process events
+    // come, and no process is left to the next scan), and whom to tell.
+    bool toldOfChanges() const;
+    void onChanged(std::function<void()> changed);
 
     // How many processes the scans have looked at in full since the start: what the knowledge
     // kept between them saves.
