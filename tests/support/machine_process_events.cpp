@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Runs a command with a socket of the kernel's process events that already listens, its
-// descriptor in DIALSENTRY_TEST_PROCESS_EVENTS_FD, and the machine's /proc, whose pids the
-// events give, in DIALSENTRY_TEST_MACHINE_PROC_FD, which a test build of the programs takes
-// instead of asking the kernel themselves. The kernel takes a request to listen only from a
+// descriptor in DIALSENTRY_TEST_PROCESS_EVENTS_FD, which a test build of the programs takes
+// instead of asking the kernel themselves; their pids are the machine's, so every event counts
+// for such a program. The kernel takes a request to listen only from a
 // process of the machine's own process namespace: run from there, this lets a program in a
 // test's namespace of its own (support/own_processes.sh) have the machine's process events, as
 // the service has them on the machine.
@@ -86,11 +86,6 @@ int main(int argc, char** argv) {
         return kSkipped;
     }
     ::setenv("DIALSENTRY_TEST_PROCESS_EVENTS_FD", std::to_string(socket).c_str(), 1);
-    // The machine's process folder, which the events' pids are of, as a namespace of the test's
-    // own shows it no longer.
-    const int machine = ::open("/proc", O_RDONLY | O_DIRECTORY);
-    if (machine >= 0)
-        ::setenv("DIALSENTRY_TEST_MACHINE_PROC_FD", std::to_string(machine).c_str(), 1);
     const pid_t child = ::fork();
     if (child == 0) {
         ::execvp(argv[1], argv + 1);

@@ -315,7 +315,12 @@ std::uint32_t PppRemoteAccess::hangUpLink(RasHandle connection) {
 void PppRemoteAccess::RasConnectionNotification(std::function<void()> changed) {
     linkMonitor_ = std::make_unique<PppLinkMonitor>(changed);
     processes_.onChanged(changed);
-    exits_ = std::make_unique<ProcessExitWatch>(std::move(changed));
+    // A pppd asked to end has ended: its end is known for certain, whatever the process events
+    // told (they may have been lost, or name it otherwise), so the processes are read afresh.
+    exits_ = std::make_unique<ProcessExitWatch>([this, changed = std::move(changed)] {
+        processes_.scanAgain();
+        changed();
+    });
 }
 
 bool PppRemoteAccess::tellsEveryChange() {

@@ -83,6 +83,8 @@ class PppdProcesses {
     // Every pppd, in no particular order; nothing when the folder could not be read whole (it
     // cannot be opened, or descriptors or memory ran out on the way).
     std::optional<std::vector<PppdProcess>> list();
+    // The next list() reads the processes afresh, whatever the events told.
+    void scanAgain() { lastList_.reset(); }
     // Whether the process of this pid is a pppd now.
     bool isPppd(pid_t pid) const;
     // Whether every change that may make or end a pppd is told now (the kernel's process events

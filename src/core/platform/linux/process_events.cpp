@@ -38,9 +38,7 @@ std::uint32_t newToken() {
 
 // A test build may be handed a socket that already listens, by a process of the machine's own
 // process namespace, which the kernel takes requests from: a test's namespace of its own gets
-// the machine's events then. Its descriptor is in DIALSENTRY_TEST_PROCESS_EVENTS_FD, and that of
-// the machine's process folder, where the events' pids are those of the processes shown, in
-// DIALSENTRY_TEST_MACHINE_PROC_FD.
+// the machine's events then. Its descriptor is in DIALSENTRY_TEST_PROCESS_EVENTS_FD.
 FileDescriptor handedOver(const char* variable) {
 #ifdef DIALSENTRY_TEST_HOOKS
     const char* text = std::getenv(variable);
@@ -152,7 +150,6 @@ ProcessEvents::ProcessEvents() : token_(newToken()) {
     if (FileDescriptor listening = handedOver("DIALSENTRY_TEST_PROCESS_EVENTS_FD");
         listening.valid()) {
         socket_ = std::move(listening);
-        machineProcesses_ = handedOver("DIALSENTRY_TEST_MACHINE_PROC_FD");
         confirmed_ = true;
         return;
     }
@@ -260,6 +257,8 @@ bool ProcessEvents::ask(std::uint32_t operation) {
 // A socket that fails otherwise than by being empty is given up: every look says "changed" then.
 void ProcessEvents::readPending() {
     if (!socket_.valid()) return;
+    // Events handed over from another namespace give pids other than this process's own, so a
+    // watched pppd's end could not be told from another's: every event counts there.
     const MayBePppd mayBePppd = machineProcesses_.valid() ? MayBePppd([this](pid_t pid) {
         return mayBePppdOnTheMachine(machineProcesses_.get(), pid);
     })
