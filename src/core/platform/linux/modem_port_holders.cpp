@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "platform/linux/folder_reader.h"
+#include "platform/linux/proc_entry.h"
 
 namespace platform::linux_backend {
 namespace {
@@ -37,17 +38,6 @@ constexpr int kAncestors = 16;
 // A node of the devices folder that may be a port of the kernel's modems.
 bool mayBePortName(std::string_view name) {
     return name.starts_with("ttyACM") || name.starts_with("ttyUSB");
-}
-
-std::string fileOf(pid_t pid, const char* file) {
-    return std::to_string(pid) + '/' + file;
-}
-
-std::optional<pid_t> pidOf(std::string_view name) {
-    pid_t pid = 0;
-    const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), pid);
-    if (error != std::errc() || end != name.data() + name.size() || pid <= 0) return std::nullopt;
-    return pid;
 }
 
 // The first number after "KEY:" on its line of a status file, or the second one.

@@ -17,6 +17,7 @@
 #include "platform/linux/file_descriptor.h"
 #include "platform/linux/folder_reader.h"
 #include "platform/linux/pppd_command_line.h"
+#include "platform/linux/proc_entry.h"
 #include "platform/linux/process_events.h"
 
 namespace platform::linux_backend {
@@ -28,17 +29,6 @@ constexpr std::string_view kMachineProcesses = "/proc";
 // an upgrade of the package does.
 constexpr std::string_view kDeleted = " (deleted)";
 constexpr std::size_t kCommBytes = 64;  // the kernel's name is at most 15 bytes and a newline
-
-std::string fileOf(pid_t pid, const char* file) {
-    return std::to_string(pid) + '/' + file;
-}
-
-std::optional<pid_t> pidOf(std::string_view name) {
-    pid_t pid = 0;
-    const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), pid);
-    if (error != std::errc() || end != name.data() + name.size() || pid <= 0) return std::nullopt;
-    return pid;
-}
 
 // The numbers after "KEY:" at the start of a line of a status file, blanks between them.
 template <std::size_t Count>
