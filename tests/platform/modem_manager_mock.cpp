@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/modem_manager_mock.h"
 
+#include "support/private_system_bus.h"
+
 #include <gtest/gtest.h>
 
 #include <QDBusArgument>
@@ -121,20 +123,9 @@ int ModemManagerMock::ussdState(const QString& modem) {
 }
 
 int ModemManagerMock::calls(const QString& path, const QString& method) {
-    const QDBusMessage reply = call(path, kMock, QStringLiteral("GetMethodCalls"), {method});
-    const auto log = reply.arguments().value(0).value<QDBusArgument>();
-    int count = 0;
-    log.beginArray();
-    while (!log.atEnd()) {
-        quint64 when = 0;
-        QVariantList arguments;
-        log.beginStructure();
-        log >> when >> arguments;
-        log.endStructure();
-        ++count;
-    }
-    log.endArray();
-    return count;
+    const auto recorded = testsupport::PrivateSystemBus::recordedCalls(
+        call(path, kMock, QStringLiteral("GetMethodCalls"), {method}));
+    return recorded ? static_cast<int>(recorded->size()) : 0;
 }
 
 QVariant ModemManagerMock::property(const QString& path, const QString& interface,

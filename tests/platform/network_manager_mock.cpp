@@ -4,6 +4,7 @@
 #include "platform/linux/bus_types.h"
 #include "platform/linux/nm_dbus_names.h"
 #include "platform/network_manager_mock_names.h"
+#include "support/private_system_bus.h"
 
 #include <gtest/gtest.h>
 
@@ -78,21 +79,9 @@ void NetworkManagerMock::update(const QString& profilePath, const QString& metho
 }
 
 int NetworkManagerMock::profileCalls(const QString& profilePath, const QString& method) {
-    const QDBusMessage reply =
-        call(profilePath, kMockInterface, nm_mock::kGetMethodCalls, {method});
-    const auto log = reply.arguments().value(0).value<QDBusArgument>();
-    int calls = 0;
-    log.beginArray();
-    while (!log.atEnd()) {
-        quint64 when = 0;
-        QVariantList arguments;
-        log.beginStructure();
-        log >> when >> arguments;
-        log.endStructure();
-        ++calls;
-    }
-    log.endArray();
-    return calls;
+    const auto recorded = testsupport::PrivateSystemBus::recordedCalls(
+        call(profilePath, kMockInterface, nm_mock::kGetMethodCalls, {method}));
+    return recorded ? static_cast<int>(recorded->size()) : 0;
 }
 
 QString NetworkManagerMock::activate(const QString& profilePath) {
@@ -119,21 +108,11 @@ QStringList NetworkManagerMock::activeConnections() {
 }
 
 QStringList NetworkManagerMock::deactivateCalls() {
-    const QDBusMessage reply = call(nm::kManagerPath, kMockInterface, nm_mock::kGetMethodCalls,
-                                    {nm::kDeactivateConnection});
-    // a(tav): when the call came, and its arguments.
-    const auto log = reply.arguments().value(0).value<QDBusArgument>();
+    const auto recorded = testsupport::PrivateSystemBus::recordedCalls(call(
+        nm::kManagerPath, kMockInterface, nm_mock::kGetMethodCalls, {nm::kDeactivateConnection}));
     QStringList paths;
-    log.beginArray();
-    while (!log.atEnd()) {
-        quint64 when = 0;
-        QVariantList arguments;
-        log.beginStructure();
-        log >> when >> arguments;
-        log.endStructure();
+    for (const QVariantList& arguments : recorded.value_or(QList<QVariantList>{}))
         paths << arguments.value(0).value<QDBusObjectPath>().path();
-    }
-    log.endArray();
     return paths;
 }
 

@@ -267,7 +267,10 @@ QDBusMessage PrivateSystemBus::mock(const QString& service, const QString& path,
 std::optional<QList<QVariantList>> PrivateSystemBus::methodCalls(const QString& service,
                                                                  const QString& path,
                                                                  const QString& method) const {
-    const QDBusMessage reply = mock(service, path, QStringLiteral("GetMethodCalls"), {method});
+    return recordedCalls(mock(service, path, QStringLiteral("GetMethodCalls"), {method}));
+}
+
+std::optional<QList<QVariantList>> PrivateSystemBus::recordedCalls(const QDBusMessage& reply) {
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
         return std::nullopt;
     }

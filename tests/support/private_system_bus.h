@@ -79,9 +79,10 @@ class PrivateSystemBus {
                       const QVariantList& args = {}) const;
 
     // Mock.GetMethodCalls(method): the arguments of each recorded call, oldest first; nothing
-    // when the call failed.
+    // when the call failed. recordedCalls reads them from its reply, a(tav).
     std::optional<QList<QVariantList>> methodCalls(const QString& service, const QString& path,
                                                    const QString& method) const;
+    static std::optional<QList<QVariantList>> recordedCalls(const QDBusMessage& reply);
     // Mock.ClearCalls.
     bool clearCalls(const QString& service, const QString& path) const;
     // Mock.AddMethod: adds or replaces a method; code is Python run by the mock (may raise).
