@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <csignal>
 #include <fstream>
 #include <memory>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "platform/modem_port.h"
+#include "support/stand_in_process.h"
 
 namespace {
 
@@ -73,6 +75,34 @@ TEST_F(ModemPortHoldersTest, AProgramThatHoldsThePortIsListedByItsProgramUntilIt
     ::kill(minicom->pid(), SIGKILL);
     ASSERT_EQ(minicom->endingSignal(5000), SIGKILL);
     EXPECT_TRUE(listed().empty());
+}
+
+// A descriptor that cannot write dials nothing: one opened to read, or only as a path, which
+// needs no right on the node and, sent to another process, would have that one taken for a
+// dialer and ended.
+TEST_F(ModemPortHoldersTest, ADescriptorThatCannotWriteHoldsNothing) {
+    for (const char* mode : {"os.O_RDONLY", "os.O_PATH"}) {
+        SCOPED_TRACE(mode);
+        const support::StandInProcess holder(
+            QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("python3"), QStringLiteral("-c"),
+             QStringLiteral("import os, sys, time; os.open(sys.argv[1], %1 | os.O_NOCTTY); "
+                            "time.sleep(60)")
+                 .arg(QLatin1String(mode)),
+             QString::fromStdString(port.node().string())});
+        const auto holds = [&holder, this] {
+            for (int fd = 3; fd < 8; ++fd) {
+                const fs::path link =
+                    "/proc/" + std::to_string(holder.pid()) + "/fd/" + std::to_string(fd);
+                std::error_code error;
+                if (fs::read_symlink(link, error) == port.node()) return true;
+            }
+            return false;
+        };
+        for (int tries = 0; tries < 500 && !holds(); ++tries) QThread::msleep(10);
+        ASSERT_TRUE(holds());
+        EXPECT_TRUE(listed().empty());
+    }
 }
 
 // The first listing looks at every process; after that only an open or a close of the port, or
@@ -180,6 +210,17 @@ TEST_P(ModemPortAllowedHolders, OnlyRootsModemProgramsAndPppdMayHoldIt) {
     } else {
         EXPECT_TRUE(found.empty()) << given.program;
     }
+}
+
+// A program of root's started under a link named pppd has the kernel name pppd, not its program:
+// it passes for no pppd, and holds the port as the program it is.
+TEST_F(ModemPortHoldersTest, AProgramStartedUnderTheNamePppdIsNoPppd) {
+    if (!isRoot()) GTEST_SKIP() << "a pppd runs as root";
+    const fs::path link = fs::path(folder.path().toStdString()) / "pppd";
+    fs::create_symlink(standInHolder("minicom").toStdString(), link);
+    auto holder = port.startHolder(QString::fromStdString(link.string()), {"pppd"}, "ATDT0900\r");
+    ASSERT_TRUE(holder);
+    EXPECT_EQ(listed(), (std::vector<std::pair<pid_t, std::string>>{{holder->pid(), "minicom"}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(

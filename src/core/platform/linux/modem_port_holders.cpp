@@ -12,6 +12,7 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <cstdlib>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -127,10 +128,28 @@ bool isRootsProgram(FolderReader& folder, pid_t pid, const Status& status, std::
     return !program || *program == name;
 }
 
-// A pppd as the pppd layer tells one: root's, and named pppd by the kernel or by its program.
+// A pppd of root's, by both its kernel name and its program's file where that can be read: a
+// program of root's started under a link named pppd passes for none, nor do the ports it leaves to
+// its children.
 bool isPppd(FolderReader& folder, pid_t pid, const Status& status) {
-    return status.effectiveUser == 0 &&
-           (kernelName(folder, pid) == "pppd" || programFile(folder, pid) == "pppd");
+    return isRootsProgram(folder, pid, status, "pppd");
+}
+
+// Whether a descriptor of the process may write: one opened only to read, or only as a path
+// (O_PATH, which needs no right on the node), dials nothing, and a descriptor sent to another
+// process that way would have it taken for the dialer.
+bool mayWrite(int fdInfoFolder, const char* descriptor) {
+    constexpr unsigned long kPathOnly = 010000000;  // O_PATH
+    const FileDescriptor info(::openat(fdInfoFolder, descriptor, O_RDONLY | O_CLOEXEC));
+    if (!info.valid()) return false;
+    std::array<char, 256> text{};
+    const ssize_t got = ::read(info.get(), text.data(), text.size() - 1);
+    if (got <= 0) return false;
+    const std::string_view lines(text.data(), static_cast<std::size_t>(got));
+    const std::size_t at = lines.find("flags:");
+    if (at == std::string_view::npos) return false;
+    const unsigned long flags = std::strtoul(text.data() + at + 6, nullptr, 8);
+    return (flags & kPathOnly) == 0 && (flags & O_ACCMODE) != O_RDONLY;
 }
 
 // The name a holder is shown by: the file of its program, or its kernel name where that cannot be
@@ -302,10 +321,13 @@ std::vector<std::size_t> ModemPortHolders::portsHeldBy(int procFd, pid_t pid) co
         ::close(fdFolder);
         return held;
     }
+    const FileDescriptor fdInfoFolder(
+        ::openat(procFd, fileOf(pid, "fdinfo").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     while (const dirent* entry = ::readdir(descriptors.get())) {
         if (entry->d_name[0] == '.') continue;
         struct stat file {};
         if (::fstatat(fdFolder, entry->d_name, &file, 0) != 0 || !S_ISCHR(file.st_mode)) continue;
+        if (!fdInfoFolder.valid() || !mayWrite(fdInfoFolder.get(), entry->d_name)) continue;
         for (std::size_t port = 0; port < ports_.size(); ++port) {
             if (ports_[port].device == file.st_rdev &&
                 std::find(held.begin(), held.end(), port) == held.end())
@@ -316,9 +338,11 @@ std::vector<std::size_t> ModemPortHolders::portsHeldBy(int procFd, pid_t pid) co
     return held;
 }
 
+// A holder that cannot be told (its status unreadable: gone, or this process short of
+// descriptors or memory) is never ended on a guess. The machine's first process never is.
 bool ModemPortHolders::isAllowed(FolderReader& folder, pid_t pid) const {
     std::optional<Status> status = statusOf(folder, pid);
-    if (!status) return false;
+    if (!status || pid == 1) return true;
     if (isRootsProgram(folder, pid, *status, "ModemManager") ||
         isRootsProgram(folder, pid, *status, "NetworkManager"))
         return true;

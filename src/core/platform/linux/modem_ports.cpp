@@ -20,7 +20,7 @@ namespace {
 
 constexpr std::size_t kAttributeBytes = 4096;
 constexpr std::size_t kUdevRecordBytes = 1 << 16;
-constexpr std::string_view kModemPortType = "E:ID_MM_PORT_TYPE_";
+constexpr std::string_view kModemPortType = "E:ID_MM_PORT_TYPE_AT_";  // a port of AT commands
 constexpr std::array<std::string_view, 3> kModemSerialDrivers = {"option", "qcserial", "sierra"};
 
 // A name of the family followed by its number alone.
