@@ -74,6 +74,21 @@ TEST_F(WatchOnChange, AHangUpUnderWayIsLookedAtEveryIntervalUntilItIsOver) {
     EXPECT_EQ(checksWithin(300ms), 0u);
 }
 
+// A hang-up the service refuses is asked again every interval, as no event would bring it again;
+// once the service takes it, the checks stop.
+TEST_F(WatchOnChange, ARefusedHangUpIsAskedAgainEveryIntervalUntilItIsDone) {
+    start(true);
+    harness.ras.hangUpFailure = platform::kRasAccessDenied;
+    harness.ras.connections.push_back({6, "Intruso"});
+    harness.ras.connectionNotification();
+    EXPECT_GT(checksWithin(300ms), 2u);
+
+    harness.ras.hangUpFailure.reset();
+    EXPECT_TRUE(QTest::qWaitFor([this] { return harness.ras.connections.empty(); }, 5000));
+    QTest::qWait(50);
+    EXPECT_EQ(checksWithin(300ms), 0u);
+}
+
 // Office is taken out of the snapshot's file while it is up: refused at once, with no tick.
 TEST_F(WatchOnChange, AnEditOfTheSnapshotsFileIsChecked) {
     start(true);

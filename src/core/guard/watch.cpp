@@ -211,8 +211,11 @@ void Watch::armNextCheck() {
     }
 }
 
+// A hang-up the service refused is asked again at every check until it is done; no event would
+// bring that check.
 bool Watch::seenOnlyByAsking() {
-    return !connections_.tellsEveryChange() || !hangUps_.idle() || keeper_.seenOnlyByAsking();
+    return !connections_.tellsEveryChange() || !hangUps_.idle() || keeper_.seenOnlyByAsking() ||
+           status_.kind == Status::Kind::NotInterrupted;
 }
 
 // The next minute a schedule acts in, or the one before the power-off, which warns of it.
