@@ -104,7 +104,7 @@ class MmGuardTest : public NetworkManagerTest {
 };
 
 // The ports the modems list are told, as device nodes, to whoever finds the processes holding
-// them: all but a network interface and a name that is no plain file name of /dev; told again
+// them: those of AT commands, and none whose name is no plain file name of /dev; told again
 // when they change, and as none once ModemManager is gone.
 TEST_F(MmGuardTest, TheModemsPortsAreToldAsDeviceNodes) {
     using Nodes = std::vector<std::filesystem::path>;
@@ -129,7 +129,7 @@ TEST_F(MmGuardTest, TheModemsPortsAreToldAsDeviceNodes) {
                   {3, 2, 6, 3, 3, 3, 3});
     list();
     ASSERT_EQ(told.size(), 2u);
-    EXPECT_EQ(told.back(), (Nodes{"/dev/cdc-wdm0", "/dev/ttyUSB3"}));
+    EXPECT_EQ(told.back(), (Nodes{"/dev/ttyUSB3"}));
 
     bus_->stopTemplate(ModemManagerMock::templatePath());
     list();
@@ -317,6 +317,32 @@ TEST_F(MmGuardTest, AnSmsAlreadySentIsToldAsSentOnce) {
               "SMS già inviato sul modem Dialsentry EC25 (" + modem_.toStdString() + ")");
     EXPECT_EQ(mm_->messages(modem_), (QStringList{before, allowed}));
     EXPECT_EQ(harness.status, kNoConnection);
+}
+
+// A CDMA modem's message to send has a type of its own: judged all the same.
+TEST_F(MmGuardTest, ACdmaSmsToANumberThatIsNoLineIsDeleted) {
+    load();
+    tick();
+    const QString sms = mm_->addCdmaSms(modem_, QStringLiteral("48800"));
+    EXPECT_TRUE(eventsUntil([&] { return !mm_->messages(modem_).contains(sms); }));
+}
+
+// A modem plugged in later holds SMS it sent before: stored ones, neither deleted nor taken for a
+// connection.
+TEST_F(MmGuardTest, TheSmsAModemHoldsWhenItIsPluggedInAreLeftAlone) {
+    nm_->addProfile(kAllowedNumber);
+    load();
+    tick();
+    const QString second = mm_->addModem(QStringLiteral("EM7455"));
+    const QString stored = mm_->addSentSms(second, QStringLiteral("48800"));
+    tick();
+    tick();
+    EXPECT_TRUE(harness.hangUps.empty());
+    EXPECT_EQ(mm_->messages(second), QStringList{stored});
+
+    const QString premium = mm_->addSentSms(second, QStringLiteral("48801"));
+    EXPECT_TRUE(eventsUntil([&] { return !mm_->messages(second).contains(premium); }));
+    EXPECT_EQ(mm_->messages(second), QStringList{stored});
 }
 
 // The mock hands a freed path to the next SMS at once: the new one is judged as itself.

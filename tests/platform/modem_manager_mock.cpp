@@ -95,6 +95,11 @@ QDBusMessage ModemManagerMock::sendSms(const QString& sms) {
                 {}, false);
 }
 
+QString ModemManagerMock::addCdmaSms(const QString& modem, const QString& number) {
+    return pathResult(
+        call(kManagerPath, kMock, QStringLiteral("AddCdmaSms"), {objectPath(modem), number}));
+}
+
 QString ModemManagerMock::addSentSms(const QString& modem, const QString& number) {
     return pathResult(
         call(kManagerPath, kMock, QStringLiteral("AddSentSms"), {objectPath(modem), number}));

@@ -39,8 +39,9 @@ class ModemManagerMock {
     QString createSms(const QString& modem, const QString& number);
     QDBusMessage sendSms(const QString& sms);
     QString addSentSms(const QString& modem, const QString& number);
-    QStringList messages(const QString& modem);                // the paths the modem lists
-    void deleteSms(const QString& modem, const QString& sms);  // as the user would
+    QString addCdmaSms(const QString& modem, const QString& number);  // one to send, stored
+    QStringList messages(const QString& modem);                       // the paths the modem lists
+    void deleteSms(const QString& modem, const QString& sms);         // as the user would
 
     // Modem3gpp.Ussd.Initiate, as a program sends a USSD code; the session's State (1 when idle).
     void initiateUssd(const QString& modem, const QString& code);

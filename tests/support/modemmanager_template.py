@@ -100,7 +100,7 @@ def add_call(modem, number, direction, state):
     return dbus.ObjectPath(path)
 
 
-def add_sms(modem, number, state):
+def add_sms(modem, number, state, pdu_type=2):
     def send(sms):
         sms.UpdateProperties(SMS, {'State': dbus.UInt32(4)})
         sms.UpdateProperties(SMS, {'State': dbus.UInt32(5)})
@@ -108,7 +108,7 @@ def add_sms(modem, number, state):
     path, _ = add_child('SMS', SMS, {
         'Number': dbus.String(number),
         'Text': dbus.String('x'),
-        'PduType': dbus.UInt32(2),
+        'PduType': dbus.UInt32(pdu_type),
         'State': dbus.UInt32(state),
     }, [('Send', '', '', send), ('Store', 'u', '', '')])
     append(modem, MESSAGING, 'Messages', path)
@@ -198,6 +198,12 @@ def RemoveModem(self, path):
 @dbus.service.method(MOCK_IFACE, in_signature='os', out_signature='o')
 def AddIncomingCall(_self, modem, number):
     return add_call(mockobject.objects[modem], number, 1, 3)
+
+
+@dbus.service.method(MOCK_IFACE, in_signature='os', out_signature='o')
+def AddCdmaSms(_self, modem, number):
+    """A CDMA message to send, stored, as a program creates one on a CDMA modem."""
+    return add_sms(mockobject.objects[modem], number, 1, 5)
 
 
 @dbus.service.method(MOCK_IFACE, in_signature='os', out_signature='o')

@@ -38,7 +38,10 @@ inline const QString kCancel = QStringLiteral("Cancel");
 // Values of MMCallDirection, MMCallState, MMSmsPduType, MMSmsState and MMModem3gppUssdSessionState.
 inline constexpr int kCallIncoming = 1;
 inline constexpr int kCallTerminated = 7;
-inline constexpr unsigned kSmsSubmit = 2;
+// The messages a modem received; every other one, of whatever type, is one to send.
+inline constexpr unsigned kSmsDeliver = 1;
+inline constexpr unsigned kSmsStatusReport = 3;
+inline constexpr unsigned kSmsCdmaDeliver = 4;
 inline constexpr unsigned kSmsUnknownState = 0;
 inline constexpr unsigned kSmsStored = 1;
 inline constexpr unsigned kSmsSending = 4;

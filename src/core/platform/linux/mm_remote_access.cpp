@@ -102,10 +102,11 @@ QString readable(const QString& text) {
 }
 
 // The modem as its maker and model name it, and by its path.
-// The nodes of a modem's Ports, a(su) of a name and a type, but for its network interfaces (type
-// 2), which are no device node. A name that is no plain file name of /dev is no port.
+// The nodes of a modem's Ports, a(su) of a name and a type, that take AT commands (type 3): those
+// dial. Its control ports (QMI, MBIM) are held by ModemManager's own proxies, its GPS port by
+// gpsd. A name that is no plain file name of /dev is no port.
 std::vector<std::filesystem::path> portNodes(const QVariant& value) {
-    constexpr uint kNetworkPort = 2;
+    constexpr uint kAtPort = 3;
     constexpr qsizetype kLongestName = 64;
     if (value.userType() != qMetaTypeId<QDBusArgument>()) return {};
     const auto argument = value.value<QDBusArgument>();
@@ -120,7 +121,7 @@ std::vector<std::filesystem::path> portNodes(const QVariant& value) {
         argument.endStructure();
         const bool plain = !name.isEmpty() && name.size() <= kLongestName && !name.contains(u'/') &&
                            name != u"." && name != u"..";
-        if (plain && type != kNetworkPort)
+        if (plain && type == kAtPort)
             nodes.push_back(std::filesystem::path("/dev") / name.toStdString());
     }
     argument.endArray();
@@ -218,8 +219,10 @@ void MmRemoteAccess::list(std::vector<Link> links) {
     for (Link& link : links) {
         const Key key = keyOf(link);
         if (handles.contains(key)) continue;
-        // Those sent before the start are none of this run's; the others are listed once.
-        if (link.sent && (!sentSeen_.insert(key).second || !readOnce_)) continue;
+        // Those a modem held when it was first read are none of this run's; the others are
+        // listed once.
+        if (link.sent && (!sentSeen_.insert(key).second || !modemsRead_.contains(modemKeyOf(link))))
+            continue;
         const auto earlier = handles_.find(key);
         const RasHandle handle = earlier != handles_.end() ? earlier->second : newHandle(handles);
         handles.emplace(key, handle);
@@ -227,7 +230,12 @@ void MmRemoteAccess::list(std::vector<Link> links) {
     }
     handles_ = std::move(handles);
     listed_ = std::move(listed);
-    readOnce_ = true;
+    modemsRead_ = std::move(modemsReading_);
+}
+
+std::pair<QString, std::uint64_t> MmRemoteAccess::modemKeyOf(const Link& link) const {
+    const auto removed = removals_.find(link.modem);
+    return {link.modem, removed != removals_.end() ? removed->second : 0};
 }
 
 MmRemoteAccess::Key MmRemoteAccess::keyOf(const Link& link) const {
@@ -261,8 +269,11 @@ std::optional<std::vector<MmRemoteAccess::Link>> MmRemoteAccess::readLinks() {
     if (!objects) return std::nullopt;
     std::vector<Link> links;
     std::vector<std::filesystem::path> ports;
+    modemsReading_.clear();
     for (const auto& [modem, interfaces] : *objects) {
         if (!interfaces.contains(kModemInterface)) continue;
+        const auto removed = removals_.find(modem);
+        modemsReading_.emplace(modem, removed != removals_.end() ? removed->second : 0);
         if (!readModem(modem, interfaces, links)) return std::nullopt;
         for (auto& node : portNodes(interfaces[kModemInterface].value(QStringLiteral("Ports"))))
             ports.push_back(std::move(node));
@@ -390,7 +401,9 @@ bool MmRemoteAccess::readMessage(const QString& modem, const QString& path,
     const auto type = numberOf(read->value(QStringLiteral("PduType")));
     const auto state = numberOf(read->value(QStringLiteral("State")));
     const bool sent = state == kSmsSent;
-    if (type != kSmsSubmit ||
+    const bool received =
+        type == kSmsDeliver || type == kSmsStatusReport || type == kSmsCdmaDeliver;
+    if (received ||
         (state != kSmsUnknownState && state != kSmsStored && state != kSmsSending && !sent))
         return true;
     Link link{Kind::Message, path, modem, {}, {}, {}, {}, sent};
@@ -488,6 +501,7 @@ void MmRemoteAccess::objectsChanged(const QDBusMessage& message) {
 // A new owner is another ModemManager, whose objects are all new.
 void MmRemoteAccess::ownerChanged() {
     for (const Listed& one : listed_) ++removals_[one.link.path];
+    modemsRead_.clear();
     tell();
 }
 

@@ -138,6 +138,7 @@ class MmRemoteAccess final : public QObject, public RemoteAccess {
                          std::vector<Link>& links);
     void list(std::vector<Link> links);
     Key keyOf(const Link& link) const;
+    std::pair<QString, std::uint64_t> modemKeyOf(const Link& link) const;
     RasHandle newHandle(const std::map<Key, RasHandle>& given);
     const Listed* listed(RasHandle handle) const;
     bool isNetworkManagers(const Link& link) const;
@@ -158,7 +159,11 @@ class MmRemoteAccess final : public QObject, public RemoteAccess {
     std::vector<Listed> listed_;
     std::map<Key, RasHandle> handles_;           // of the last listing
     std::map<QString, std::uint64_t> removals_;  // how often each path was removed
-    bool readOnce_ = false;
+    // The modems of the last whole read, each as its path and how often it was removed: the
+    // messages a modem holds already sent when it is first read (at the start, when it is plugged
+    // in, when ModemManager starts again) are stored ones, none of this run's to judge.
+    std::set<std::pair<QString, std::uint64_t>> modemsRead_;
+    std::set<std::pair<QString, std::uint64_t>> modemsReading_;
     std::set<Key> sentSeen_;  // the messages read once as sent
     RasHandle lastHandle_ = 0;
 };
